@@ -1,0 +1,14 @@
+# Every outside library the runtime calls, found through pkg-config.
+# scripts/install-deps installs the Debian packages that provide them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(ZORV_PKG REQUIRED IMPORTED_TARGET
+  sdl2 glesv2 egl libpng libjpeg libtiff-4 zlib freetype2 fontconfig
+  libcurl vorbisfile opusfile sndfile samplerate fluidsynth theoradec ogg)
+add_library(zorv_deps INTERFACE)
+target_link_libraries(zorv_deps INTERFACE PkgConfig::ZORV_PKG Threads::Threads ${CMAKE_DL_LIBS})
+
+find_package(GTest REQUIRED)
+if(ZORV_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

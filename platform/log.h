@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The platform's own log. Lines always reach the in-memory record (tests
+// read it); they are echoed to stderr while echo is on (test play, headless).
+void LogLine(std::string_view text);
+void SetLogEcho(bool on);
+std::vector<std::string> LogLines();
+void ClearLog();
+
+} // namespace platform

@@ -1,0 +1,1 @@
+#include "tools/gamekit/gamekit.h"

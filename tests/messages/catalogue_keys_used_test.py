@@ -5,8 +5,10 @@ catalogue lacks and passes the keys it holds, however they are written.
 usage: catalogue_keys_used_test.py PATH/TO/catalogue_keys_used.py CATALOGUE.jsonl
 """
 
+import contextlib
+import importlib.util
+import io
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -21,9 +23,10 @@ class KeysUsedFixtures(unittest.TestCase):
             path = os.path.join(folder, "fixture.cpp")
             with open(path, "w", encoding="utf-8") as f:
                 f.write(source)
-            result = subprocess.run([sys.executable, CHECKER, CATALOGUE, folder],
-                                    capture_output=True)
-            return result.returncode, result.stdout.decode("utf-8").replace(folder + os.sep, "")
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                code = CHECKER.main(["catalogue_keys_used.py", CATALOGUE, folder])
+            return code, out.getvalue().replace(folder + os.sep, "")
 
     def test_missing_key_is_named_with_file_and_line(self):
         code, out = self.check('#include "x.h"\n\nvoid F()\n{\n    ShowText(GetSystemMessage("エラー "));\n}\n')
@@ -66,6 +69,8 @@ class KeysUsedFixtures(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    CHECKER = sys.argv.pop(1)
+    spec = importlib.util.spec_from_file_location("catalogue_keys_used", sys.argv.pop(1))
+    CHECKER = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(CHECKER)
     CATALOGUE = sys.argv.pop(1)
     unittest.main()

@@ -81,7 +81,11 @@ void JpegErrorExit(j_common_ptr info)
     std::longjmp(err->jump, 1);
 }
 
-void JpegQuiet(j_common_ptr, int) {}
+// Warnings (damaged or truncated data) are counted, not printed.
+void JpegQuiet(j_common_ptr info, int level)
+{
+    if (level < 0) ++info->err->num_warnings;
+}
 
 // ---- TIFF ---------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "platform/default_font.h"
 
+#include "platform/graphics.h"
+#include "platform/image_codec.h"
 #include "platform/log.h"
 
 #include <fontconfig/fontconfig.h>
@@ -196,6 +198,33 @@ RasterText RasteriseDefaultFontText(std::string_view utf8)
         }
     });
     return out;
+}
+
+} // namespace platform
+
+namespace platform {
+
+int DrawDefaultFontText(int x, int y, std::string_view utf8, uint32_t colour)
+{
+    if (!IsGraphicsReady()) return -1;
+    RasterText r = RasteriseDefaultFontText(utf8);
+    if (r.width <= 0 || r.height <= 0) return -1;
+    std::vector<uint8_t> rgba(r.coverage.size() * 4);
+    for (size_t i = 0; i < r.coverage.size(); ++i) {
+        rgba[i * 4] = static_cast<uint8_t>(colour >> 16);
+        rgba[i * 4 + 1] = static_cast<uint8_t>(colour >> 8);
+        rgba[i * 4 + 2] = static_cast<uint8_t>(colour);
+        rgba[i * 4 + 3] = r.coverage[i];
+    }
+    auto png = EncodePng(rgba.data(), r.width, r.height, 1, true);
+    if (!png) return -1;
+    int image = CreateImageFromFileImage(png->data(), static_cast<int64_t>(png->size()));
+    if (image <= 0) return -1;
+    SelectBlendMode(BLEND_ALPHA, 255);
+    DrawImage(x, y, image, 1);
+    SelectBlendMode(BLEND_NONE, 0);
+    ReleaseHandle(image);
+    return 0;
 }
 
 } // namespace platform

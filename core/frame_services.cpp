@@ -1,0 +1,85 @@
+#include "core/frame_services.h"
+
+#include "interpreter/game_interpreter.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
+#include "picture/display_state.h"
+#include "picture/game_system_state.h"
+#include "picture/picture_list.h"
+#include "sound/sound_manager.h"
+#include "text/choice_window.h"
+#include "text/message_window.h"
+
+namespace {
+FrameServices defaultServices;
+FrameServices* currentServices = &defaultServices;
+} // namespace
+
+FrameServices& GetFrameServices() { return *currentServices; }
+void SetFrameServices(FrameServices* services) { currentServices = services ? services : &defaultServices; }
+
+void FrameServices::UpdateMap() { GameMap.Update(); }
+void FrameServices::UpdatePlayer(bool inputPart, bool motionPart) { Hero.Update(inputPart, motionPart); }
+void FrameServices::ScrollPanorama() {}
+void FrameServices::ScrollFog() {}
+void FrameServices::PollDownload() {}
+void FrameServices::UpdateInterpreter(Game_Interpreter& interpreter, bool) { interpreter.Update(); }
+void FrameServices::UpdateTransferAndCamera()
+{
+    // Until the map transfer lands: take the booked map as the current one.
+    if (Display.TransferRequested || GameMap.mapId == -1) {
+        GameMap.Setup(Display.TransferMapId);
+        Display.TransferRequested = 0;
+    }
+}
+void FrameServices::UpdateChoiceWindow()
+{
+    if (SceneChoiceWindow) SceneChoiceWindow->Update();
+}
+void FrameServices::UpdateMessageWindow()
+{
+    if (SceneMessageWindow) SceneMessageWindow->Update();
+}
+void FrameServices::UpdatePictures() { ::UpdatePictures(); }
+void FrameServices::UpdateSound() { MainSoundManager.Update(); }
+void FrameServices::ClipMouse() { Display.ClipMouse(-1); }
+void FrameServices::UpdateEffects() { SystemState.UpdateEffects(); }
+
+void FrameServices::LoadCommonEventsForRestart() {}
+void FrameServices::PrecompileCommonEvents() {}
+
+void FrameServices::DrawMap() {}
+void FrameServices::ApplyTone() { SystemState.ApplyTone(1, 0, nullptr); }
+void FrameServices::ApplyScreenFilter(int stage) { SystemState.ApplyScreenFilter(stage); }
+int FrameServices::CaptureScreen() { return SystemState.CaptureScreen(1); }
+void FrameServices::DrawPictureLayer(int layer) { ::DrawPictureLayer(layer); }
+void FrameServices::DrawMessageWindow()
+{
+    if (SceneMessageWindow) SceneMessageWindow->Draw();
+}
+void FrameServices::DrawChoiceWindow()
+{
+    if (SceneChoiceWindow) SceneChoiceWindow->Draw();
+}
+void FrameServices::DrawTransition() { Display.DrawTransition(); }
+void FrameServices::DrawTextInputFields() {}
+void FrameServices::UpdateStatusLine() {}
+void FrameServices::UpdateDebugWindow() {}
+
+void FrameServices::SelectRenderTarget(int) {}
+void FrameServices::ClearRenderTarget() {}
+void FrameServices::PresentFrame() {}
+void FrameServices::SetSamplingFilter(int) {}
+void FrameServices::SetColourMultiplier(int, int, int) {}
+void FrameServices::SelectBlendMode(int, int) {}
+void FrameServices::DrawImage(int, int, int, bool) {}
+void FrameServices::DrawRectangle(int, int, int, int, uint32_t, bool) {}
+bool FrameServices::IsWindowActive() { return true; }
+
+int FrameServices::PumpMessages() { return 0; }
+int FrameServices::GetMillisecondTick() { return 0; }
+int64_t FrameServices::GetMicrosecondTick() { return 0; }
+void FrameServices::WaitMilliseconds(int) {}
+void FrameServices::PollInput() {}
+void FrameServices::HandleSystemKeys() {}
+void FrameServices::CountFrames() {}

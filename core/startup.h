@@ -1,0 +1,89 @@
+#pragma once
+// The program-wide values that start-up establishes, and the pure rules it
+// derives them by. Everything here lives for the whole run.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command line as given: `CommandLine` is the tokens joined by blanks
+// (for messages and logs), `CommandLineArgs` the argument vector that the
+// restart executes again unchanged.
+extern std::string CommandLine;
+extern std::vector<std::string> CommandLineArgs;
+// The working directory at start-up; the restart returns to it.
+extern std::string StartDirectory;
+
+extern int TestPlay;
+extern std::string DataFolderName;  // "Data/" unless "-f NAME" gave "NAME/"
+extern std::string ExeFolder;       // the game folder, with a trailing "/"
+extern std::string DataFolderPath;  // ExeFolder + DataFolderName
+extern std::string ArchiveExtension;
+extern int PosErrorStopFlags;
+
+extern int DrawScreenWidth;
+extern int DrawScreenHeight;
+extern int DrawScreenZoom;
+extern int TileSize;
+extern int FrameStep;
+
+extern int MainWindowHandle;
+extern int WindowMaximised;
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+extern Rect MonitorRect;
+
+extern std::vector<std::u16string> RegisteredFonts;
+void AddRegisteredFont(std::u16string name);
+void ClearRegisteredFonts();
+int CountRegisteredFonts();
+
+extern std::vector<std::string> PreloadedArchives;
+extern int MidiLibraryLoaded;
+
+// Flags through which other subsystems steer the frame update.
+extern uint8_t SaveLoadedThisFrame;
+extern int KeepEventGraphics;
+extern int SmoothScaling;
+extern int RunInBackgroundState;
+extern std::array<int, 3> SoundSpareStart;
+extern std::array<int, 3> SoundSpareUsed;
+// Milliseconds the slow pacing mode has waited beyond its budget; never
+// above 0 (see the frame loop).
+extern int WaitBalance;
+
+// ---- Pure rules of start-up ----
+
+inline constexpr size_t MAX_COMMAND_TOKENS = 50;
+inline constexpr size_t EXAMINED_COMMAND_TOKENS = 40;
+inline constexpr size_t MAX_TOKEN_BYTES = 255;
+
+// argv[1..] as tokens: at most 50 kept, each cut to 255 bytes.
+std::vector<std::string> SplitCommandTokens(const std::vector<std::string>& args);
+
+struct CommandLineOptions {
+    int testPlay = 0;
+    std::string dataFolderName = "Data/";
+};
+// Examines at most the first 40 tokens, stopping at the first empty one.
+CommandLineOptions ParseCommandTokens(const std::vector<std::string>& tokens);
+// True when "Use_Debug_Window" lies among the examined tokens.
+bool HasDebugWindowToken(const std::vector<std::string>& tokens);
+
+struct ScreenGeometry {
+    int width = 640;   // drawing screen, game pixels times zoom
+    int height = 480;
+    int zoom = 1;
+};
+// The game's stored size, snapped to the nearest fixed size when asked.
+ScreenGeometry ChooseScreenGeometry(int width, int height, bool snap);
+
+int FrameStepForRate(int frameRate);
+int TileSizeForSetting(int tileSizeSetting);
+// Height of one row band of the character draw order.
+int BandPixelsForSetting(int tileSizeSetting);

@@ -1,0 +1,24 @@
+#pragma once
+// Placeholder of the drawing state of one character. The map and
+// characters issue replaces this file in place.
+#include <string>
+
+#include "map/game_character.h"
+
+class CharacterSprite {
+public:
+    CharacterSprite() = default;
+    explicit CharacterSprite(Game_Character* character) : character_(character) {}
+    void Draw() {}
+    void LoadGraphic()
+    {
+        ++loadGraphicCount;
+        if (character_) character_->GraphicChanged = 0;
+    }
+    Game_Character* Character() const { return character_; }
+
+    int loadGraphicCount = 0;
+
+private:
+    Game_Character* character_ = nullptr;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// The display state that is not saved: the outer loop's state word, the
+// hand-over slots and per-frame flags that the subsystems share, the work
+// screens and the transition. Placeholder of the pictures and screen
+// effects subsystem: operations keep their counters only; that issue
+// replaces them in place.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class DisplayState {
+public:
+    DisplayState() = default;
+    DisplayState(const DisplayState& other) { CopyAssign(other); }
+    DisplayState& operator=(const DisplayState& other)
+    {
+        CopyAssign(other);
+        return *this;
+    }
+    ~DisplayState() = default;
+
+    void CopyAssign(const DisplayState& other);
+    void CreateWorkScreens();
+    void ClipMouse(int on);
+    void SetTransition(int number, int frames, uint8_t wait);
+    void DrawTransition();
+
+    // Outer loop: 1 running, 0 back to the title set-up, -1 quit.
+    int32_t SceneState = 0;
+    std::string MessageText;
+    std::string transitionRuleName;
+    std::string ChoiceText;
+    int32_t MessageRequesterKind = -1;
+
+    // Booked hero transfer (half-tile cells).
+    uint8_t TransferRequested = 0;
+    int32_t TransferMapId = 0;
+    int32_t TransferX = 0;
+    int32_t TransferY = 0;
+
+    uint8_t transitionRunning = 0;
+    uint8_t transitionHeld = 0;
+    uint8_t transitionWait = 0;
+    uint8_t transitionPlainFade = 1;
+    int32_t transitionFramesLeft = 20;
+    int32_t transitionFrames = 20;
+    int32_t transitionRuleImage = 0;
+    int32_t transitionScreen = 0;
+    uint8_t transitionTwoPhase = 0;
+    // The next frame performs the restart set-up.
+    uint8_t RestartPending = 0;
+    int32_t frozenScreen = 0;
+
+    uint8_t TilesetReloadRequest = 0;
+    uint8_t SpriteReloadRequest = 0;
+    int32_t PresentAfterRestart = 0;
+    uint8_t ReloadMapLayersAfterLoad = 0;
+    int32_t TextInputOpen = 0;
+    int32_t ViewRowOffset = 0;
+    int32_t TileMarker = -99999;
+    // Microsecond figures of the status line, newest first.
+    std::array<int64_t, 5> UpdateTimes{};
+    int64_t DrawDuration = 0;
+    int32_t InfoMode = 0;
+    int32_t FrameCommandCount = 0;
+    uint8_t MessageWindowOpen = 0;
+    int32_t ChoiceCursorRow = -1;
+    uint8_t PanoramaChanged = 0;
+    uint8_t FogChanged = 0;
+    uint8_t EventGraphicsChanged = 0;
+    std::string LastMessageText;
+    std::array<std::string, 10> ChoiceTexts;
+    int32_t ClockMode = 0;
+    int32_t ClockOffset = 0;
+    // Written by the download worker.
+    std::atomic<int32_t> HttpStatusCode{0};
+
+    int32_t mouseClipOn = 1;
+    int32_t mouseClipAllowed = 0;
+    int32_t transitionMode = -1;
+    int32_t transitionRuleInUse = -1;
+    int32_t transitionDrawCounter = -1;
+    int32_t transitionLength = -1;
+    int32_t ScreenModeRequest = 0;
+
+    // Calls seen by tests.
+    int createWorkScreensCount = 0;
+};
+
+extern DisplayState Display;

@@ -1,0 +1,4 @@
+// Placeholder: see the header.
+#include "picture/loaded_graphics.h"
+
+void ReleaseLoadedGraphics() {}

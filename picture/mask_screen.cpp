@@ -1,0 +1,4 @@
+// Placeholder: see the header.
+#include "picture/mask_screen.h"
+
+MaskScreen Masks;

@@ -1,0 +1,8 @@
+// Placeholder: see the header.
+#include "picture/picture_list.h"
+
+PictureList Pictures;
+
+void PictureList::Clear(bool) { pictures.clear(); }
+void UpdatePictures() {}
+void DrawPictureLayer(int) {}

@@ -1,0 +1,8 @@
+// Placeholder: see the header.
+#include "sound/midi_player.h"
+
+MidiPlayer& GetMidiPlayer()
+{
+    static MidiPlayer player;
+    return player;
+}

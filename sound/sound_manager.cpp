@@ -1,0 +1,24 @@
+// Placeholder: see the header.
+#include "sound/sound_manager.h"
+
+#include "core/startup.h"
+
+SoundManager MainSoundManager;
+
+void SoundManager::Play(int type, int index, int fade, int start, int option)
+{
+    playCalls.push_back({type, index, fade, start, option});
+}
+
+void SoundManager::LoadByName(int type, int row, const std::string& name)
+{
+    if (type < 0 || type > 2) return;
+    int handle = static_cast<int>(loadedByName.size()) + 1;
+    loadedByName[DataFolderName + name] = handle;
+    handles[static_cast<size_t>(type)][row] = handle;
+}
+
+void SoundManager::ReleaseSounds(bool) {}
+void SoundManager::StopSe(int) {}
+void SoundManager::Update() {}
+void SoundManager::SizeSlotTables() {}

@@ -1,0 +1,9 @@
+#pragma once
+// Placeholder of the font slots and icons. The text issue replaces this
+// file in place.
+#include <string>
+
+void SetupLanguageFonts();
+void SetFontSlotFace(int slot, const std::string& face);
+void ClearFontHandles();
+void LoadIcons();

@@ -56,7 +56,7 @@ void BasicGameDataType::SetDefaults()
     ScreenWidth() = 640;
     ScreenHeight() = 480;
     EditorVersion() = RUNTIME_EDITOR_VERSION;
-    GameTitle() = GetSystemMessage("新規ゲーム名");
+    GameTitle() = std::string(GetSystemMessage("新規ゲーム名"));
 }
 
 int32_t BasicGameDataType::Load(std::string_view path, bool showMessages)
@@ -67,7 +67,7 @@ int32_t BasicGameDataType::Load(std::string_view path, bool showMessages)
             platform::ShowMessageBox(
                 FormatSystemMessage("基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとTovu.exeのバージョンが異なる。",
                                     path),
-                GetSystemMessage("読み込みエラー"), platform::MessageBoxButtons::OkCancel);
+                std::string(GetSystemMessage("読み込みエラー")), platform::MessageBoxButtons::OkCancel);
         return 0;
     }
     return LoadFromImage(in, showMessages);
@@ -115,7 +115,7 @@ int32_t BasicGameDataType::LoadFromImage(DataReadBuffer& in, bool showMessages)
             platform::ShowMessageBox(
                 FormatSystemMessage("編集されたゲームデータのバージョンよりTovu.exeのバージョンの方が\r\n古いため、クラッシュする可能性があります。\r\nその場合は新しいTovu.exeを使用してください。\r\n\r\nゲームデータのバージョン:%s\r\nTovu.exeのバージョン:%s",
                                     VersionText(EditorVersion()), VersionText(RUNTIME_EDITOR_VERSION)),
-                GetSystemMessage("エラー"));
+                std::string(GetSystemMessage("エラー")));
 
         int32_t firstTable = in.ReadInt32();
         int32_t secondTable = in.ReadInt32();
@@ -132,7 +132,7 @@ int32_t BasicGameDataType::LoadFromImage(DataReadBuffer& in, bool showMessages)
         if (format != 0xC2 && format != 0xC3) DataReadBuffer::Damaged("Game.dat format byte");
     } catch (const DataFileDamaged&) {
         in.ReleaseImage();
-        ShowErrorMessage(GetSystemMessage("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"), "", "");
+        ShowErrorMessage(std::string(GetSystemMessage("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません")), "", "");
         return 0;
     }
     in.ReleaseImage();

@@ -19,8 +19,8 @@ constexpr int32_t MIN_RECORD_BYTES = 1 + 4 + 1 + 4 + 4 + 1 + 1 + 4 + 4 + MIN_EVE
 
 void ShowVersionMismatch()
 {
-    platform::ShowMessageBox(GetSystemMessage("コモンイベントファイルの読み込みに失敗しました。\r\nデータのバージョンが違う可能性があります、最新ツールでロードしてください。"),
-                             GetSystemMessage("読み込み失敗"));
+    platform::ShowMessageBox(std::string(GetSystemMessage("コモンイベントファイルの読み込みに失敗しました。\r\nデータのバージョンが違う可能性があります、最新ツールでロードしてください。")),
+                             std::string(GetSystemMessage("読み込み失敗")));
 }
 
 // Grows `list` to `count` when it holds fewer; the stored entries are then
@@ -142,8 +142,8 @@ int32_t LoadCommonEvents(std::string_view name)
     std::string path = DataFolderName + std::string(name);
     DataReadBuffer in;
     if (!in.LoadImage(path)) {
-        platform::ShowMessageBox(GetSystemMessage("コモンイベントデータの読み込みに失敗しました"),
-                                 GetSystemMessage("読み込みエラー"));
+        platform::ShowMessageBox(std::string(GetSystemMessage("コモンイベントデータの読み込みに失敗しました")),
+                                 std::string(GetSystemMessage("読み込みエラー")));
         return 0;
     }
     return LoadCommonEventsFromImage(in, CommonEventList, path);

@@ -28,12 +28,12 @@ void ShowCorruptedMap(std::string_view fileName)
 {
     platform::ShowMessageBox(
         FormatSystemMessage("エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。", fileName),
-        GetSystemMessage("マップ移動エラー"));
+        std::string(GetSystemMessage("マップ移動エラー")));
 }
 
 } // namespace
 
-MapHeader::MapHeader() : Name(GetSystemMessage("なし")) {}
+MapHeader::MapHeader() : Name(std::string(GetSystemMessage("なし"))) {}
 
 bool MapHeader::Read(DataReadBuffer& in)
 {
@@ -91,7 +91,7 @@ bool MapData::Load(std::string_view fileName)
         std::string text = fileName.empty()
                                ? std::string(GetSystemMessage("マップファイル名が設定されていないマップに移動しようとしました。"))
                                : FormatSystemMessage("マップファイル %s がありません", path);
-        platform::ShowMessageBox(text, GetSystemMessage("読み込みエラー"), platform::MessageBoxButtons::OkCancel);
+        platform::ShowMessageBox(text, std::string(GetSystemMessage("読み込みエラー")), platform::MessageBoxButtons::OkCancel);
         return false;
     }
     return LoadFromImage(in, fileName, path);

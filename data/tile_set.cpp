@@ -41,7 +41,7 @@ bool TileSet::Read(DataReadBuffer& in)
     int fileCount = TilesetFormat >= 4 ? 32 : TilesetFormat == 3 ? 16 : 8;
     for (int i = 0; i < 32; ++i) Files[i] = i < fileCount ? in.ReadString() : std::string();
     if (in.ReadUInt8() != 0xFF)
-        platform::ShowMessageBox(GetSystemMessage("タイルセットのロードに失敗しました、ファイル破損の可能性があります"), "");
+        platform::ShowMessageBox(std::string(GetSystemMessage("タイルセットのロードに失敗しました、ファイル破損の可能性があります")), "");
     int32_t tagCount = in.ReadInt32();
     in.CheckCount(tagCount, 1);
     Tags.resize(static_cast<size_t>(tagCount));
@@ -75,8 +75,8 @@ int32_t TileSetListType::Load()
 int32_t TileSetListType::LoadFromImage(DataReadBuffer& in, const std::string& reportName)
 {
     auto endByteFailure = [&] {
-        platform::ShowMessageBox(GetSystemMessage("タイルセットデータの読み込みに失敗しました"),
-                                 GetSystemMessage("ファイル読み込みエラー"), platform::MessageBoxButtons::OkCancel);
+        platform::ShowMessageBox(std::string(GetSystemMessage("タイルセットデータの読み込みに失敗しました")),
+                                 std::string(GetSystemMessage("ファイル読み込みエラー")), platform::MessageBoxButtons::OkCancel);
         in.ReleaseImage();
         return 0;
     };

@@ -9,7 +9,9 @@ void WriteMoveRoute(ByteWriter& out, const MoveRoute& route)
     for (const auto& step : route.Commands) {
         out.U8(step.Code).U8(static_cast<int>(step.Arguments.size()));
         for (int32_t a : step.Arguments) out.I32(a);
-        out.U8(static_cast<int>(step.Text.size()) + 1).Raw(step.Text).U8(0);
+        // An empty text is stored as no bytes at all.
+        if (step.Text.empty()) out.U8(0);
+        else out.U8(static_cast<int>(step.Text.size()) + 1).Raw(step.Text).U8(0);
     }
 }
 

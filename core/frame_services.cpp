@@ -6,6 +6,7 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "picture/picture_list.h"
+#include "sound/midi_player.h"
 #include "sound/sound_manager.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
@@ -80,6 +81,16 @@ int FrameServices::PumpMessages() { return 0; }
 int FrameServices::GetMillisecondTick() { return 0; }
 int64_t FrameServices::GetMicrosecondTick() { return 0; }
 void FrameServices::WaitMilliseconds(int) {}
+void FrameServices::PrepareInputDevices() {}
 void FrameServices::PollInput() {}
 void FrameServices::HandleSystemKeys() {}
 void FrameServices::CountFrames() {}
+bool FrameServices::FinishReplayFrame() { return false; }
+FrameServices::ReplayButtons FrameServices::GetReplayButtons() { return {}; }
+void FrameServices::EndReplay() {}
+void FrameServices::StopSoundOnLeave()
+{
+    GetMidiPlayer().Stop();
+    MainSoundManager.StopSe(0);
+    MainSoundManager.ReleaseSounds(true);
+}

@@ -61,9 +61,25 @@ public:
     virtual int GetMillisecondTick();
     virtual int64_t GetMicrosecondTick();
     virtual void WaitMilliseconds(int ms);
+    // Before the first frame: pads whose POV never centres are ignored.
+    virtual void PrepareInputDevices();
     virtual void PollInput();
     virtual void HandleSystemKeys();
     virtual void CountFrames();
+    // Right after the input poll; true when a played replay has ended and
+    // the game goes back to the title.
+    virtual bool FinishReplayFrame();
+    struct ReplayButtons {
+        bool playing = false;
+        bool decide = false;
+        bool sub = false;
+        bool cancel = false;
+    };
+    virtual ReplayButtons GetReplayButtons();
+    // Ends the played replay at the next frame.
+    virtual void EndReplay();
+    // Stops the music and sound effects when the frame loop leaves.
+    virtual void StopSoundOnLeave();
 };
 
 // The render target that stands for the window's back buffer.

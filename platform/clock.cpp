@@ -1,0 +1,101 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace platform {
+namespace {
+
+std::atomic<bool> fakeInstalled{false};
+std::atomic<int64_t> fakeNowUs{0};
+std::atomic<int64_t> fakeStepUs{0};
+std::atomic<int64_t> fakeWaitedUs{0};
+std::atomic<bool> fakeDateSet{false};
+LocalDateTime fakeDate;
+
+int64_t RealMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t ReadMicroseconds()
+{
+    if (fakeInstalled.load(std::memory_order_acquire)) {
+        int64_t step = fakeStepUs.load();
+        return step ? fakeNowUs.fetch_add(step) + step : fakeNowUs.load();
+    }
+    return RealMicroseconds();
+}
+
+} // namespace
+
+int GetMillisecondTick()
+{
+    // Truncating to 32 bits keeps the wrap-around of the counter it stands
+    // in for; differences stay right across the wrap.
+    return static_cast<int>(static_cast<uint32_t>(ReadMicroseconds() / 1000));
+}
+
+int64_t GetMicrosecondTick() { return ReadMicroseconds(); }
+
+uint32_t GetTickCount() { return static_cast<uint32_t>(ReadMicroseconds() / 1000); }
+
+void WaitMilliseconds(int milliseconds)
+{
+    if (milliseconds < 0) milliseconds = 0;
+    if (fakeInstalled.load(std::memory_order_acquire)) {
+        fakeNowUs.fetch_add(int64_t{milliseconds} * 1000);
+        fakeWaitedUs.fetch_add(int64_t{milliseconds} * 1000);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+LocalDateTime GetLocalDateTime()
+{
+    if (fakeInstalled.load() && fakeDateSet.load()) return fakeDate;
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t seconds = system_clock::to_time_t(now);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    LocalDateTime r;
+    r.year = parts.tm_year + 1900;
+    r.month = parts.tm_mon + 1;
+    r.day = parts.tm_mday;
+    r.hour = parts.tm_hour;
+    r.minute = parts.tm_min;
+    r.second = parts.tm_sec;
+    r.millisecond = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    return r;
+}
+
+FakeClock::FakeClock(int64_t startMicroseconds)
+{
+    fakeNowUs.store(startMicroseconds);
+    fakeStepUs.store(0);
+    fakeWaitedUs.store(0);
+    fakeDateSet.store(false);
+    fakeInstalled.store(true, std::memory_order_release);
+}
+
+FakeClock::~FakeClock()
+{
+    fakeInstalled.store(false, std::memory_order_release);
+    fakeDateSet.store(false);
+}
+
+void FakeClock::AdvanceMicroseconds(int64_t us) { fakeNowUs.fetch_add(us); }
+int64_t FakeClock::NowMicroseconds() const { return fakeNowUs.load(); }
+void FakeClock::SetStepPerRead(int64_t us) { fakeStepUs.store(us); }
+int64_t FakeClock::WaitedMicroseconds() const { return fakeWaitedUs.load(); }
+void FakeClock::SetLocalDateTime(const LocalDateTime& when)
+{
+    fakeDate = when;
+    fakeDateSet.store(true);
+}
+
+} // namespace platform

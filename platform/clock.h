@@ -1,0 +1,45 @@
+#pragma once
+// The program's clocks. Every tick the game reads comes from here, so tests
+// can install a fake clock and step time by hand: the frame pacing, the
+// replay seed and the status line then run deterministically.
+#include <cstdint>
+
+namespace platform {
+
+// Milliseconds of a monotonic clock; wraps like the 32-bit counter it
+// stands in for, so callers compare differences, never absolute values.
+int GetMillisecondTick();
+// Microseconds of the same monotonic clock.
+int64_t GetMicrosecondTick();
+// A 32-bit millisecond counter (wraps after about 49 days).
+uint32_t GetTickCount();
+// Sleeps; a fake clock advances by the time instead. Negative waits are 0.
+void WaitMilliseconds(int milliseconds);
+
+// The local wall-clock date and time (screenshot names, log stamps).
+struct LocalDateTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+LocalDateTime GetLocalDateTime();
+
+// A fake clock for tests. While installed, the ticks above read it and
+// waits advance it without sleeping. Each microsecond read may also step
+// it forward, so loops that spin until time has passed still end.
+class FakeClock {
+public:
+    explicit FakeClock(int64_t startMicroseconds = 1'000'000);
+    ~FakeClock();
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+
+    void AdvanceMicroseconds(int64_t us);
+    void AdvanceMilliseconds(int64_t ms) { AdvanceMicroseconds(ms * 1000); }
+    int64_t NowMicroseconds() const;
+    // Every read of GetMicrosecondTick/GetMillisecondTick advances by this.
+    void SetStepPerRead(int64_t us);
+    // Total time that WaitMilliseconds asked for since installation.
+    int64_t WaitedMicroseconds() const;
+    void SetLocalDateTime(const LocalDateTime& when);
+};
+
+} // namespace platform

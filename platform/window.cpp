@@ -1,0 +1,493 @@
+#include "platform/window.h"
+
+#include "platform/headless.h"
+#include "platform/input_events.h"
+#include "platform/log.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+struct WindowState {
+    int screenWidth = 640;
+    int screenHeight = 480;
+    int colourDepth = 32;
+    int refreshRate = 60;
+    int windowed = 1;
+    int style = 7;
+    bool resizable = true;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    int displayIndex = -1;
+    std::string title = "Zorv Player";
+    int iconResource = 0;
+    bool runInBackground = false;
+    bool cursorShown = true;
+    bool vsync = false;
+
+    bool started = false;
+    bool closed = false;
+    bool active = true;
+    bool maximised = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::function<void(WindowNotification)> hook;
+};
+
+WindowState& State()
+{
+    static WindowState state;
+    return state;
+}
+
+void Notify(WindowNotification n)
+{
+    if (State().hook) State().hook(n);
+}
+
+int ClientWidth() { return std::max(1, static_cast<int>(std::lround(State().screenWidth * State().scaleX))); }
+int ClientHeight() { return std::max(1, static_cast<int>(std::lround(State().screenHeight * State().scaleY))); }
+
+int ResolveDisplay()
+{
+    int count = SDL_GetNumVideoDisplays();
+    if (count <= 0) return 0;
+    int index = State().displayIndex;
+    if (index >= 0) return index < count ? index : 0;
+    int mx = 0, my = 0;
+    SDL_GetGlobalMouseState(&mx, &my);
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0 && mx >= r.x && mx < r.x + r.w && my >= r.y && my < r.y + r.h)
+            return i;
+    }
+    return 0;
+}
+
+// The program's icon: a small framed "Z" so the window is recognisable in
+// task bars without shipping an image file.
+std::vector<uint32_t> BuiltInIcon(int size)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(size * size), 0xFF203060u);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            bool frame = x < 2 || y < 2 || x >= size - 2 || y >= size - 2;
+            int m = size / 5;
+            bool bar = (y >= m && y < m + 3) || (y >= size - m - 3 && y < size - m);
+            bool diagonal = std::abs((size - 1 - y) - x) <= 2 && y >= m && y < size - m;
+            if (x < m || x >= size - m) bar = false;
+            if (frame) pixels[static_cast<size_t>(y * size + x)] = 0xFF90A0C0u;
+            else if (bar || diagonal) pixels[static_cast<size_t>(y * size + x)] = 0xFFF0E060u;
+        }
+    }
+    return pixels;
+}
+
+void ApplyIcon()
+{
+    if (!State().window || State().iconResource <= 0) return;
+    auto pixels = BuiltInIcon(32);
+    SetWindowIconPixels(pixels.data(), 32, 32);
+}
+
+void ApplyWindowSize()
+{
+    WindowState& s = State();
+    if (!s.window || !s.windowed || s.maximised) return;
+    SDL_SetWindowSize(s.window, ClientWidth(), ClientHeight());
+}
+
+bool VideoDriverIsOffscreen()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "offscreen";
+}
+
+} // namespace
+
+int ConfigureScreen(int width, int height, int colourDepth, int refreshRate)
+{
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return -1;
+    WindowState& s = State();
+    s.screenWidth = width;
+    s.screenHeight = height;
+    s.colourDepth = colourDepth == 16 ? 16 : 32;
+    s.refreshRate = refreshRate > 0 ? refreshRate : 60;
+    ApplyWindowSize();
+    return 0;
+}
+
+int GetScreenWidth() { return State().screenWidth; }
+int GetScreenHeight() { return State().screenHeight; }
+
+int StartUp()
+{
+    WindowState& s = State();
+    if (s.started) return 0;
+    if (IsHeadless()) {
+        // An explicit driver in the environment wins; hints only fill gaps.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        LogLine(std::string("platform: video start failed: ") + SDL_GetError());
+        return -1;
+    }
+    // Pads are optional: a machine without joystick support still plays.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0)
+        LogLine(std::string("platform: no pad support: ") + SDL_GetError());
+
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    int display = ResolveDisplay();
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (!s.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (s.style == 2) flags |= SDL_WINDOW_BORDERLESS;
+    s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                SDL_WINDOWPOS_CENTERED_DISPLAY(display), ClientWidth(), ClientHeight(), flags);
+    if (!s.window) {
+        LogLine(std::string("platform: window creation failed: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return -1;
+    }
+    s.context = SDL_GL_CreateContext(s.window);
+    if (!s.context || SDL_GL_MakeCurrent(s.window, s.context) != 0) {
+        LogLine(std::string("platform: OpenGL ES 3.0 context failed: ") + SDL_GetError());
+        if (s.context) SDL_GL_DeleteContext(s.context);
+        s.context = nullptr;
+        SDL_DestroyWindow(s.window);
+        s.window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return -1;
+    }
+    SDL_GL_SetSwapInterval(s.vsync ? 1 : 0);
+    s.started = true;
+    s.closed = false;
+    s.maximised = false;
+    s.active = true;
+    ApplyIcon();
+    SDL_ShowCursor(s.cursorShown ? SDL_ENABLE : SDL_DISABLE);
+    detail::OpenInputDevices();
+    return 0;
+}
+
+int ShutDown()
+{
+    WindowState& s = State();
+    if (!s.started) return 0;
+    detail::CloseInputDevices();
+    if (s.context) SDL_GL_DeleteContext(s.context);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s.context = nullptr;
+    s.window = nullptr;
+    s.started = false;
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_Quit();
+    return 0;
+}
+
+bool IsStartedUp() { return State().started; }
+SDL_Window* MainSdlWindow() { return State().window; }
+SDL_Window* GetMainWindow() { return State().window; }
+void* MainGlContext() { return State().context; }
+
+void SwapWindow()
+{
+    if (State().window) SDL_GL_SwapWindow(State().window);
+}
+
+void SetWaitVSync(bool on)
+{
+    State().vsync = on;
+    if (State().context) SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+int PumpMessages()
+{
+    WindowState& s = State();
+    if (!s.started) return s.closed ? -1 : 0;
+    auto handle = [&s](const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT:
+            s.closed = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: s.closed = true; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                s.active = true;
+                Notify(WindowNotification::FocusGained);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                s.active = false;
+                Notify(WindowNotification::FocusLost);
+                break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                s.maximised = true;
+                Notify(WindowNotification::Maximised);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                if (s.maximised) {
+                    s.maximised = false;
+                    Notify(WindowNotification::Restored);
+                }
+                break;
+            default: break;
+            }
+            break;
+        default: break;
+        }
+        detail::HandleInputEvent(e);
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    // A game that should pause in the background waits here for the focus,
+    // as its frame loop would otherwise run on unseen.
+    while (!s.closed && !s.active && !s.runInBackground && !IsHeadless()) {
+        if (SDL_WaitEventTimeout(&e, 100)) handle(e);
+    }
+    return s.closed ? -1 : 0;
+}
+
+void RequestWindowClose()
+{
+    State().closed = true;
+}
+
+int SwitchWindowMode(int windowed)
+{
+    WindowState& s = State();
+    s.windowed = windowed ? 1 : 0;
+    if (s.window) {
+        if (SDL_SetWindowFullscreen(s.window, s.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            LogLine(std::string("platform: window mode switch failed: ") + SDL_GetError());
+            return -1;
+        }
+        if (s.windowed) ApplyWindowSize();
+    }
+    return 0;
+}
+
+int GetWindowMode() { return State().windowed; }
+
+int ChooseWindowStyle(int style)
+{
+    State().style = style;
+    if (State().window) SDL_SetWindowBordered(State().window, style == 2 ? SDL_FALSE : SDL_TRUE);
+    return 0;
+}
+
+int AllowWindowResize(int allow, int)
+{
+    State().resizable = allow != 0;
+    if (State().window) SDL_SetWindowResizable(State().window, allow ? SDL_TRUE : SDL_FALSE);
+    return 0;
+}
+
+int SetWindowScale(double x, double y)
+{
+    if (!(x > 0.0) || x > 64.0) return -1;
+    if (y < 0.0) y = x;
+    if (y == 0.0 || y > 64.0) return -1;
+    State().scaleX = x;
+    State().scaleY = y;
+    ApplyWindowSize();
+    return 0;
+}
+
+double GetWindowScale() { return State().scaleX; }
+
+int SetWindowTitle(std::string_view utf8Title)
+{
+    State().title.assign(utf8Title);
+    if (State().window) SDL_SetWindowTitle(State().window, State().title.c_str());
+    return 0;
+}
+
+std::string GetWindowTitle()
+{
+    if (State().window) {
+        const char* t = SDL_GetWindowTitle(State().window);
+        return t ? std::string(t) : std::string();
+    }
+    return State().title;
+}
+
+int ChooseWindowIcon(int resourceId)
+{
+    State().iconResource = resourceId;
+    ApplyIcon();
+    return 0;
+}
+
+int SetWindowIconPixels(const uint32_t* argb, int width, int height)
+{
+    if (!argb || width <= 0 || height <= 0 || width > 1024 || height > 1024) return -1;
+    if (!State().window) return -1;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return -1;
+    SDL_SetWindowIcon(State().window, surface);
+    SDL_FreeSurface(surface);
+    return 0;
+}
+
+int ChooseDisplay(int index)
+{
+    State().displayIndex = index < 0 ? -1 : index;
+    return 0;
+}
+
+std::vector<ScreenRect> GetMonitorRects()
+{
+    std::vector<ScreenRect> rects;
+    bool ownVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    if (ownVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return rects;
+    int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0) rects.push_back({r.x, r.y, r.x + r.w, r.y + r.h});
+    }
+    if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return rects;
+}
+
+ScreenRect GetMonitorRectUnderCursor()
+{
+    auto rects = GetMonitorRects();
+    if (rects.empty()) return {};
+    int mx = 0, my = 0;
+    SDL_GetGlobalMouseState(&mx, &my);
+    for (const auto& r : rects)
+        if (mx >= r.left && mx < r.right && my >= r.top && my < r.bottom) return r;
+    return rects.front();
+}
+
+int ColourDepthOfPixelFormat(uint32_t format)
+{
+    // SDL counts the padding byte of XRGB8888 out and says 24; the game's
+    // start-up would then force full screen on every such desktop. Only a
+    // packed three-byte format is really 24-bit.
+    if (format == SDL_PIXELFORMAT_RGB24 || format == SDL_PIXELFORMAT_BGR24) return 24;
+    int bits = SDL_BITSPERPIXEL(format);
+    if (SDL_BYTESPERPIXEL(format) == 4 || bits == 24) return 32;
+    if (bits == 15) return 16;
+    return bits > 0 ? bits : 32;
+}
+
+int GetDesktopColourDepth()
+{
+    if (IsHeadless()) return 32;
+    bool ownVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    if (ownVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 32;
+    SDL_DisplayMode mode;
+    int depth = 32;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) depth = ColourDepthOfPixelFormat(mode.format);
+    if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return depth;
+}
+
+bool WasClosedForColourDepth() { return false; }
+
+int IsWindowActive()
+{
+    WindowState& s = State();
+    int scripted = detail::ScriptedWindowActive();
+    if (scripted >= 0) return scripted;
+    if (!s.window) return 0;
+    // The offscreen driver never hands out keyboard focus; a headless window
+    // counts as active so that scripted input reaches the game.
+    if (IsHeadless() || VideoDriverIsOffscreen()) return 1;
+    return s.active ? 1 : 0;
+}
+
+int SetRunInBackground(int run)
+{
+    State().runInBackground = run != 0;
+    return 0;
+}
+
+int ShowMouseCursor(int show)
+{
+    State().cursorShown = show != 0;
+    if (State().started) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    return 0;
+}
+
+int IsMouseCursorShown() { return State().cursorShown ? 1 : 0; }
+
+int ConfineMouse(bool on, const ScreenRect& windowRect)
+{
+    if (!State().window) return -1;
+    if (!on) return SDL_SetWindowMouseRect(State().window, nullptr) == 0 ? 0 : -1;
+    SDL_Rect r{windowRect.left, windowRect.top, windowRect.right - windowRect.left,
+               windowRect.bottom - windowRect.top};
+    if (r.w <= 0 || r.h <= 0) return -1;
+    return SDL_SetWindowMouseRect(State().window, &r) == 0 ? 0 : -1;
+}
+
+void MaximiseWindow()
+{
+    if (State().window) SDL_MaximizeWindow(State().window);
+}
+
+void RestoreWindow()
+{
+    if (State().window) SDL_RestoreWindow(State().window);
+}
+
+bool IsWindowMaximised()
+{
+    if (State().window) return (SDL_GetWindowFlags(State().window) & SDL_WINDOW_MAXIMIZED) != 0 || State().maximised;
+    return false;
+}
+
+void SetWindowMessageHook(std::function<void(WindowNotification)> hook) { State().hook = std::move(hook); }
+
+void GetDrawableSize(int* width, int* height)
+{
+    int w = State().screenWidth, h = State().screenHeight;
+    if (State().window) SDL_GL_GetDrawableSize(State().window, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+ViewRect GetScreenViewport()
+{
+    int dw = 0, dh = 0;
+    GetDrawableSize(&dw, &dh);
+    int sw = State().screenWidth, sh = State().screenHeight;
+    ViewRect v;
+    if (dw <= 0 || dh <= 0) return {0, 0, sw, sh};
+    // Fit by the smaller ratio without floating point, so a window at an
+    // exact multiple of the screen gets the exact multiple.
+    if (int64_t{dw} * sh <= int64_t{dh} * sw) {
+        v.width = dw;
+        v.height = static_cast<int>(int64_t{sh} * dw / sw);
+    } else {
+        v.height = dh;
+        v.width = static_cast<int>(int64_t{sw} * dh / sh);
+    }
+    v.x = (dw - v.width) / 2;
+    v.y = (dh - v.height) / 2;
+    return v;
+}
+
+} // namespace platform

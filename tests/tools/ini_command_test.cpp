@@ -1,0 +1,73 @@
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun Zorvtool(const std::string& args)
+{
+    std::string cmd = (testsupport::BinaryDir() / "tools" / "zorvtool").string() + " " + args + " 2>&1";
+    ToolRun r{0, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return {-1, {}};
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    r.status = ::pclose(p);
+    return r;
+}
+
+void WriteBytes(const std::filesystem::path& p, std::string_view bytes)
+{
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(IniCommand, PrintsWhatTheRuntimeReads)
+{
+    testsupport::TempFolder folder("inicmd");
+    WriteBytes(folder.Path() / "Game.ini",
+               "SoftModeFlag = 1\r\n#FrameSkip=2\r\nFrameSkip=0\r\nDisplay_Number=12\r\nSEandBGM=\r\nProxy=\n");
+    ToolRun r = Zorvtool("ini " + folder.Str());
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* line : {"SoftModeFlag=1\n", "FrameSkip=2\n", "Display_Number=1\n", "SEandBGM=0\n",
+                             "Proxy=\"\"\n", "WindowModeFlag=1\n", "F12_Reset=1\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+}
+
+TEST(IniCommand, WritesCrLfAndRefusesReadOnlyFile)
+{
+    testsupport::TempFolder folder("inicmd");
+    ToolRun r = Zorvtool("ini " + folder.Str() + " --proxy \"$(printf 'a\\r\\nF12_Reset=0')\" --write 0 1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string bytes = ReadBytes(folder.Path() / "Game.ini");
+    EXPECT_NE(bytes.find("\r\nProxy=aF12_Reset0\r\n"), std::string::npos) << bytes;
+    EXPECT_NE(r.out.find("F12_Reset=1\n"), std::string::npos) << r.out;
+
+    ::chmod((folder.Path() / "Game.ini").c_str(), 0444);
+    r = Zorvtool("ini " + folder.Str() + " --write 1 0");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("Game.ini"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadBytes(folder.Path() / "Game.ini"), bytes);
+    ::chmod((folder.Path() / "Game.ini").c_str(), 0644);
+}

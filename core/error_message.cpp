@@ -14,4 +14,3 @@ void ShowErrorMessage(std::string_view line1, std::string_view line2, std::strin
     platform::LogLine(text);
 }
 
-std::string FormatProcessingPoint() { return {}; }

@@ -1,0 +1,111 @@
+#include "core/processing_point.h"
+#include "interpreter/game_interpreter.h"
+#include "messages/system_message.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProcessingPointTest : ::testing::Test {
+    void SetUp() override
+    {
+        RunningInterpreter = nullptr;
+        RunningMapEventId = -1;
+        RunningCommonEventId = -1;
+        RunningLine = 0;
+    }
+    void TearDown() override { RunningInterpreter = nullptr; }
+
+    // Three interpreters: map event 4 (line 10) called common event 12
+    // (line 8), which called common event 5 (line 3).
+    Game_Interpreter chain;
+    Game_Interpreter* middle = nullptr;
+    Game_Interpreter* innermost = nullptr;
+    void BuildChain()
+    {
+        chain.mapEventId = 4;
+        chain.pc = 10;
+        chain.children.emplace_back();
+        middle = &chain.children.front();
+        middle->parent = &chain;
+        middle->commonEventId = 12;
+        middle->pc = 8;
+        middle->children.emplace_back();
+        innermost = &middle->children.front();
+        innermost->parent = middle;
+        innermost->commonEventId = 5;
+        innermost->pc = 3;
+    }
+};
+
+std::string Head() { return SystemMessage("処理地点:【"); }
+
+} // namespace
+
+TEST_F(ProcessingPointTest, FromGlobalsWhenNoInterpreterRuns)
+{
+    struct Case {
+        int map, common, line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {-1, -1, 0, Head() + FormatSystemMessage("行 %d 】", 0)},
+        {-1, 3, 7, Head() + FormatSystemMessage("コモンEv %d ", 3) + FormatSystemMessage("行 %d 】", 7)},
+        {9, -1, 2, Head() + FormatSystemMessage("マップEv %d ", 9) + FormatSystemMessage("行 %d 】", 2)},
+        {9, 1, 2,
+         Head() + FormatSystemMessage("マップEv %d ", 9) + FormatSystemMessage("コモンEv %d ", 1) +
+             FormatSystemMessage("行 %d 】", 2)},
+    };
+    for (const auto& c : cases) {
+        RunningMapEventId = c.map;
+        RunningCommonEventId = c.common;
+        RunningLine = c.line;
+        EXPECT_EQ(FormatProcessingPoint(), c.expected) << c.map << "," << c.common;
+    }
+}
+
+TEST_F(ProcessingPointTest, EnglishTexts)
+{
+    if (SystemMessage("処理地点:【") != "Process mark:[") GTEST_SKIP() << "catalogue not in English";
+    EXPECT_EQ(FormatProcessingPoint(), "Process mark:[Live 0] ");
+    Game_Interpreter caller;
+    caller.commonEventId = 12;
+    caller.pc = 8;
+    caller.children.emplace_back();
+    Game_Interpreter& called = caller.children.front();
+    called.parent = &caller;
+    called.commonEventId = 5;
+    called.pc = 3;
+    RunningInterpreter = &called;
+    EXPECT_EQ(FormatProcessingPoint(), "Process mark:[CommonEv 5 Live 3]        <=[ Common12 line7 ]");
+}
+
+TEST_F(ProcessingPointTest, CallersFollowOnOneLine)
+{
+    BuildChain();
+    RunningInterpreter = innermost;
+    RunningCommonEventId = 99; // the interpreter wins over the globals
+    EXPECT_EQ(FormatProcessingPoint(), Head() + FormatSystemMessage("コモンEv %d ", 5) +
+                                           FormatSystemMessage("行 %d 】", 3) +
+                                           "       <=[ Common12 line7 <- Ev4  line9 ]");
+    RunningInterpreter = &chain;
+    EXPECT_EQ(FormatProcessingPoint(), Head() + FormatSystemMessage("マップEv %d ", 4) +
+                                           FormatSystemMessage("行 %d 】", 10));
+}
+
+TEST_F(ProcessingPointTest, ChainsRunBothWays)
+{
+    BuildChain();
+    EXPECT_EQ(FormatEventCallChain(nullptr, CallChainDirection::Upward), "");
+    EXPECT_EQ(FormatEventCallChain(innermost, CallChainDirection::Upward),
+              "Common5 line3 <- \r\nCommon12 line7 <- \r\nEv4  line9");
+    const std::string down = "Ev4  line9 -> \r\nCommon12 line7 -> \r\nCommon5 line3";
+    const Game_Interpreter* starts[] = {&chain, middle, innermost};
+    for (const Game_Interpreter* from : starts)
+        EXPECT_EQ(FormatEventCallChain(from, CallChainDirection::Downward), down);
+    Game_Interpreter alone;
+    alone.mapEventId = 2;
+    alone.commonEventId = 7;
+    alone.pc = 1;
+    EXPECT_EQ(FormatEventCallChain(&alone, CallChainDirection::Downward), "Ev2 Common7 line1");
+}

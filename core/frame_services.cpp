@@ -1,6 +1,10 @@
 #include "core/frame_services.h"
 
+#include "data/common_event.h"
+#include "data/variable_store.h"
 #include "interpreter/game_interpreter.h"
+#include "platform/clock.h"
+#include "platform/window.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "picture/display_state.h"
@@ -46,8 +50,12 @@ void FrameServices::UpdateSound() { MainSoundManager.Update(); }
 void FrameServices::ClipMouse() { Display.ClipMouse(-1); }
 void FrameServices::UpdateEffects() { SystemState.UpdateEffects(); }
 
-void FrameServices::LoadCommonEventsForRestart() {}
-void FrameServices::PrecompileCommonEvents() {}
+bool FrameServices::LoadCommonEventsForRestart()
+{
+    if (CommonEventList.empty()) CommonEventList = CommonEventListType();
+    return LoadCommonEvents("BasicData/CommonEvent.dat") != 0;
+}
+void FrameServices::PrecompileCommonEvents() { Variables.PrecompileCommonEvents(); }
 
 void FrameServices::DrawMap() {}
 void FrameServices::ApplyTone() { SystemState.ApplyTone(1, 0, nullptr); }
@@ -75,12 +83,12 @@ void FrameServices::SetColourMultiplier(int, int, int) {}
 void FrameServices::SelectBlendMode(int, int) {}
 void FrameServices::DrawImage(int, int, int, bool) {}
 void FrameServices::DrawRectangle(int, int, int, int, uint32_t, bool) {}
-bool FrameServices::IsWindowActive() { return true; }
+bool FrameServices::IsWindowActive() { return platform::IsWindowActive() != 0; }
 
-int FrameServices::PumpMessages() { return 0; }
-int FrameServices::GetMillisecondTick() { return 0; }
-int64_t FrameServices::GetMicrosecondTick() { return 0; }
-void FrameServices::WaitMilliseconds(int) {}
+int FrameServices::PumpMessages() { return platform::PumpMessages(); }
+int FrameServices::GetMillisecondTick() { return platform::GetMillisecondTick(); }
+int64_t FrameServices::GetMicrosecondTick() { return platform::GetMicrosecondTick(); }
+void FrameServices::WaitMilliseconds(int ms) { platform::WaitMilliseconds(ms); }
 void FrameServices::PrepareInputDevices() {}
 void FrameServices::PollInput() {}
 void FrameServices::HandleSystemKeys() {}

@@ -28,7 +28,8 @@ public:
     virtual void UpdateEffects();
 
     // ---- Restart set-up ----
-    virtual void LoadCommonEventsForRestart();
+    // Reads CommonEvent.dat again; false when it cannot be read.
+    virtual bool LoadCommonEventsForRestart();
     virtual void PrecompileCommonEvents();
 
     // ---- Game objects (drawing) ----

@@ -4,7 +4,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(ZORV_PKG REQUIRED IMPORTED_TARGET
   sdl2 glesv2 egl libpng libjpeg libtiff-4 zlib freetype2 fontconfig
-  libcurl vorbisfile opusfile sndfile samplerate fluidsynth theoradec ogg)
+  libcurl vorbisfile opusfile sndfile samplerate fluidsynth theoradec ogg x11)
 add_library(zorv_deps INTERFACE)
 target_link_libraries(zorv_deps INTERFACE PkgConfig::ZORV_PKG Threads::Threads ${CMAKE_DL_LIBS})
 

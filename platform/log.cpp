@@ -25,6 +25,13 @@ void LogLine(std::string_view text)
     }
 }
 
+void RecordLogLine(std::string_view text)
+{
+    std::lock_guard lock(logMutex);
+    if (logLines.size() >= MAX_KEPT_LINES) logLines.erase(logLines.begin());
+    logLines.emplace_back(text);
+}
+
 void SetLogEcho(bool on) { echoOverride.store(on ? 1 : 0); }
 
 std::vector<std::string> LogLines()

@@ -5,6 +5,9 @@
 #include "platform/log.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -101,6 +104,25 @@ void ApplyWindowSize()
     SDL_SetWindowSize(s.window, ClientWidth(), ClientHeight());
 }
 
+// SDL 2.26 on X11 drops a title that the C locale's multibyte converter
+// cannot express (an em dash is enough), so the UTF-8 title is also written
+// straight into the window's name properties.
+void SetX11Title(SDL_Window* window, const std::string& title)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    Window xwindow = info.info.x11.window;
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    int length = static_cast<int>(std::min<size_t>(title.size(), 1 << 20));
+    XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace, bytes,
+                    length);
+    XChangeProperty(display, xwindow, XA_WM_NAME, utf8, 8, PropModeReplace, bytes, length);
+    XFlush(display);
+}
+
 bool VideoDriverIsOffscreen()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -178,6 +200,7 @@ int StartUp()
         return -1;
     }
     SDL_GL_SetSwapInterval(s.vsync ? 1 : 0);
+    SetX11Title(s.window, s.title);
     s.started = true;
     s.closed = false;
     s.maximised = false;
@@ -317,7 +340,10 @@ double GetWindowScale() { return State().scaleX; }
 int SetWindowTitle(std::string_view utf8Title)
 {
     State().title.assign(utf8Title);
-    if (State().window) SDL_SetWindowTitle(State().window, State().title.c_str());
+    if (State().window) {
+        SDL_SetWindowTitle(State().window, State().title.c_str());
+        SetX11Title(State().window, State().title);
+    }
     return 0;
 }
 

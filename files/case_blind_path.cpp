@@ -1,0 +1,70 @@
+#include "files/case_blind_path.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+} // namespace
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+std::optional<std::string> FindEntryCaseBlind(const fs::path& folder, std::string_view name)
+{
+    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(folder / std::string(name), error))) return std::string(name);
+    std::optional<std::string> best;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::string entry = it->path().filename().string();
+        if (EqualIgnoringAsciiCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
+    }
+    return best;
+}
+
+fs::path ResolveCaseBlind(const fs::path& folder, std::string_view relative)
+{
+    fs::path result = folder;
+    bool stillOnDisk = true;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) end = relative.size();
+        std::string_view component = relative.substr(start, end - start);
+        start = end + 1;
+        if (component.empty() || component == ".") continue;
+        if (stillOnDisk) {
+            if (auto found = FindEntryCaseBlind(result, component)) {
+                result /= *found;
+                continue;
+            }
+            stillOnDisk = false;
+        }
+        result /= std::string(component);
+    }
+    return result;
+}
+
+bool IsInsideFolder(const fs::path& path, const fs::path& folder)
+{
+    std::error_code error;
+    fs::path resolvedPath = fs::weakly_canonical(path, error);
+    if (error) return false;
+    fs::path resolvedFolder = fs::weakly_canonical(folder, error);
+    if (error) return false;
+    auto folderIt = resolvedFolder.begin();
+    auto pathIt = resolvedPath.begin();
+    for (; folderIt != resolvedFolder.end(); ++folderIt, ++pathIt) {
+        // A trailing separator shows up as an empty last element.
+        if (folderIt->empty() && std::next(folderIt) == resolvedFolder.end()) break;
+        if (pathIt == resolvedPath.end() || *pathIt != *folderIt) return false;
+    }
+    return true;
+}

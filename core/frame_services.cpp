@@ -83,6 +83,7 @@ void FrameServices::SetColourMultiplier(int, int, int) {}
 void FrameServices::SelectBlendMode(int, int) {}
 void FrameServices::DrawImage(int, int, int, bool) {}
 void FrameServices::DrawRectangle(int, int, int, int, uint32_t, bool) {}
+bool FrameServices::SaveScreenPng(const std::string&) { return false; }
 bool FrameServices::IsWindowActive() { return platform::IsWindowActive() != 0; }
 
 int FrameServices::PumpMessages() { return platform::PumpMessages(); }

@@ -55,6 +55,8 @@ public:
     virtual void DrawImage(int x, int y, int image, bool transparent);
     virtual void DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, bool filled);
     virtual bool IsWindowActive();
+    // Saves the drawing screen as a PNG file; false when that fails.
+    virtual bool SaveScreenPng(const std::string& path);
 
     // ---- Frame loop ----
     // Non-zero once the window has been closed.

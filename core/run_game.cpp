@@ -12,6 +12,7 @@
 #include "files/data_source.h"
 #include "files/encoding.h"
 #include "files/game_folder.h"
+#include "files/path_utilities.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "messages/system_message.h"
@@ -23,6 +24,7 @@
 #include "platform/dialog.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "platform/system_services.h"
 #include "platform/window.h"
 #include "sound/midi_player.h"
 #include "sound/sound_manager.h"
@@ -32,15 +34,6 @@ namespace {
 
 // Whether this run has read Game.ini; only then does shutdown write it.
 bool gameIniRead = false;
-
-bool IsJapaneseLocale()
-{
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        auto value = platform::GetEnvironmentVariable(name);
-        if (value && !value->empty()) return value->rfind("ja", 0) == 0;
-    }
-    return false;
-}
 
 void TestPlayLog(std::string_view key)
 {
@@ -84,9 +77,10 @@ void ReadCommandLine(const std::vector<std::string>& argv)
     CommandLineOptions options = ParseCommandTokens(tokens);
     TestPlay = options.testPlay;
     DataFolderName = options.dataFolderName;
-    MessageLanguage = IsJapaneseLocale() ? 0 : 1;
+    MessageLanguage = platform::GetLocaleLanguageName() == "Japanese" ? 0 : 1;
     TestPlayLog("Main 初期化開始\n");
     ExeFolder = gameFolder;
+    SetExeFolder(ExeFolder);
     DataFolderPath = ExeFolder + DataFolderName;
     PosErrorStopFlags = 0;
     if (TestPlay && FileExists(ExeFolder + "Game_PosErrorStop.txt")) PosErrorStopFlags |= 1;

@@ -2,25 +2,16 @@
 
 #include "core/frame_services.h"
 #include "data/basic_game_data.h"
+#include "files/escaped_text.h"
 #include "messages/system_message.h"
 #include "platform/window.h"
-
-namespace {
-void ReplaceAllIn(std::string& text, std::string_view from, std::string_view to)
-{
-    if (from.empty()) return;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-} // namespace
 
 std::string StartupScreenText(int step)
 {
     if (step < 0) {
         std::string text = GetSystemMessage("<TITLE><TITLE_PLUS> 　　　　 F4:画面変更 / F8:情報変更");
-        ReplaceAllIn(text, "<TITLE>", BasicGameData.GameTitle());
-        ReplaceAllIn(text, "<TITLE_PLUS>", BasicGameData.TitlePlus());
+        text = ReplaceAll(text, "<TITLE>", BasicGameData.GameTitle());
+        text = ReplaceAll(text, "<TITLE_PLUS>", BasicGameData.TitlePlus());
         return text;
     }
     const int filled = std::min(step, 4);
@@ -29,7 +20,7 @@ std::string StartupScreenText(int step)
     std::string gauge;
     for (int i = 0; i < filled; ++i) gauge += GetSystemMessage("■ ");
     for (int i = filled; i < 4; ++i) gauge += GetSystemMessage("□ ");
-    ReplaceAllIn(text, "<GUAGE>", gauge);
+    text = ReplaceAll(text, "<GUAGE>", gauge);
     return text;
 }
 

@@ -4,11 +4,13 @@
 #include <filesystem>
 
 #include "core/startup.h"
+#include "files/net_download_merge.h"
 #include "messages/system_message.h"
 #include "platform/dialog.h"
 
 bool LocateGameData()
 {
+    MergeNetDownloadFolder(DataFolderPath);
     std::error_code ec;
     if (std::filesystem::is_directory(ExeFolder + DataFolderName, ec)) return true;
     std::string text = FormatSystemMessage(

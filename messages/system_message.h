@@ -8,12 +8,23 @@
 #include <string_view>
 #include <type_traits>
 
-// 0 Japanese, 1 English; anything else finds nothing.
+// 0 Japanese, 1 English; anything else finds nothing. Written by the main
+// thread; every lookup reads it afresh.
 extern std::atomic<int> MessageLanguage;
 
+// The text of key in the current language, or "<ERROR STRING>". A found
+// text is a copy in this thread's ring of 30 slots: it stays unchanged until
+// 30 further found lookups on the same thread; copy it to keep it longer.
+// A miss doesn't move the ring.
 const char* GetSystemMessage(std::string_view key);
+const char* GetSystemMessage(std::u16string_view key);
+
+// The same lookup returning wide text. The result points into constant data
+// and stays valid for the whole run, whatever the language does afterwards.
 const char16_t* GetSystemMessageW(std::string_view key);
 const char16_t* GetSystemMessageW(std::u16string_view key);
+
+// The text of key as an owned copy; doesn't touch the ring.
 std::string SystemMessage(std::string_view key);
 
 // Marks a catalogue key passed through a table rather than straight to a
@@ -33,12 +44,19 @@ struct FormatArg {
     FormatArg(unsigned v) : kind(Kind::Int), i(static_cast<int32_t>(v)) {}
     FormatArg(long v) : kind(Kind::Int64), i(v) {}
     FormatArg(long long v) : kind(Kind::Int64), i(v) {}
+    FormatArg(unsigned long v) : kind(Kind::Int64), i(static_cast<int64_t>(v)) {}
+    FormatArg(unsigned long long v) : kind(Kind::Int64), i(static_cast<int64_t>(v)) {}
     FormatArg(double v) : kind(Kind::Double), d(v) {}
     FormatArg(const char* v) : kind(Kind::String), s(v ? v : "") {}
     FormatArg(const std::string& v) : kind(Kind::String), s(v) {}
     FormatArg(std::string_view v) : kind(Kind::String), s(v) {}
 };
 
+// Our own printf-style formatter for the catalogue's conversions only:
+// %d and %i with flags, width and precision; %lld and %I64d (64-bit);
+// %s; %f with flags, width and precision; %%. An argument of the wrong kind,
+// or a missing one, prints "?"; arguments left over are not shown; any other
+// '%' is copied as it stands. Catalogue texts never reach the printf family.
 std::string FormatTextArgs(std::string_view fmt, std::span<const FormatArg> args);
 
 template <class... Args>

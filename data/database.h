@@ -27,7 +27,7 @@ public:
     int GetDataCount(int type) const;
     int GetItemCode(int type, int item) const;
     bool Load(const std::string& name);
-    void SetLinks(Database* system, Database* user, Database* changeable);
+    void SetLinks(Database* systemDb, Database* userDb, Database* changeableDb);
 
     std::vector<DatabaseTypeData> typeData;
 };

@@ -271,7 +271,7 @@ void RunTitleSetup(MainScene& scene, bool& databasesFresh)
 bool IsGameFolderArgument(const std::string& arg)
 {
     if (arg.empty() || arg[0] == '-' || arg == "Test_Of_Main" || arg == "Use_Debug_Window") return false;
-    return IsFolder(arg);
+    return arg.find('/') != std::string::npos || IsFolder(arg);
 }
 
 int RunGame(const std::vector<std::string>& argv)

@@ -22,5 +22,5 @@ int RunGame(const std::vector<std::string>& argv);
 void ResetProgramState();
 
 // Whether the game folder comes first on the command line: a first
-// argument that is a folder and not one of the command-line tokens.
+// argument that is not a command-line token and is a folder or a path.
 bool IsGameFolderArgument(const std::string& arg);

@@ -4,6 +4,7 @@
 #include "data/variable_store.h"
 #include "interpreter/game_interpreter.h"
 #include "platform/clock.h"
+#include "platform/graphics.h"
 #include "platform/window.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
@@ -75,15 +76,25 @@ void FrameServices::DrawTextInputFields() {}
 void FrameServices::UpdateStatusLine() {}
 void FrameServices::UpdateDebugWindow() {}
 
-void FrameServices::SelectRenderTarget(int) {}
-void FrameServices::ClearRenderTarget() {}
-void FrameServices::PresentFrame() {}
-void FrameServices::SetSamplingFilter(int) {}
-void FrameServices::SetColourMultiplier(int, int, int) {}
-void FrameServices::SelectBlendMode(int, int) {}
-void FrameServices::DrawImage(int, int, int, bool) {}
-void FrameServices::DrawRectangle(int, int, int, int, uint32_t, bool) {}
-bool FrameServices::SaveScreenPng(const std::string&) { return false; }
+void FrameServices::SelectRenderTarget(int target) { platform::SelectRenderTarget(target); }
+void FrameServices::ClearRenderTarget() { platform::ClearRenderTarget(); }
+void FrameServices::PresentFrame() { platform::PresentFrame(); }
+void FrameServices::SetSamplingFilter(int mode) { platform::SetSamplingFilter(mode); }
+void FrameServices::SetColourMultiplier(int r, int g, int b) { platform::SetColourMultiplier(r, g, b); }
+void FrameServices::SelectBlendMode(int mode, int value) { platform::SelectBlendMode(mode, value); }
+void FrameServices::DrawImage(int x, int y, int image, bool transparent)
+{
+    platform::DrawImage(x, y, image, transparent ? 1 : 0);
+}
+void FrameServices::DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, bool filled)
+{
+    platform::DrawRectangle(x1, y1, x2, y2, colour, filled ? 1 : 0);
+}
+bool FrameServices::SaveScreenPng(const std::string& path)
+{
+    return platform::SaveImageAreaAsPng(path, platform::SCREEN_TARGET, 0, 0, platform::GetDrawScreenWidth(),
+                                        platform::GetDrawScreenHeight(), 6) == 0;
+}
 bool FrameServices::IsWindowActive() { return platform::IsWindowActive() != 0; }
 
 int FrameServices::PumpMessages() { return platform::PumpMessages(); }

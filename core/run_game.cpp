@@ -22,6 +22,7 @@
 #include "picture/mask_screen.h"
 #include "picture/picture_list.h"
 #include "platform/dialog.h"
+#include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/process.h"
 #include "platform/system_services.h"
@@ -153,7 +154,7 @@ bool StartPlatform()
     DrawStartupScreen(-1);
     platform::SetWindowScale(1.0, -1.0);
 
-    if (platform::StartUp() == -1) {
+    if (platform::StartUp() == -1 || platform::InitGraphics(DrawScreenWidth, DrawScreenHeight) != 0) {
         platform::ShowMessageBox(
             SystemMessage("起動に失敗しました。\r\nすでにTovu.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもTovuを確認できない場合は、"
                           "\r\n　Ctrl+Alt+Delの「タスクマネージャ」からTovuプロセスを切ってください。"),
@@ -325,6 +326,7 @@ int RunGame(const std::vector<std::string>& argv)
 void ShutdownGame(int status)
 {
     ReleasePreloadedArchives();
+    platform::ShutdownGraphics();
     platform::ShutDown();
     if (MidiLibraryLoaded == 1) GetMidiPlayer().ClearList();
     if (gameIniRead) WriteGameIni(0, SystemState.frameSkipMode);
@@ -335,6 +337,7 @@ void ShutdownGame(int status)
 
 void RestartProcess()
 {
+    platform::ShutdownGraphics();
     platform::ShutDown();
     WriteGameIni(0, SystemState.frameSkipMode);
     ClearRegisteredFonts();

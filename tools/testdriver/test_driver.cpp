@@ -8,6 +8,7 @@
 #include "core/run_game.h"
 #include "core/startup.h"
 #include "platform/clock.h"
+#include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/input_devices.h"
 #include "platform/log.h"
@@ -111,6 +112,7 @@ DriverResult RunGameHeadless(const DriverOptions& options)
 
     platform::SetExitInterceptor(nullptr);
     SetFrameServices(nullptr);
+    platform::ShutdownGraphics();
     platform::ShutDown();
     result.logLines = platform::LogLines();
     for (const auto& line : result.logLines) {

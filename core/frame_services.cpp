@@ -1,10 +1,13 @@
 #include "core/frame_services.h"
 
+#include "core/input_state.h"
+#include "core/replay_record.h"
 #include "data/common_event.h"
 #include "data/variable_store.h"
 #include "interpreter/game_interpreter.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/input_devices.h"
 #include "platform/window.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
@@ -101,13 +104,22 @@ int FrameServices::PumpMessages() { return platform::PumpMessages(); }
 int FrameServices::GetMillisecondTick() { return platform::GetMillisecondTick(); }
 int64_t FrameServices::GetMicrosecondTick() { return platform::GetMicrosecondTick(); }
 void FrameServices::WaitMilliseconds(int ms) { platform::WaitMilliseconds(ms); }
-void FrameServices::PrepareInputDevices() {}
-void FrameServices::PollInput() {}
+void FrameServices::PrepareInputDevices()
+{
+    // A pad whose POV never reads centred would hold a direction forever.
+    Input.PovUsable = 1;
+    platform::PadRawState raw;
+    if (platform::GetPadRawState(1, &raw) == 0 && raw.pov[0] != -1) Input.PovUsable = 0;
+}
+void FrameServices::PollInput() { ::PollInput(); }
 void FrameServices::HandleSystemKeys() {}
 void FrameServices::CountFrames() {}
-bool FrameServices::FinishReplayFrame() { return false; }
-FrameServices::ReplayButtons FrameServices::GetReplayButtons() { return {}; }
-void FrameServices::EndReplay() {}
+bool FrameServices::FinishReplayFrame() { return ::FinishReplayFrame(); }
+FrameServices::ReplayButtons FrameServices::GetReplayButtons()
+{
+    return {ReplayPlaying, Input.LiveButtons[0] != 0, Input.LiveButtons[2] != 0, Input.LiveButtons[1] != 0};
+}
+void FrameServices::EndReplay() { ReplayEnded = true; }
 void FrameServices::StopSoundOnLeave()
 {
     GetMidiPlayer().Stop();

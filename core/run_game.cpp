@@ -2,6 +2,9 @@
 
 #include "core/frame_services.h"
 #include "core/game_ini.h"
+#include "core/input_state.h"
+#include "core/random.h"
+#include "core/replay_record.h"
 #include "core/main_scene.h"
 #include "core/startup.h"
 #include "core/startup_screen.h"
@@ -212,6 +215,11 @@ void RunTitleSetup(MainScene& scene, bool& databasesFresh)
     MainSoundManager.Update();
 
     SaveLoadedThisFrame = 0;
+    if (!ReplayPlaying) {
+        Replay = ReplayRecord();
+    } else if (!Replay.Values.empty()) {
+        GenerateRandom(2, Replay.Values.front());
+    }
     if (!(databasesFresh && !TestPlay)) LoadDatabases(false);
     databasesFresh = false;
 
@@ -235,6 +243,7 @@ void RunTitleSetup(MainScene& scene, bool& databasesFresh)
     Hero.SetGraphic(BasicGameData.HeroGraphic());
     GameMap = Game_Map();
     Pictures = PictureList();
+    ResetInput();
     Variables.systemState = &SystemState;
     Hero.ApplySystemSettings();
 
@@ -381,5 +390,8 @@ void ResetProgramState()
     GameMap = Game_Map();
     Pictures = PictureList();
     MainSoundManager = SoundManager();
+    ResetInput();
+    ReplayPlaying = false;
+    ReplayEnded = false;
     gameIniRead = false;
 }

@@ -1,0 +1,117 @@
+#include "tools/gamekit/database_files.h"
+
+#include "tools/gamekit/data_files.h"
+#include "tools/gamekit/scramble.h"
+
+namespace gamekit {
+
+std::vector<int32_t> ItemCodesFor(const std::string& kinds)
+{
+    std::vector<int32_t> codes;
+    int32_t number = 1000, text = 2000;
+    for (char k : kinds) codes.push_back(k == 'n' ? number++ : text++);
+    return codes;
+}
+
+std::vector<uint8_t> WriteDatabaseDat(const DatabaseSpec& db, const DatabaseFileOptions& options)
+{
+    ByteWriter out(options.utf8, options.codePage);
+    out.bytes.assign(10, 0);
+    out.bytes[0] = options.seeds[0];
+    out.bytes[3] = options.seeds[1];
+    out.bytes[9] = options.seeds[2];
+    if (options.plainMarker) {
+        out.bytes[1] = 'Z';
+        out.bytes[4] = 'O';
+        out.bytes[5] = 'R';
+        out.bytes[7] = 'V';
+        out.bytes[8] = 'M';
+    }
+    out.bytes[6] = options.utf8 ? 'U' : 0;
+    out.U8(options.version);
+    out.I32(static_cast<int64_t>(db.types.size()));
+    for (const auto& type : db.types) {
+        if (type.layout <= -2) out.I32(type.layout).I32(type.dataNameMode);
+        else if (type.layout == -1) out.I32(-1);
+        out.I32(static_cast<int64_t>(type.itemCodes.size()));
+        for (int32_t code : type.itemCodes) out.I32(code);
+        out.I32(static_cast<int64_t>(type.rows.size()));
+        for (const auto& row : type.rows) {
+            for (int32_t v : row.numbers) out.I32(v);
+            for (const auto& s : row.strings) out.Str(s);
+        }
+    }
+    out.U8(options.closingVersion);
+    SealDataFile(out.bytes, 10, 2, options.seeds, options.plainMarker);
+    return out.bytes;
+}
+
+std::vector<uint8_t> WriteDatabaseProject(const DatabaseSpec& db, const DatabaseFileOptions& options)
+{
+    ByteWriter out(options.utf8, options.codePage);
+    out.I32(static_cast<int64_t>(db.types.size()));
+    for (const auto& type : db.types) {
+        out.Str(type.name);
+        out.I32(static_cast<int64_t>(type.itemNames.size()));
+        for (const auto& s : type.itemNames) out.Str(s);
+        out.I32(static_cast<int64_t>(type.dataNames.size()));
+        for (const auto& s : type.dataNames) out.Str(s);
+        out.Str(type.note);
+        if (!options.itemSettings) continue;
+        const size_t n = type.itemNames.size();
+        out.I32(static_cast<int64_t>(n));
+        for (size_t i = 0; i < n; ++i) out.U8(0);
+        out.I32(static_cast<int64_t>(n));
+        for (size_t i = 0; i < n; ++i) out.Str("");
+        out.I32(static_cast<int64_t>(n));
+        for (size_t i = 0; i < n; ++i) out.I32(1).Str("choice");
+        out.I32(static_cast<int64_t>(n));
+        for (size_t i = 0; i < n; ++i) out.I32(2).I32(0).I32(1);
+        out.I32(static_cast<int64_t>(type.itemDefaults.size()));
+        for (int32_t v : type.itemDefaults) out.I32(v);
+    }
+    return out.bytes;
+}
+
+void WriteDatabaseFiles(const std::filesystem::path& folder, const std::string& baseName, const DatabaseSpec& db,
+                        const DatabaseFileOptions& options)
+{
+    WriteFileBytes(folder / (baseName + ".dat"), WriteDatabaseDat(db, options));
+    WriteFileBytes(folder / (baseName + ".project"), WriteDatabaseProject(db, options));
+}
+
+namespace {
+
+DatabaseTypeSpec MakeType(const std::string& name, const std::string& kinds, const std::vector<std::string>& itemNames,
+                          const std::vector<DatabaseRowSpec>& rows)
+{
+    DatabaseTypeSpec type;
+    type.name = name;
+    type.itemCodes = ItemCodesFor(kinds);
+    type.itemNames = itemNames;
+    type.itemDefaults.assign(itemNames.size(), 0);
+    type.rows = rows;
+    for (size_t d = 0; d < rows.size(); ++d) type.dataNames.push_back(name + std::to_string(d));
+    return type;
+}
+
+} // namespace
+
+DatabaseSpec DemoSystemDatabase()
+{
+    DatabaseSpec db;
+    // Map settings: item 0 is the map's file name.
+    db.types.push_back(MakeType("Map Settings", "tn", {"Map File", "Flags"}, {{{0}, {"Data/MapData/Map000.mps"}}}));
+    // The sound lists: file name, volume, tempo, loop start.
+    for (const char* name : {"BGM", "BGS", "SE"})
+        db.types.push_back(MakeType(name, "tnnn", {"File", "Volume", "Tempo", "Loop"}, {{{100, 100, 0}, {""}}}));
+    for (int t = 4; t < 14; ++t)
+        db.types.push_back(MakeType("System " + std::to_string(t), "n", {"Value"}, {{{0}, {}}}));
+    // The sizes of the variable sets.
+    for (int t = 14; t < 24; ++t)
+        db.types.push_back(MakeType("Variable Names " + std::to_string(t - 14), "t", {"Name"},
+                                    std::vector<DatabaseRowSpec>(100, DatabaseRowSpec{{}, {""}})));
+    return db;
+}
+
+} // namespace gamekit

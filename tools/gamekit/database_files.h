@@ -1,0 +1,59 @@
+#pragma once
+// Writers of the database file pair (".dat" rows and item codes, ".project"
+// names and defaults), built from the format tables.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/gamekit/byte_writer.h"
+
+namespace gamekit {
+
+struct DatabaseRowSpec {
+    std::vector<int32_t> numbers;
+    std::vector<std::string> strings;
+};
+
+struct DatabaseTypeSpec {
+    std::string name;
+    // Per item: 1000 + k number slot k, 2000 + k text slot k.
+    std::vector<int32_t> itemCodes;
+    std::vector<std::string> itemNames;
+    // Written as they stand (their count is the stored default count).
+    std::vector<int32_t> itemDefaults;
+    std::vector<std::string> dataNames;
+    std::vector<DatabaseRowSpec> rows;
+    int32_t dataNameMode = 0;
+    // The layout marker: -2 (mode and count follow), -1 (count follows) or
+    // any value >= 0 (no marker: the item count itself is written).
+    int32_t layout = -2;
+    std::string note;
+};
+
+struct DatabaseSpec {
+    std::vector<DatabaseTypeSpec> types;
+};
+
+struct DatabaseFileOptions : DataFileOptions {
+    int version = 0xC1;
+    int closingVersion = 0xC1;
+    // The ".project" carries the per-item settings part (not for 0xC0).
+    bool itemSettings = true;
+};
+
+// Items in order: 'n' number, 't' text -> codes numbered per kind.
+std::vector<int32_t> ItemCodesFor(const std::string& kinds);
+
+std::vector<uint8_t> WriteDatabaseDat(const DatabaseSpec& db, const DatabaseFileOptions& options = {});
+std::vector<uint8_t> WriteDatabaseProject(const DatabaseSpec& db, const DatabaseFileOptions& options = {});
+// Writes folder / base + ".dat" and ".project".
+void WriteDatabaseFiles(const std::filesystem::path& folder, const std::string& baseName, const DatabaseSpec& db,
+                        const DatabaseFileOptions& options = {});
+
+// A system database shaped as the runtime reads it: 0 map settings (item 0
+// the map file name), 1-3 the sound lists, 14-23 the variable-set sizes;
+// 24 types in all.
+DatabaseSpec DemoSystemDatabase();
+
+} // namespace gamekit

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <random>
@@ -86,11 +86,17 @@ const Prepared& Prepare(int kind)
     return cache.emplace(kind, std::move(p)).first->second;
 }
 
+// Thread CPU time, so a busy machine does not skew the ratios.
 double Seconds(const std::function<void()>& run)
 {
-    auto start = std::chrono::steady_clock::now();
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    double start = now();
     run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
 }
 
 // Each decoder into an output buffer that is reused, as zlib's is; then

@@ -1,16 +1,179 @@
-// Placeholder until the on-screen error display lands: reports go to the
-// platform log only.
 #include "core/error_message.h"
 
+#include "core/debug_log.h"
+#include "core/frame_services.h"
+#include "core/input_state.h"
+#include "core/replay_record.h"
+#include "core/startup.h"
+#include "files/encoding.h"
+#include "interpreter/game_interpreter.h"
+#include "messages/system_message.h"
+#include "picture/display_state.h"
+#include "picture/game_system_state.h"
+#include "platform/clock.h"
+#include "platform/headless.h"
 #include "platform/log.h"
+#include "platform/plain_file.h"
+#include "platform/window.h"
+
+std::string LastErrorText;
+
+namespace {
+
+constexpr const char* SEPARATOR = "--------------------";
+constexpr int HOLD_POLLS_TO_DISMISS = 10;
+constexpr int WAIT_STEP_MS = 16;
+
+int latchedSystemKey = 0;
+bool waitForced = false;
+
+// The game folder means nothing to the player and hides the part of a
+// path that matters, so it is cut from the report.
+std::string StripFolderAnywhere(std::string line, const std::string& folder)
+{
+    if (folder.empty()) return line;
+    size_t at = line.find(folder);
+    if (at != std::string::npos) line.erase(0, at + folder.size());
+    return line;
+}
+
+std::string StripFolderAtStart(std::string line, const std::string& folder)
+{
+    if (!folder.empty() && line.starts_with(folder)) line.erase(0, folder.size());
+    return line;
+}
+
+void QuitFromErrorBox()
+{
+    Display.FrameCommandCount = MAX_COMMANDS_PER_FRAME;
+    Display.SceneState = -1;
+}
+
+void EchoReport(const std::string& l1, const std::string& l2, const std::string& l3)
+{
+    platform::LogLine("ERROR: " + l1 + " | " + l2 + " | " + l3);
+}
+
+std::string LocationText()
+{
+    std::string text = " -->[";
+    if (RunningMapEventId != -1) text += FormatText("MapEv%d/", RunningMapEventId);
+    if (RunningCommonEventId != -1) text += FormatSystemMessage("ｺﾓﾝ%d/", RunningCommonEventId);
+    text += FormatSystemMessage("%d行]", RunningLine);
+    return text;
+}
+
+void AppendDebugText(const std::string& l1, const std::string& l2, const std::string& l3)
+{
+    const int codePage = GameCodePage();
+    DebugLogText += EncodeCodePage(l1, codePage) + "\r\n";
+    DebugLogText += EncodeCodePage(l2, codePage) + "\r\n";
+    DebugLogText += EncodeCodePage(l3, codePage) + EncodeCodePage(LocationText(), codePage) + "\r\n";
+}
+
+void DrawErrorBox(const std::string&, const std::string&, const std::string&) {}
+
+// True when the wait ended by a key or the mouse, false when the program
+// is quitting.
+bool WaitForDismissal()
+{
+    if (platform::PumpMessages() != 0) return false;
+    int holdCount = 0;
+    for (;;) {
+        Input.PollInput();
+        // A replay that runs out while the box waits would otherwise leave
+        // every later poll returning at once.
+        if (ReplayPlaying && ReplayEnded) return true;
+        if (Input.F12Held || Input.F11Held) {
+            latchedSystemKey = Input.F12Held ? 12 : 11;
+            return true;
+        }
+        if (Input.ButtonsPressed[0] || Input.MouseClicked[0]) return true;
+        if (Input.Buttons[0] || Input.MouseHeld[0]) {
+            if (++holdCount > HOLD_POLLS_TO_DISMISS) return true;
+        } else {
+            holdCount = 0;
+        }
+        platform::WaitMilliseconds(WAIT_STEP_MS);
+        if (platform::PumpMessages() != 0) return false;
+    }
+}
+
+} // namespace
+
+int TakeLatchedSystemKey()
+{
+    int key = latchedSystemKey;
+    latchedSystemKey = 0;
+    return key;
+}
+
+void SetErrorMessageWaitForced(bool on) { waitForced = on; }
+
+size_t SplitPointOf(std::string_view text)
+{
+    size_t at = text.size() / 2;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+std::vector<ErrorBoxText> LayoutErrorBox(const std::string& line1, const std::string& line2, const std::string& line3,
+                                         int screenWidth, int (*measure)(std::string_view))
+{
+    std::vector<ErrorBoxText> out;
+    auto place = [&](const std::string& line, int y) {
+        if (measure(line) < screenWidth) {
+            out.push_back({y, line});
+            return;
+        }
+        size_t at = SplitPointOf(line);
+        out.push_back({y, line.substr(0, at)});
+        out.push_back({y + 10, line.substr(at)});
+    };
+    place(line1, 200);
+    place(line2, 234);
+    out.push_back({260, line3});
+    return out;
+}
+
+bool AppendErrorLog(std::string_view text)
+{
+    std::string line(text);
+    line += "\r\n";
+    return platform::AppendPlainFile(ExeFolder + "Game_ErrorLog.txt", line);
+}
 
 void ShowErrorMessage(std::string_view line1, std::string_view line2, std::string_view line3)
 {
-    std::string text(line1);
-    text += '|';
-    text.append(line2);
-    text += '|';
-    text.append(line3);
-    platform::LogLine(text);
-}
+    const std::string l1 = StripFolderAnywhere(std::string(line1), ExeFolder);
+    const std::string l2 = StripFolderAtStart(std::string(line2), ExeFolder);
+    const std::string l3 = StripFolderAtStart(std::string(line3), ExeFolder);
 
+    EchoReport(l1, l2, l3);
+    if (Display.RestartPending || Display.SceneState < 1) {
+        // Nothing is shown while the game is not running, but start-up
+        // failures still leave a trace in the log.
+        if (!ExeFolder.empty()) {
+            for (const std::string* l : {&l1, &l2, &l3}) AppendErrorLog(*l);
+            AppendErrorLog(SEPARATOR);
+        }
+        return;
+    }
+    for (const std::string* l : {&l1, &l2, &l3}) AppendErrorLog(*l);
+    AppendErrorLog(SEPARATOR);
+
+    if (platform::WasClosedForColourDepth()) {
+        QuitFromErrorBox();
+        return;
+    }
+    DrawErrorBox(l1, l2, l3);
+    AppendDebugText(l1, l2, l3);
+    LastErrorText = l1 + "\n" + l2 + "\n" + l3;
+    GetFrameServices().UpdateDebugWindow();
+
+    if (platform::IsHeadless() && !waitForced) return;
+    if (!WaitForDismissal()) {
+        QuitFromErrorBox();
+        return;
+    }
+}

@@ -1,0 +1,3 @@
+#include "core/debug_log.h"
+
+std::string DebugLogText;

@@ -11,6 +11,8 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "platform/clock.h"
+#include "platform/default_font.h"
+#include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/log.h"
 #include "platform/plain_file.h"
@@ -71,7 +73,28 @@ void AppendDebugText(const std::string& l1, const std::string& l2, const std::st
     DebugLogText += EncodeCodePage(l3, codePage) + EncodeCodePage(LocationText(), codePage) + "\r\n";
 }
 
-void DrawErrorBox(const std::string&, const std::string&, const std::string&) {}
+constexpr int BOX_TOP = 192;
+constexpr int BOX_BOTTOM = 288;
+constexpr int BOX_OPACITY = 240;
+constexpr int TEXT_X = 10;
+
+int MeasureDefaultFont(std::string_view text) { return platform::GetDefaultFontTextWidth(text); }
+
+// The box goes over whatever the last frame left on the current target and
+// is shown at once: while the message waits, no frame runs.
+void DrawErrorBox(const std::string& l1, const std::string& l2, const std::string& l3)
+{
+    if (!platform::IsGraphicsReady()) return;
+    const int width = DrawScreenWidth > 0 ? DrawScreenWidth : platform::GetDrawScreenWidth();
+    platform::ChangeDefaultFont(SystemMessage("Meiryo"), -1, 11, 2, 5);
+    platform::SelectBlendMode(platform::BLEND_ALPHA, BOX_OPACITY);
+    platform::DrawRectangle(0, BOX_TOP, width, BOX_BOTTOM, platform::MakeColour(0, 50, 0), 1);
+    platform::SelectBlendMode(platform::BLEND_NONE, 0);
+    platform::SetColourMultiplier(255, 255, 255);
+    for (const ErrorBoxText& t : LayoutErrorBox(l1, l2, l3, width, MeasureDefaultFont))
+        platform::DrawDefaultFontText(TEXT_X, t.y, t.text, 0xFFFFFF);
+    platform::PresentFrame();
+}
 
 // True when the wait ended by a key or the mouse, false when the program
 // is quitting.
@@ -171,9 +194,10 @@ void ShowErrorMessage(std::string_view line1, std::string_view line2, std::strin
     LastErrorText = l1 + "\n" + l2 + "\n" + l3;
     GetFrameServices().UpdateDebugWindow();
 
-    if (platform::IsHeadless() && !waitForced) return;
-    if (!WaitForDismissal()) {
+    // Headless runs take the box as dismissed by a key at once.
+    if ((!platform::IsHeadless() || waitForced) && !WaitForDismissal()) {
         QuitFromErrorBox();
         return;
     }
+    platform::SetDefaultFontSize(SystemState.defaultFontSize);
 }

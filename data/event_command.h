@@ -1,0 +1,32 @@
+#pragma once
+// One line of an event script. Numbers[0] is the command code.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/move_route.h"
+
+class DataReadBuffer;
+
+class EventCommand {
+public:
+    std::vector<int32_t> Numbers{0};
+    int8_t Indent = 0;
+    std::vector<std::string> Strings;
+    // Run-time caches of the interpreter and its pre-pass: empty after reading.
+    std::vector<std::u16string> WideTexts;
+    std::vector<MoveRoute> Routes;
+    std::vector<int32_t> FastValues;
+    std::vector<int32_t*> FastPointers;
+
+    // Throws DataFileDamaged on a damaged command.
+    bool Read(DataReadBuffer& in);
+};
+
+// The smallest stored command: its three counts and the indent.
+constexpr int32_t MIN_EVENT_COMMAND_BYTES = 4;
+
+// Reads a stored command count and that many commands. Every script ends
+// with code -1 whatever the editor stored last, so a count below 1 is a
+// damaged file.
+void ReadCommandList(DataReadBuffer& in, int32_t count, std::vector<EventCommand>& commands);

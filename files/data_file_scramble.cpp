@@ -3,6 +3,7 @@
 #include "core/error_message.h"
 #include "files/file_rename.h"
 #include "messages/system_message.h"
+#include "picture/display_state.h"
 #include "platform/dialog.h"
 #include "platform/process.h"
 
@@ -72,7 +73,8 @@ void ReportBrokenDataFile(const std::string& fileName)
     // The on-screen report shows nothing before the game runs, so the
     // player would otherwise see the program end without a word.
     auto& query = ScreenQuery();
-    if (!query || !query()) platform::ShowMessageBox(text, "Error!");
+    bool onScreen = query ? query() : Display.SceneState >= 1 && !Display.RestartPending;
+    if (!onScreen) platform::ShowMessageBox(text, "Error!");
     if (auto& hook = ExitHook()) hook(1);
     platform::ExitProcess(1);
 }

@@ -40,9 +40,9 @@ uint8_t DataFileChecksum(std::span<const uint8_t> buffer, int32_t start, int32_t
 // older one is kept), reported, and the program ends with exit code 1.
 [[noreturn]] void ReportBrokenDataFile(const std::string& fileName);
 
-// Whether the game screen can show an error report right now; until the
-// runtime says so, the report also goes to a message box. The runtime
-// installs the real test once its scene state exists.
+// Whether the game screen can show an error report right now (by default:
+// the scene is running and no restart is pending); otherwise the report
+// also goes to a message box. Tests replace the test.
 void SetGameScreenReportsErrors(std::function<bool()> query);
 
 // How a failed check ends the program. Tests install a hook that throws;

@@ -102,13 +102,7 @@ TEST_F(TextFileTest, OpenFailureShowsWritingError)
     EXPECT_FALSE(WriteTextFile("x", "DebugLog.txt"));
     auto lines = platform::LogLines();
     ASSERT_EQ(lines.size(), 1u);
-    const std::string captionKey = "書き込みエラー";
-    if (std::string(GetSystemMessage(captionKey)) != captionKey) {
-        EXPECT_EQ(lines[0], "[Writing Error] Unable to write to DebugLog.txt\r\nPlease check access permissions.");
-    } else {
-        // The catalogue is not in yet: its stand-in answers with the key.
-        EXPECT_EQ(lines[0], "[書き込みエラー] DebugLog.txtに書き込めませんでした。\r\nアクセス権限などをご確認下さい。");
-    }
+    EXPECT_EQ(lines[0], "[Writing Error] Unable to write to DebugLog.txt\r\nPlease check access permissions.");
     MessageLanguage = savedLanguage;
 }
 

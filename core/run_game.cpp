@@ -85,6 +85,7 @@ void ReadCommandLine(const std::vector<std::string>& argv)
     TestPlayLog("Main 初期化開始\n");
     ExeFolder = gameFolder;
     SetExeFolder(ExeFolder);
+    platform::SetCurrentDirectory(ExeFolder);
     DataFolderPath = ExeFolder + DataFolderName;
     PosErrorStopFlags = 0;
     if (TestPlay && FileExists(ExeFolder + "Game_PosErrorStop.txt")) PosErrorStopFlags |= 1;

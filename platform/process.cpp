@@ -33,6 +33,8 @@ void ExitProcess(int status)
 
 void SetExitInterceptor(std::function<void(int)> interceptor) { Interceptor() = std::move(interceptor); }
 
+bool SetCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
 bool ExecuteSelf(const std::string& directory, const std::vector<std::string>& argv)
 {
     if (argv.empty()) return false;

@@ -16,6 +16,10 @@ std::optional<std::string> GetEnvironmentVariable(const char* name);
 // calls it with the status, and it must not return (it throws).
 void SetExitInterceptor(std::function<void(int)> interceptor);
 
+// The process's working directory. Start-up moves it to the game folder so
+// that the game's relative paths name the game's files.
+bool SetCurrentDirectory(const std::string& path);
+
 // Starts this executable again in `directory` with exactly `argv` (argv[0]
 // included), replacing the process. Never goes through a shell; every
 // open file is closed on the exec. Returns only on failure.

@@ -32,7 +32,7 @@ public:
 
     void PollInput() override
     {
-        const int frame = result_.frameCount;
+        const int frame = ++result_.frameCount;
         for (const auto& e : options_.input) {
             if (e.frame != frame) continue;
             switch (e.kind) {
@@ -51,8 +51,13 @@ public:
                 break;
             }
         }
-        if (frame + 1 >= options_.frames) platform::RequestWindowClose();
-        ++result_.frameCount;
+        if (frame >= options_.frames) platform::RequestWindowClose();
+        if (options_.onFrame) options_.onFrame(frame);
+        // The screen keeps the frame drawn last, which is what the window shows.
+        if (options_.shotEvery > 0 && frame % options_.shotEvery == 0 && !options_.outFolder.empty()) {
+            std::string path = options_.outFolder + "/frame-" + std::to_string(frame) + ".png";
+            if (FrameServices::SaveScreenPng(path)) result_.shots.push_back(path);
+        }
         FrameServices::PollInput();
         // The frame's own work, so that the pacing sees time pass.
         clock_.AdvanceMicroseconds(options_.frameWorkUs);
@@ -62,10 +67,7 @@ public:
     {
         FrameServices::PresentFrame();
         ++result_.presentCount;
-        if (options_.shotEvery > 0 && result_.presentCount % options_.shotEvery == 0 && !options_.outFolder.empty()) {
-            std::string path = options_.outFolder + "/frame-" + std::to_string(result_.presentCount) + ".png";
-            if (FrameServices::SaveScreenPng(path)) result_.shots.push_back(path);
-        }
+        if (options_.onPresent) options_.onPresent(result_.frameCount + 1);
     }
 
 private:
@@ -83,9 +85,12 @@ bool ParseInt(std::string_view text, int& value)
 
 } // namespace
 
-DriverResult RunGameHeadless(const DriverOptions& options)
+DriverResult RunGameHeadless(const DriverOptions& given)
 {
     DriverResult result;
+    DriverOptions options = given;
+    // The game runs in its own folder; the shots go where the caller meant.
+    if (!options.outFolder.empty()) options.outFolder = std::filesystem::absolute(options.outFolder).string();
     ResetProgramState();
     platform::SetHeadless(true);
     platform::ClearLog();
@@ -101,6 +106,8 @@ DriverResult RunGameHeadless(const DriverOptions& options)
     SetFrameServices(&services);
     platform::SetExitInterceptor([](int status) { throw GameExit{status}; });
 
+    std::error_code cwdError;
+    const auto startDirectory = std::filesystem::current_path(cwdError);
     std::vector<std::string> argv = {"zorv-player", options.gameFolder};
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
     try {
@@ -110,6 +117,7 @@ DriverResult RunGameHeadless(const DriverOptions& options)
         result.exitStatus = exit.status;
     }
 
+    if (!cwdError) std::filesystem::current_path(startDirectory, cwdError);
     platform::SetExitInterceptor(nullptr);
     SetFrameServices(nullptr);
     platform::ShutdownGraphics();

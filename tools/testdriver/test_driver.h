@@ -4,6 +4,7 @@
 // cost per frame, scripted input at given frames, and the presented frames
 // saved as PNG files on request.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,7 @@ namespace testdriver {
 
 struct ScriptedEvent {
     enum class Kind { Key, PadButtons, Mouse, CloseWindow };
-    int frame = 0;  // the frame at whose input poll the event applies
+    int frame = 1;  // the frame (from 1) at whose input poll the event applies
     Kind kind = Kind::Key;
     int code = 0;   // key code (Key) or button bits (PadButtons)
     bool held = false;
@@ -28,9 +29,13 @@ struct DriverOptions {
     int frames = 600;
     int64_t frameWorkUs = 2000;
     std::vector<ScriptedEvent> input;
-    // Every this many presented frames one is saved into outFolder (0: none).
+    // Every this many frames the screen is saved into outFolder (0: none).
     int shotEvery = 0;
     std::string outFolder;
+    // Test hooks: at each frame's input poll (frames count from 1), and
+    // right after each present (with the frame that presents).
+    std::function<void(int frame)> onFrame;
+    std::function<void(int frame)> onPresent;
 };
 
 struct DriverResult {

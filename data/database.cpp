@@ -210,8 +210,11 @@ void Database::SetLinks(Database* systemDb, Database* userDb, Database* changeab
 
 bool Database::Load(const std::string& baseName)
 {
-    const std::string datPath = DataFolderName + baseName + ".dat";
-    const std::string projectPath = DataFolderName + baseName + ".project";
+    return LoadFiles(DataFolderName + baseName + ".dat", DataFolderName + baseName + ".project", baseName);
+}
+
+bool Database::LoadFiles(const std::string& datPath, const std::string& projectPath, const std::string& baseName)
+{
     auto dat = platform::ReadWholeDataFile(datPath);
     if (!dat) FailToOpen(datPath);
     return LoadImages(std::move(*dat), baseName, datPath, [&]() {

@@ -80,6 +80,9 @@ public:
     // Reads DataFolderName + base + ".dat" and ".project": true when both
     // were read. A missing file ends the program.
     bool Load(const std::string& baseName);
+    // Reads the pair from these two paths through the data-file layer;
+    // `baseName` names the database in the damaged-file message.
+    bool LoadFiles(const std::string& datPath, const std::string& projectPath, const std::string& baseName);
     // The same from images already in memory; `datPath` names the ".dat"
     // in messages and for the ".broken" rename.
     bool LoadFromImages(std::vector<uint8_t> dat, std::vector<uint8_t> project, const std::string& baseName,

@@ -101,7 +101,7 @@ DatabaseSpec DemoSystemDatabase()
 {
     DatabaseSpec db;
     // Map settings: item 0 is the map's file name.
-    db.types.push_back(MakeType("Map Settings", "tn", {"Map File", "Flags"}, {{{0}, {"Data/MapData/Map000.mps"}}}));
+    db.types.push_back(MakeType("Map Settings", "tn", {"Map File", "Flags"}, {{{0}, {""}}}));
     // The sound lists: file name, volume, tempo, loop start.
     for (const char* name : {"BGM", "BGS", "SE"})
         db.types.push_back(MakeType(name, "tnnn", {"File", "Volume", "Tempo", "Loop"}, {{{100, 100, 0}, {""}}}));

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "tools/gamekit/data_files.h"
+#include "tools/gamekit/database_files.h"
 
 namespace gamekit {
 namespace {
@@ -43,6 +44,19 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
             MakeCommonEvent(1, "Clock", 0x23),
         };
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
+    }
+    if (options.writeDatabases) {
+        WriteDatabaseFiles(basic, "SysDataBase", DemoSystemDatabase());
+        DatabaseTypeSpec type;
+        type.name = "Items";
+        type.itemCodes = ItemCodesFor("tn");
+        type.itemNames = {"Name", "Price"};
+        type.itemDefaults = {0, 10};
+        type.dataNames = {"Potion"};
+        type.rows = {{{50}, {"Potion"}}};
+        WriteDatabaseFiles(basic, "DataBase", DatabaseSpec{{type}});
+        type.name = "Party";
+        WriteDatabaseFiles(basic, "CDataBase", DatabaseSpec{{type}});
     }
     if (options.gameIni) {
         std::ofstream ini(folder / "Game.ini", std::ios::binary);

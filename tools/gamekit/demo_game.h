@@ -16,6 +16,8 @@ struct DemoGameOptions {
     int dataVersion = 10000;
     int messageLanguage = 1;  // 0 Japanese, 1 English
     bool writeCommonEvents = true;
+    // The three databases (the system one from DemoSystemDatabase).
+    bool writeDatabases = true;
     // Written as Game.ini next to Data/ when set (the bytes as given).
     std::optional<std::string> gameIni;
 };

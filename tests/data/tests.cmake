@@ -1,0 +1,5 @@
+# The CSV form against Python's csv module, through zorvtool.
+add_test(NAME data.database_csv_roundtrip
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/database_csv_roundtrip.py $<TARGET_FILE:zorvtool>)
+set_tests_properties(data.database_csv_roundtrip PROPERTIES LABELS "unit;data"
+  ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZORV_HEADLESS=1")

@@ -170,7 +170,7 @@ TEST(Batching, DrawsKeepTheStateTheyWereIssuedWith)
         platform::SelectRenderTarget(s.toTarget ? target : platform::SCREEN_TARGET);
         platform::SelectBlendMode(s.mode, s.param);
         platform::SetColourMultiplier(s.r, s.g, s.b);
-        platform::DrawImage(i * 2, 1, s.image, s.transparent);
+        platform::DrawImage(s.toTarget ? 0 : i * 2, s.toTarget ? 0 : 1, s.image, s.transparent);
     }
     platform::SelectRenderTarget(platform::SCREEN_TARGET);
     platform::SetColourMultiplier(255, 255, 255);

@@ -1,11 +1,20 @@
 #include "core/frame_services.h"
 
+#include "core/input_state.h"
+#include "core/replay_record.h"
+#include "data/common_event.h"
+#include "data/variable_store.h"
 #include "interpreter/game_interpreter.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/input_devices.h"
+#include "platform/window.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "picture/picture_list.h"
+#include "sound/midi_player.h"
 #include "sound/sound_manager.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
@@ -45,8 +54,12 @@ void FrameServices::UpdateSound() { MainSoundManager.Update(); }
 void FrameServices::ClipMouse() { Display.ClipMouse(-1); }
 void FrameServices::UpdateEffects() { SystemState.UpdateEffects(); }
 
-void FrameServices::LoadCommonEventsForRestart() {}
-void FrameServices::PrecompileCommonEvents() {}
+bool FrameServices::LoadCommonEventsForRestart()
+{
+    if (CommonEventList.empty()) CommonEventList = CommonEventListType();
+    return LoadCommonEvents("BasicData/CommonEvent.dat") != 0;
+}
+void FrameServices::PrecompileCommonEvents() { Variables.PrecompileCommonEvents(); }
 
 void FrameServices::DrawMap() {}
 void FrameServices::ApplyTone() { SystemState.ApplyTone(1, 0, nullptr); }
@@ -66,20 +79,50 @@ void FrameServices::DrawTextInputFields() {}
 void FrameServices::UpdateStatusLine() {}
 void FrameServices::UpdateDebugWindow() {}
 
-void FrameServices::SelectRenderTarget(int) {}
-void FrameServices::ClearRenderTarget() {}
-void FrameServices::PresentFrame() {}
-void FrameServices::SetSamplingFilter(int) {}
-void FrameServices::SetColourMultiplier(int, int, int) {}
-void FrameServices::SelectBlendMode(int, int) {}
-void FrameServices::DrawImage(int, int, int, bool) {}
-void FrameServices::DrawRectangle(int, int, int, int, uint32_t, bool) {}
-bool FrameServices::IsWindowActive() { return true; }
+void FrameServices::SelectRenderTarget(int target) { platform::SelectRenderTarget(target); }
+void FrameServices::ClearRenderTarget() { platform::ClearRenderTarget(); }
+void FrameServices::PresentFrame() { platform::PresentFrame(); }
+void FrameServices::SetSamplingFilter(int mode) { platform::SetSamplingFilter(mode); }
+void FrameServices::SetColourMultiplier(int r, int g, int b) { platform::SetColourMultiplier(r, g, b); }
+void FrameServices::SelectBlendMode(int mode, int value) { platform::SelectBlendMode(mode, value); }
+void FrameServices::DrawImage(int x, int y, int image, bool transparent)
+{
+    platform::DrawImage(x, y, image, transparent ? 1 : 0);
+}
+void FrameServices::DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, bool filled)
+{
+    platform::DrawRectangle(x1, y1, x2, y2, colour, filled ? 1 : 0);
+}
+bool FrameServices::SaveScreenPng(const std::string& path)
+{
+    return platform::SaveImageAreaAsPng(path, platform::SCREEN_TARGET, 0, 0, platform::GetDrawScreenWidth(),
+                                        platform::GetDrawScreenHeight(), 6) == 0;
+}
+bool FrameServices::IsWindowActive() { return platform::IsWindowActive() != 0; }
 
-int FrameServices::PumpMessages() { return 0; }
-int FrameServices::GetMillisecondTick() { return 0; }
-int64_t FrameServices::GetMicrosecondTick() { return 0; }
-void FrameServices::WaitMilliseconds(int) {}
-void FrameServices::PollInput() {}
+int FrameServices::PumpMessages() { return platform::PumpMessages(); }
+int FrameServices::GetMillisecondTick() { return platform::GetMillisecondTick(); }
+int64_t FrameServices::GetMicrosecondTick() { return platform::GetMicrosecondTick(); }
+void FrameServices::WaitMilliseconds(int ms) { platform::WaitMilliseconds(ms); }
+void FrameServices::PrepareInputDevices()
+{
+    // A pad whose POV never reads centred would hold a direction forever.
+    Input.PovUsable = 1;
+    platform::PadRawState raw;
+    if (platform::GetPadRawState(1, &raw) == 0 && raw.pov[0] != -1) Input.PovUsable = 0;
+}
+void FrameServices::PollInput() { ::PollInput(); }
 void FrameServices::HandleSystemKeys() {}
 void FrameServices::CountFrames() {}
+bool FrameServices::FinishReplayFrame() { return ::FinishReplayFrame(); }
+FrameServices::ReplayButtons FrameServices::GetReplayButtons()
+{
+    return {ReplayPlaying, Input.LiveButtons[0] != 0, Input.LiveButtons[2] != 0, Input.LiveButtons[1] != 0};
+}
+void FrameServices::EndReplay() { ReplayEnded = true; }
+void FrameServices::StopSoundOnLeave()
+{
+    GetMidiPlayer().Stop();
+    MainSoundManager.StopSe(0);
+    MainSoundManager.ReleaseSounds(true);
+}

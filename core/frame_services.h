@@ -28,7 +28,8 @@ public:
     virtual void UpdateEffects();
 
     // ---- Restart set-up ----
-    virtual void LoadCommonEventsForRestart();
+    // Reads CommonEvent.dat again; false when it cannot be read.
+    virtual bool LoadCommonEventsForRestart();
     virtual void PrecompileCommonEvents();
 
     // ---- Game objects (drawing) ----
@@ -54,6 +55,8 @@ public:
     virtual void DrawImage(int x, int y, int image, bool transparent);
     virtual void DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, bool filled);
     virtual bool IsWindowActive();
+    // Saves the drawing screen as a PNG file; false when that fails.
+    virtual bool SaveScreenPng(const std::string& path);
 
     // ---- Frame loop ----
     // Non-zero once the window has been closed.
@@ -61,9 +64,25 @@ public:
     virtual int GetMillisecondTick();
     virtual int64_t GetMicrosecondTick();
     virtual void WaitMilliseconds(int ms);
+    // Before the first frame: pads whose POV never centres are ignored.
+    virtual void PrepareInputDevices();
     virtual void PollInput();
     virtual void HandleSystemKeys();
     virtual void CountFrames();
+    // Right after the input poll; true when a played replay has ended and
+    // the game goes back to the title.
+    virtual bool FinishReplayFrame();
+    struct ReplayButtons {
+        bool playing = false;
+        bool decide = false;
+        bool sub = false;
+        bool cancel = false;
+    };
+    virtual ReplayButtons GetReplayButtons();
+    // Ends the played replay at the next frame.
+    virtual void EndReplay();
+    // Stops the music and sound effects when the frame loop leaves.
+    virtual void StopSoundOnLeave();
 };
 
 // The render target that stands for the window's back buffer.

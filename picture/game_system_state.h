@@ -155,6 +155,8 @@ public:
     std::string baseFontFace;
     std::vector<int32_t> fontSlotFlags = std::vector<int32_t>(5, 0);
     int32_t messageLanguageOverride = -1;
+    // How far the fog follows the camera (0 = not at all).
+    int32_t fogCameraDivisor = 0;
 };
 
 extern Game_SystemState SystemState;

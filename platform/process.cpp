@@ -2,8 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
+namespace {
+std::function<void(int)>& Interceptor()
+{
+    static std::function<void(int)> interceptor;
+    return interceptor;
+}
+} // namespace
 
 std::optional<std::string> GetEnvironmentVariable(const char* name)
 {
@@ -16,7 +27,28 @@ void ExitProcess(int status)
 {
     std::fflush(stdout);
     std::fflush(stderr);
+    if (Interceptor()) Interceptor()(status);
     std::exit(status);
+}
+
+void SetExitInterceptor(std::function<void(int)> interceptor) { Interceptor() = std::move(interceptor); }
+
+bool SetCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+bool ExecuteSelf(const std::string& directory, const std::vector<std::string>& argv)
+{
+    if (argv.empty()) return false;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) return false;
+    // Files opened anywhere in the program must not leak into the new run.
+    ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+    ::execv("/proc/self/exe", args.data());
+    return false;
 }
 
 } // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -8,5 +10,19 @@ namespace platform {
 // getenv or exit directly.
 std::optional<std::string> GetEnvironmentVariable(const char* name);
 [[noreturn]] void ExitProcess(int status);
+
+// In-process drivers (tests, zorvtool run) catch the end of a run instead
+// of losing their own process: while an interceptor is set, ExitProcess
+// calls it with the status, and it must not return (it throws).
+void SetExitInterceptor(std::function<void(int)> interceptor);
+
+// The process's working directory. Start-up moves it to the game folder so
+// that the game's relative paths name the game's files.
+bool SetCurrentDirectory(const std::string& path);
+
+// Starts this executable again in `directory` with exactly `argv` (argv[0]
+// included), replacing the process. Never goes through a shell; every
+// open file is closed on the exec. Returns only on failure.
+bool ExecuteSelf(const std::string& directory, const std::vector<std::string>& argv);
 
 } // namespace platform

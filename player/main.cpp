@@ -1,7 +1,9 @@
+#include "core/run_game.h"
 #include "platform/platform_demo.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 // The player stays thin: start-up lives in the library so that the
 // headless test driver runs exactly the same code.
@@ -10,6 +12,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--platform-demo") == 0) return platform::RunPlatformDemo();
     }
-    std::fprintf(stderr, "zorv-player: no game runtime built yet (try --platform-demo)\n");
-    return 1;
+    std::vector<std::string> args(argv, argv + argc);
+    int result = RunGame(args);
+    ShutdownGame(result == -1 ? 1 : 0);
 }

@@ -1,0 +1,398 @@
+#include "core/run_game.h"
+
+#include "core/frame_services.h"
+#include "core/game_ini.h"
+#include "core/input_state.h"
+#include "core/random.h"
+#include "core/replay_record.h"
+#include "core/main_scene.h"
+#include "core/startup.h"
+#include "core/startup_screen.h"
+#include "data/basic_game_data.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/variable_store.h"
+#include "files/data_source.h"
+#include "files/encoding.h"
+#include "files/game_folder.h"
+#include "files/path_utilities.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
+#include "messages/system_message.h"
+#include "picture/display_state.h"
+#include "picture/game_system_state.h"
+#include "picture/loaded_graphics.h"
+#include "picture/mask_screen.h"
+#include "picture/picture_list.h"
+#include "platform/dialog.h"
+#include "platform/graphics.h"
+#include "platform/log.h"
+#include "platform/process.h"
+#include "platform/system_services.h"
+#include "platform/window.h"
+#include "sound/midi_player.h"
+#include "sound/sound_manager.h"
+#include "text/font_slots.h"
+
+namespace {
+
+// Whether this run has read Game.ini; only then does shutdown write it.
+bool gameIniRead = false;
+
+void TestPlayLog(std::string_view key)
+{
+    if (TestPlay) platform::LogLine(SystemMessage(key));
+}
+
+void WriteGameIni(int start, int frameSkip) { WriteGameIniIn(ExeFolder, start, frameSkip); }
+
+// Registers the game's private fonts: the game folder's, then the data
+// folder's, each set in case-blind name order. Entries are relative to the
+// game folder.
+void RegisterGameFonts()
+{
+    ClearRegisteredFonts();
+    for (const char* ext : {".ttf", ".ttc"}) {
+        for (const auto& name : ListFilesWithExtension(ExeFolder, ext)) AddRegisteredFont(Utf8ToUtf16(name));
+    }
+    for (const char* ext : {".ttf", ".ttc"}) {
+        for (const auto& name : ListFilesWithExtension(DataFolderPath, ext)) {
+            AddRegisteredFont(Utf8ToUtf16(DataFolderName + name));
+        }
+    }
+}
+
+// Start-up, steps 1 to 5: the command line and the folders.
+void ReadCommandLine(const std::vector<std::string>& argv)
+{
+    CommandLineArgs = argv;
+    StartDirectory = CurrentDirectoryPath();
+    std::vector<std::string> rest(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+    std::string gameFolder = StartDirectory;
+    if (!rest.empty() && IsGameFolderArgument(rest.front())) {
+        gameFolder = rest.front();
+        if (gameFolder.back() != '/') gameFolder += '/';
+        if (gameFolder.front() != '/') gameFolder = StartDirectory + gameFolder;
+        rest.erase(rest.begin());
+    }
+    std::vector<std::string> tokens = SplitCommandTokens(rest);
+    CommandLine.clear();
+    for (const auto& t : tokens) CommandLine += (CommandLine.empty() ? "" : " ") + t;
+    CommandLineOptions options = ParseCommandTokens(tokens);
+    TestPlay = options.testPlay;
+    DataFolderName = options.dataFolderName;
+    MessageLanguage = platform::GetLocaleLanguageName() == "Japanese" ? 0 : 1;
+    TestPlayLog("Main 初期化開始\n");
+    ExeFolder = gameFolder;
+    SetExeFolder(ExeFolder);
+    platform::SetCurrentDirectory(ExeFolder);
+    DataFolderPath = ExeFolder + DataFolderName;
+    PosErrorStopFlags = 0;
+    if (TestPlay && FileExists(ExeFolder + "Game_PosErrorStop.txt")) PosErrorStopFlags |= 1;
+}
+
+// Steps 7 to 9: Game.dat and the screen geometry.
+void ReadGameDataAndGeometry()
+{
+    BasicGameData.Load(ExeFolder + DataFolderName + "BasicData/" + "Game.dat", true);
+    MidiLibraryLoaded = 1;
+    for (size_t i : {size_t{15}, size_t{16}}) {
+        if (i < BasicGameData.ByteSettings.size() && BasicGameData.ByteSettings[i] < 4) BasicGameData.ByteSettings[i] = 4;
+    }
+    TestPlayLog("ゲーム基本情報ファイル読み込み完了\n");
+
+    const int colourDepth = platform::GetDesktopColourDepth() == 16 ? 16 : 32;
+    TileSize = TileSizeForSetting(BasicGameData.TileSizeSetting());
+    ScreenGeometry g = ChooseScreenGeometry(BasicGameData.ScreenWidth(), BasicGameData.ScreenHeight(),
+                                            BasicGameData.ScreenSizeMode() >= 1);
+    DrawScreenZoom = g.zoom;
+    DrawScreenWidth = g.width;
+    DrawScreenHeight = g.height;
+    for (int i = 0; i < 10; ++i) BasicGameData.EnableSwitch(i) = 1;
+    platform::ConfigureScreen(DrawScreenWidth, DrawScreenHeight, colourDepth, 60);
+    platform::AllowWindowResize(1, 1);
+    FrameStep = FrameStepForRate(BasicGameData.FrameRate());
+}
+
+// Steps 11 to 14: the settings file, the window and the platform start.
+bool StartPlatform()
+{
+    int start = 0;
+    ReadGameIniIn(ExeFolder, &start, &SoftModeFlag, &WindowModeFlag, &SEandBGM, &FrameSkip);
+    gameIniRead = true;
+    if (platform::GetDesktopColourDepth() == 24 && WindowModeFlag == 1) {
+        WindowModeFlag = 0;
+        platform::ShowMessageBox(
+            SystemMessage("24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全画面で起動します。"),
+            SystemMessage("画面モード調整"));
+    }
+    if (Display_Number >= 1) {
+        platform::ChooseDisplay(Display_Number - 1);
+    } else {
+        platform::ChooseDisplay(-1);
+        platform::ScreenRect r = platform::GetMonitorRectUnderCursor();
+        MonitorRect = {r.left, r.top, r.right, r.bottom};
+    }
+
+    platform::SwitchWindowMode(WindowModeFlag == 1 ? 1 : 0);
+    bool softwareSetUp = false;
+    if (start == 1) {
+        WindowModeFlag = 1;
+        platform::SwitchWindowMode(1);
+        platform::ShowMessageBox(
+            SystemMessage("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。"
+                          "\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- "
+                          "または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"),
+            SystemMessage("起動中です、初期化処理を行っています"));
+        softwareSetUp = true;
+    } else if (SoftModeFlag == 1) {
+        softwareSetUp = true;
+    } else {
+        WriteGameIni(1, 0);
+    }
+    if (softwareSetUp) {
+        WriteGameIni(1, 0);
+        SoftModeFlag = 1;
+    }
+    platform::ChooseWindowStyle(7);
+    DrawStartupScreen(-1);
+    platform::SetWindowScale(1.0, -1.0);
+
+    if (platform::StartUp() == -1 || platform::InitGraphics(DrawScreenWidth, DrawScreenHeight) != 0) {
+        platform::ShowMessageBox(
+            SystemMessage("起動に失敗しました。\r\nすでにTovu.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもTovuを確認できない場合は、"
+                          "\r\n　Ctrl+Alt+Delの「タスクマネージャ」からTovuプロセスを切ってください。"),
+            SystemMessage("エラー"));
+        WriteGameIni(0, 0);
+        return false;
+    }
+    DrawStartupScreen(0);
+    for (int i = 0; i < 11; ++i) GetFrameServices().WaitMilliseconds(16);
+    return true;
+}
+
+void StartMidi()
+{
+    if (BasicGameData.MidiMode() != 1) return;
+    if (!GetMidiPlayer().Start()) {
+        platform::ShowMessageBox(
+            SystemMessage("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
+            SystemMessage("初期化失敗"), platform::MessageBoxButtons::OkCancel);
+        MidiLibraryLoaded = 0;
+    }
+}
+
+int CountRowsOrSpare(int type)
+{
+    int count = SystemDatabase.GetDataCount(type);
+    return count <= 0 ? -11 : count - 10;
+}
+
+// The title set-up: rebuilds the whole game state from the data files.
+void RunTitleSetup(MainScene& scene, bool& databasesFresh)
+{
+    ReleaseLoadedGraphics();
+    Masks.Clear();
+    Display.CreateWorkScreens();
+    Pictures.Clear(true);
+    scene.InitWindowGraphicsAndMask();
+
+    if (BasicGameData.Load(ExeFolder + DataFolderName + "BasicData/" + "Game.dat", false) == 0) {
+        BasicGameData.Load(ExeFolder + "Game.dat", true);
+    }
+    SmoothScaling = BasicGameData.FullscreenScaling();
+    RunInBackgroundState = BasicGameData.RunInBackground();
+    platform::SetRunInBackground(RunInBackgroundState);
+    platform::ShowMouseCursor(SystemState.mouseCursorVisible);
+
+    CommonEventList = CommonEventListType();
+    if (!LoadCommonEvents("BasicData/CommonEvent.dat")) ShutdownGame(1);
+    DrawStartupScreen(2);
+
+    for (int type = 0; type < 3; ++type) MainSoundManager.Play(type, -1, 0, 0, -1);
+    for (int i = 0; i < 3; ++i) MainSoundManager.Update();
+    MainSoundManager = SoundManager();
+    MainSoundManager.SizeSlotTables();
+    MainSoundManager.Update();
+
+    SaveLoadedThisFrame = 0;
+    if (!ReplayPlaying) {
+        Replay = ReplayRecord();
+    } else if (!Replay.Values.empty()) {
+        GenerateRandom(2, Replay.Values.front());
+    }
+    if (!(databasesFresh && !TestPlay)) LoadDatabases(false);
+    databasesFresh = false;
+
+    SetupLanguageFonts();
+    LoadIcons();
+    Display.CreateWorkScreens();
+    // A fresh display state also clears the RestartPending that the outer
+    // loop set: this set-up has already done the restart's work.
+    Display = DisplayState();
+
+    for (int t = 1; t <= 3; ++t) {
+        SoundSpareStart[static_cast<size_t>(t - 1)] = CountRowsOrSpare(t);
+        SoundSpareUsed[static_cast<size_t>(t - 1)] = 0;
+    }
+    ChangeableDatabase = Database();
+    ChangeableDatabase.Load("BasicData/CDataBase");
+
+    Variables = VariableStore();
+    SystemState = Game_SystemState();
+    Hero = Game_Player();
+    Hero.SetGraphic(BasicGameData.HeroGraphic());
+    GameMap = Game_Map();
+    Pictures = PictureList();
+    ResetInput();
+    Variables.systemState = &SystemState;
+    Hero.ApplySystemSettings();
+
+    GetFrameServices().SelectRenderTarget(BACK_BUFFER_TARGET);
+    const int mode = std::clamp(FrameSkip, 0, 2);
+    FrameSkip = mode;
+    SystemState.frameSkipMode = mode;
+    SystemState.frameSkipRate = FrameSkipRateForMode(mode);
+
+    Display.SceneState = 1;
+    GameMap.mapId = -1;
+    Display.TransferRequested = 0;
+    Display.TransferMapId = SystemDatabase.GetNumber(7, 0, 0);
+    Display.TransferX = 2 * SystemDatabase.GetNumber(7, 0, 1);
+    Display.TransferY = 2 * SystemDatabase.GetNumber(7, 0, 2);
+    Display.CreateWorkScreens();
+
+    if (TestPlay) {
+        BuildDatabaseNameMaps();
+        Display.InfoMode = 1;
+    } else {
+        Display.InfoMode = -10;
+    }
+    DrawStartupScreen(3);
+    Variables.PrecompileCommonEvents();
+    DrawStartupScreen(4);
+    SystemState.mainInterpreter.Setup(true);
+    for (Database* db : {&SystemDatabase, &UserDatabase, &ChangeableDatabase}) {
+        db->SetLinks(&SystemDatabase, &UserDatabase, &ChangeableDatabase);
+    }
+}
+
+} // namespace
+
+bool IsGameFolderArgument(const std::string& arg)
+{
+    if (arg.empty() || arg[0] == '-' || arg == "Test_Of_Main" || arg == "Use_Debug_Window") return false;
+    return arg.find('/') != std::string::npos || IsFolder(arg);
+}
+
+int RunGame(const std::vector<std::string>& argv)
+{
+    gameIniRead = false;
+    ReadCommandLine(argv);
+    if (!LocateGameData()) return -1;
+    ReadGameDataAndGeometry();
+    SystemState.ResetDefaults();
+    if (!StartPlatform()) return -1;
+
+    RegisterGameFonts();
+    PreloadGameArchives();
+    platform::SetWindowMessageHook([](platform::WindowNotification n) {
+        if (n == platform::WindowNotification::Maximised) WindowMaximised = 1;
+        if (n == platform::WindowNotification::Restored) WindowMaximised = 0;
+    });
+    MainWindowHandle = 1;
+    RemoveFileIfPresent(ExeFolder + "Game_ErrorLog.txt");
+    DrawStartupScreen(1);
+    if (WindowModeFlag != 0 && HasDebugWindowToken(SplitCommandTokens(
+                                   std::vector<std::string>(CommandLineArgs.begin() + 1, CommandLineArgs.end())))) {
+        // The debug window arrives with the test-play tools.
+        platform::LogLine("Use_Debug_Window");
+    }
+    StartMidi();
+    WriteGameIni(0, 0);
+
+    LoadDatabases(false);
+    BuildDatabaseNameMaps();
+    bool databasesFresh = true;
+
+    MainScene scene;
+    scene.PresentPending = false;
+    TestPlayLog("タイトル処理開始\n");
+
+    for (;;) {
+        RunTitleSetup(scene, databasesFresh);
+        for (;;) {
+            if (GetFrameServices().PumpMessages() != 0) return 0;
+            if (Display.SceneState == 1) scene.EnterFrameLoop();
+            if (Display.SceneState == 0) {
+                Display.RestartPending = 1;
+                break;
+            }
+            if (Display.SceneState == -1) return 0;
+        }
+    }
+}
+
+void ShutdownGame(int status)
+{
+    ReleasePreloadedArchives();
+    platform::ShutdownGraphics();
+    platform::ShutDown();
+    if (MidiLibraryLoaded == 1) GetMidiPlayer().ClearList();
+    if (gameIniRead) WriteGameIni(0, SystemState.frameSkipMode);
+    GetFrameServices().WaitMilliseconds(100);
+    ClearRegisteredFonts();
+    platform::ExitProcess(status);
+}
+
+void RestartProcess()
+{
+    platform::ShutdownGraphics();
+    platform::ShutDown();
+    WriteGameIni(0, SystemState.frameSkipMode);
+    ClearRegisteredFonts();
+    platform::ExecuteSelf(StartDirectory, CommandLineArgs);
+    platform::LogLine("restart failed: " + CommandLineArgs.front());
+    ShutdownGame(1);
+}
+
+void ResetProgramState()
+{
+    CommandLine.clear();
+    CommandLineArgs.clear();
+    TestPlay = 0;
+    DataFolderName = "Data/";
+    ExeFolder.clear();
+    DataFolderPath.clear();
+    ArchiveExtension = ".zorv";
+    PosErrorStopFlags = 0;
+    DrawScreenWidth = 640;
+    DrawScreenHeight = 480;
+    DrawScreenZoom = 1;
+    TileSize = 32;
+    FrameStep = 1;
+    MainWindowHandle = 0;
+    WindowMaximised = 0;
+    ClearRegisteredFonts();
+    PreloadedArchives.clear();
+    MidiLibraryLoaded = 0;
+    SaveLoadedThisFrame = 0;
+    KeepEventGraphics = 0;
+    WaitBalance = 0;
+    BasicGameData = BasicGameDataType();
+    CommonEventList = CommonEventListType();
+    UserDatabase = Database();
+    ChangeableDatabase = Database();
+    SystemDatabase = Database();
+    Variables = VariableStore();
+    Display = DisplayState();
+    SystemState = Game_SystemState();
+    Hero = Game_Player();
+    GameMap = Game_Map();
+    Pictures = PictureList();
+    MainSoundManager = SoundManager();
+    ResetInput();
+    ReplayPlaying = false;
+    ReplayEnded = false;
+    gameIniRead = false;
+}

@@ -1,0 +1,4 @@
+// Placeholder: see the header.
+#include "data/variable_store.h"
+
+VariableStore Variables;

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "core/startup.h"
+#include "picture/display_state.h"
+#include "picture/game_system_state.h"
+#include "platform/graphics.h"
+#include "tests/support/test_env.h"
+#include "tools/gamekit/demo_game.h"
+#include "tools/testdriver/test_driver.h"
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const auto& l : lines) {
+        if (l.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The value of a key in a Game.ini text, up to the CR LF that must end it.
+std::string IniValue(const std::string& ini, const std::string& key)
+{
+    size_t at = ini.find(key + "=");
+    if (at == std::string::npos) return "<missing>";
+    size_t start = at + key.size() + 1;
+    size_t end = ini.find("\r\n", start);
+    if (end == std::string::npos) return "<no CR LF>";
+    std::string value = ini.substr(start, end - start);
+    return value.substr(0, value.find(' '));
+}
+
+testdriver::DriverOptions Options(const testsupport::TempFolder& game, int frames)
+{
+    testdriver::DriverOptions o;
+    o.gameFolder = game.Str();
+    o.frames = frames;
+    return o;
+}
+
+TEST(DriverScenarios, MissingDataFolderStopsTheStart)
+{
+    for (bool withIni : {false, true}) {
+        testsupport::TempFolder game("nodata");
+        const std::string ini = "Start=0\r\nFrameSkip=1\r\n# kept as it is\r\n";
+        if (withIni) std::ofstream(game.Path() / "Game.ini", std::ios::binary) << ini;
+        auto r = testdriver::RunGameHeadless(Options(game, 10));
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_TRUE(Contains(r.logLines, "The following game data folder could not be found, abort startup."));
+        EXPECT_TRUE(Contains(r.logLines, game.Str() + "Data/"));
+        EXPECT_EQ(r.frameCount, 0);
+        if (withIni) {
+            EXPECT_EQ(ReadFile(game.Path() / "Game.ini"), ini);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(game.Path() / "Game.ini"));
+        }
+    }
+}
+
+TEST(DriverScenarios, PreviousFailedStartSwitchesToSoftwareDrawing)
+{
+    testsupport::TempFolder game("start1");
+    gamekit::DemoGameOptions demo;
+    demo.gameIni = "Start=1\r\nSoftModeFlag=0\r\nWindowModeFlag=1\r\nFrameSkip=0\r\n";
+    gamekit::WriteDemoGame(game.Path(), demo);
+    auto r = testdriver::RunGameHeadless(Options(game, 5));
+    EXPECT_EQ(r.exitStatus, 0);
+    ASSERT_FALSE(r.messageBoxes.empty());
+    EXPECT_EQ(r.messageBoxes[0].rfind("[Starting up, initializing system] A previous boot failure detected.", 0), 0u)
+        << ::testing::PrintToString(r.messageBoxes);
+    std::string ini = ReadFile(game.Path() / "Game.ini");
+    EXPECT_EQ(IniValue(ini, "Start"), "0");
+    EXPECT_EQ(IniValue(ini, "SoftModeFlag"), "1");
+    for (size_t i = 0; i < ini.size(); ++i) {
+        if (ini[i] == '\n') {
+            EXPECT_TRUE(i > 0 && ini[i - 1] == '\r') << "at " << i;
+        }
+    }
+}
+
+TEST(DriverScenarios, MissingCommonEventsEndTheRunWithStatusOne)
+{
+    testsupport::TempFolder game("nocommon");
+    gamekit::DemoGameOptions demo;
+    demo.writeCommonEvents = false;
+    gamekit::WriteDemoGame(game.Path(), demo);
+    auto r = testdriver::RunGameHeadless(Options(game, 10));
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.frameCount, 0);
+    EXPECT_EQ(IniValue(ReadFile(game.Path() / "Game.ini"), "Start"), "0");
+}
+
+TEST(DriverScenarios, ClosingTheWindowEndsNormallyAndKeepsTheFrameSkipMode)
+{
+    struct Case {
+        int frameSkip, expectedMode;
+    };
+    for (const Case c : {Case{0, 0}, Case{2, 2}, Case{7, 2}}) {
+        testsupport::TempFolder game("close");
+        gamekit::DemoGameOptions demo;
+        demo.gameIni = "Start=0\r\nFrameSkip=" + std::to_string(c.frameSkip) + "\r\n";
+        gamekit::WriteDemoGame(game.Path(), demo);
+        auto o = Options(game, 1000);
+        o.input.push_back({10, testdriver::ScriptedEvent::Kind::CloseWindow});
+        auto r = testdriver::RunGameHeadless(o);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.frameCount, 10);
+        std::string ini = ReadFile(game.Path() / "Game.ini");
+        EXPECT_EQ(IniValue(ini, "Start"), "0");
+        EXPECT_EQ(IniValue(ini, "FrameSkip"), std::to_string(c.expectedMode)) << c.frameSkip;
+        EXPECT_TRUE(r.messageBoxes.empty());
+    }
+}
+
+TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
+{
+    testsupport::TempFolder game("demo");
+    gamekit::WriteDemoGame(game.Path());
+    auto o = Options(game, 600);
+    o.shotEvery = 120;
+    o.outFolder = (game.Path() / "shots").string();
+    auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.frameCount, 600);
+    ASSERT_EQ(r.shots.size(), 5u);
+    for (const auto& shot : r.shots) {
+        std::string png = ReadFile(shot);
+        ASSERT_GE(png.size(), 24u);
+        auto be32 = [&](size_t at) {
+            return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+                   (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+        };
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        EXPECT_EQ(be32(16), 640u);
+        EXPECT_EQ(be32(20), 480u);
+    }
+}
+
+TEST(DriverScenarios, ScreenSizeAndFrameStepComeFromGameDat)
+{
+    struct Case {
+        int w, h, rate;
+        int drawW, drawH, zoom, step;
+    };
+    for (const Case c : {Case{320, 240, 30, 640, 480, 2, 2}, Case{800, 600, 60, 800, 600, 1, 1}}) {
+        testsupport::TempFolder game("size");
+        gamekit::DemoGameOptions demo;
+        demo.width = c.w;
+        demo.height = c.h;
+        demo.frameRate = c.rate;
+        gamekit::WriteDemoGame(game.Path(), demo);
+        auto o = Options(game, 3);
+        int seenW = 0, seenH = 0, seenZoom = 0, seenStep = 0;
+        o.onFrame = [&](int) {
+            seenW = DrawScreenWidth;
+            seenH = DrawScreenHeight;
+            seenZoom = DrawScreenZoom;
+            seenStep = FrameStep;
+        };
+        auto r = testdriver::RunGameHeadless(o);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(seenW, c.drawW);
+        EXPECT_EQ(seenH, c.drawH);
+        EXPECT_EQ(seenZoom, c.zoom);
+        EXPECT_EQ(seenStep, c.step);
+    }
+}
+
+// The frame loop relies on the screen surviving a present: a frame whose
+// update ends early shows the previous frame again, unchanged.
+TEST(DriverScenarios, AnUndrawnFrameRepresentsThePreviousPixels)
+{
+    testsupport::TempFolder game("canvas");
+    gamekit::WriteDemoGame(game.Path());
+    auto o = Options(game, 9);
+    std::map<int, std::vector<uint8_t>> presented;
+    o.onFrame = [&](int frame) {
+        // Each drawn frame is filled with its own colour by a full flash.
+        SystemState.flashR = static_cast<int16_t>(20 * frame);
+        SystemState.flashG = 40;
+        SystemState.flashB = static_cast<int16_t>(255 - 20 * frame);
+        SystemState.flashFramesLeft = 30;
+        SystemState.flashDuration = 30;
+        SaveLoadedThisFrame = frame == 5 ? 1 : 0;  // frame 5 ends before drawing
+        Display.transitionHeld = frame == 7 ? 1 : 0;  // frame 7 holds the screen
+    };
+    o.onPresent = [&](int frame) {
+        platform::SelectRenderTarget(platform::SCREEN_TARGET);
+        presented[frame] = platform::ReadRenderTargetPixels(0, 0, 640, 480);
+    };
+    auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    ASSERT_TRUE(presented.count(4) && presented.count(5) && presented.count(6));
+    EXPECT_NE(presented[4], presented[5]);
+    EXPECT_EQ(presented[5], presented[6]);  // frame 6 shows frame 4's drawing again
+    EXPECT_FALSE(presented.count(8));       // nothing drawn in frame 7, nothing shown
+    EXPECT_TRUE(presented.count(9));
+}
+
+TEST(DriverScenarios, InputScriptLines)
+{
+    std::vector<testdriver::ScriptedEvent> events;
+    std::string error;
+    ASSERT_TRUE(testdriver::ParseInputScript("# comment\n\n3 key 144 down\n4 key 144 up\n5 pad 16\n6 mouse 10 20 1\n9 close\n",
+                                             events, error))
+        << error;
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].frame, 3);
+    EXPECT_TRUE(events[0].held);
+    EXPECT_FALSE(events[1].held);
+    EXPECT_EQ(events[2].code, 16);
+    EXPECT_EQ(events[3].y, 20);
+    EXPECT_EQ(events[4].kind, testdriver::ScriptedEvent::Kind::CloseWindow);
+    for (const char* bad : {"x key 1 down", "3 key 1", "3 jump", "-1 close", "3 mouse 1 2"}) {
+        events.clear();
+        EXPECT_FALSE(testdriver::ParseInputScript(bad, events, error)) << bad;
+    }
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+target_link_libraries(zorv_tests_testdriver PRIVATE zorv_testdriver)

@@ -1,0 +1,170 @@
+#include "tools/testdriver/test_driver.h"
+
+#include <charconv>
+#include <filesystem>
+#include <sstream>
+
+#include "core/frame_services.h"
+#include "core/run_game.h"
+#include "core/startup.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/input_devices.h"
+#include "platform/log.h"
+#include "platform/process.h"
+#include "platform/window.h"
+
+namespace testdriver {
+namespace {
+
+struct GameExit {
+    int status;
+};
+
+class DriverServices : public FrameServices {
+public:
+    DriverServices(const DriverOptions& options, platform::FakeClock& clock, platform::ScriptedInput& input,
+                   DriverResult& result)
+        : options_(options), clock_(clock), input_(input), result_(result)
+    {
+    }
+
+    void PollInput() override
+    {
+        const int frame = ++result_.frameCount;
+        for (const auto& e : options_.input) {
+            if (e.frame != frame) continue;
+            switch (e.kind) {
+            case ScriptedEvent::Kind::Key:
+                input_.SetKey(e.code, e.held);
+                break;
+            case ScriptedEvent::Kind::PadButtons:
+                input_.SetPadConnected(true);
+                input_.SetPadButtons(e.code);
+                break;
+            case ScriptedEvent::Kind::Mouse:
+                input_.SetMouse(e.x, e.y, e.buttons);
+                break;
+            case ScriptedEvent::Kind::CloseWindow:
+                platform::RequestWindowClose();
+                break;
+            }
+        }
+        if (frame >= options_.frames) platform::RequestWindowClose();
+        if (options_.onFrame) options_.onFrame(frame);
+        // The screen keeps the frame drawn last, which is what the window shows.
+        if (options_.shotEvery > 0 && frame % options_.shotEvery == 0 && !options_.outFolder.empty()) {
+            std::string path = options_.outFolder + "/frame-" + std::to_string(frame) + ".png";
+            if (FrameServices::SaveScreenPng(path)) result_.shots.push_back(path);
+        }
+        FrameServices::PollInput();
+        // The frame's own work, so that the pacing sees time pass.
+        clock_.AdvanceMicroseconds(options_.frameWorkUs);
+    }
+
+    void PresentFrame() override
+    {
+        FrameServices::PresentFrame();
+        ++result_.presentCount;
+        if (options_.onPresent) options_.onPresent(result_.frameCount + 1);
+    }
+
+private:
+    const DriverOptions& options_;
+    platform::FakeClock& clock_;
+    platform::ScriptedInput& input_;
+    DriverResult& result_;
+};
+
+bool ParseInt(std::string_view text, int& value)
+{
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+DriverResult RunGameHeadless(const DriverOptions& given)
+{
+    DriverResult result;
+    DriverOptions options = given;
+    // The game runs in its own folder; the shots go where the caller meant.
+    if (!options.outFolder.empty()) options.outFolder = std::filesystem::absolute(options.outFolder).string();
+    ResetProgramState();
+    platform::SetHeadless(true);
+    platform::ClearLog();
+    if (!options.outFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.outFolder, ec);
+    }
+
+    platform::FakeClock clock;
+    platform::ScriptedInput input;
+    input.SetWindowActive(true);
+    DriverServices services(options, clock, input, result);
+    SetFrameServices(&services);
+    platform::SetExitInterceptor([](int status) { throw GameExit{status}; });
+
+    std::error_code cwdError;
+    const auto startDirectory = std::filesystem::current_path(cwdError);
+    std::vector<std::string> argv = {"zorv-player", options.gameFolder};
+    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+    try {
+        int r = RunGame(argv);
+        ShutdownGame(r == -1 ? 1 : 0);
+    } catch (const GameExit& exit) {
+        result.exitStatus = exit.status;
+    }
+
+    if (!cwdError) std::filesystem::current_path(startDirectory, cwdError);
+    platform::SetExitInterceptor(nullptr);
+    SetFrameServices(nullptr);
+    platform::ShutdownGraphics();
+    platform::ShutDown();
+    result.logLines = platform::LogLines();
+    for (const auto& line : result.logLines) {
+        if (!line.empty() && line.front() == '[') result.messageBoxes.push_back(line);
+    }
+    return result;
+}
+
+bool ParseInputScript(std::string_view text, std::vector<ScriptedEvent>& events, std::string& error)
+{
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty() || w[0][0] == '#') continue;
+        ScriptedEvent e;
+        bool ok = w.size() >= 2 && ParseInt(w[0], e.frame) && e.frame >= 0;
+        if (ok && w[1] == "key") {
+            e.kind = ScriptedEvent::Kind::Key;
+            ok = w.size() == 4 && ParseInt(w[2], e.code) && (w[3] == "down" || w[3] == "up");
+            e.held = ok && w[3] == "down";
+        } else if (ok && w[1] == "pad") {
+            e.kind = ScriptedEvent::Kind::PadButtons;
+            ok = w.size() == 3 && ParseInt(w[2], e.code);
+        } else if (ok && w[1] == "mouse") {
+            e.kind = ScriptedEvent::Kind::Mouse;
+            ok = w.size() == 5 && ParseInt(w[2], e.x) && ParseInt(w[3], e.y) && ParseInt(w[4], e.buttons);
+        } else if (ok && w[1] == "close") {
+            e.kind = ScriptedEvent::Kind::CloseWindow;
+            ok = w.size() == 2;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            error = "line " + std::to_string(lineNumber) + ": cannot read \"" + line + "\"";
+            return false;
+        }
+        events.push_back(e);
+    }
+    return true;
+}
+
+} // namespace testdriver

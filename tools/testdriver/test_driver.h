@@ -1,0 +1,58 @@
+#pragma once
+// Runs a whole game in-process on the headless platform, frame by frame:
+// a fake clock that moves only by the runtime's own waits plus a set work
+// cost per frame, scripted input at given frames, and the presented frames
+// saved as PNG files on request.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testdriver {
+
+struct ScriptedEvent {
+    enum class Kind { Key, PadButtons, Mouse, CloseWindow };
+    int frame = 1;  // the frame (from 1) at whose input poll the event applies
+    Kind kind = Kind::Key;
+    int code = 0;   // key code (Key) or button bits (PadButtons)
+    bool held = false;
+    int x = 0;
+    int y = 0;
+    int buttons = 0;
+};
+
+struct DriverOptions {
+    std::string gameFolder;
+    std::vector<std::string> arguments;  // command-line tokens after the game folder
+    // The window is closed after this many frames.
+    int frames = 600;
+    int64_t frameWorkUs = 2000;
+    std::vector<ScriptedEvent> input;
+    // Every this many frames the screen is saved into outFolder (0: none).
+    int shotEvery = 0;
+    std::string outFolder;
+    // Test hooks: at each frame's input poll (frames count from 1), and
+    // right after each present (with the frame that presents).
+    std::function<void(int frame)> onFrame;
+    std::function<void(int frame)> onPresent;
+};
+
+struct DriverResult {
+    int exitStatus = -1;
+    // Message boxes in the order shown, each "[caption] text".
+    std::vector<std::string> messageBoxes;
+    std::vector<std::string> logLines;
+    int presentCount = 0;
+    int frameCount = 0;
+    std::vector<std::string> shots;
+};
+
+DriverResult RunGameHeadless(const DriverOptions& options);
+
+// One event a line: "FRAME key CODE down|up", "FRAME pad BITS",
+// "FRAME mouse X Y BUTTONS" or "FRAME close". Blank lines and lines
+// starting with '#' are skipped. False with a message on a bad line.
+bool ParseInputScript(std::string_view text, std::vector<ScriptedEvent>& events, std::string& error);
+
+} // namespace testdriver

@@ -1,0 +1,79 @@
+// zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR]
+// Plays a game headless and prints the saved frames, the message boxes and
+// the exit status.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tools/testdriver/test_driver.h"
+#include "tools/zorvtool/command.h"
+
+namespace {
+
+bool ParseCount(const std::string& text, int& value)
+{
+    try {
+        size_t used = 0;
+        value = std::stoi(text, &used);
+        return used == text.size() && value >= 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+int RunRun(const std::vector<std::string>& args)
+{
+    testdriver::DriverOptions options;
+    std::string inputFile;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool hasValue = i + 1 < args.size();
+        if (a == "--frames" && hasValue) {
+            if (!ParseCount(args[++i], options.frames)) return 2;
+        } else if (a == "--shot-every" && hasValue) {
+            if (!ParseCount(args[++i], options.shotEvery)) return 2;
+        } else if (a == "--out" && hasValue) {
+            options.outFolder = args[++i];
+        } else if (a == "--input" && hasValue) {
+            inputFile = args[++i];
+        } else if (a == "--") {
+            options.arguments.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        } else if (options.gameFolder.empty() && !a.empty() && a[0] != '-') {
+            options.gameFolder = a;
+        } else {
+            std::fprintf(stderr, "zorvtool run: unexpected argument '%s'\n", a.c_str());
+            return 2;
+        }
+    }
+    if (options.gameFolder.empty()) {
+        std::fprintf(stderr, "zorvtool run: no game folder given\n");
+        return 2;
+    }
+    if (!inputFile.empty()) {
+        std::ifstream in(inputFile, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "zorvtool run: cannot read %s\n", inputFile.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!testdriver::ParseInputScript(text.str(), options.input, error)) {
+            std::fprintf(stderr, "zorvtool run: %s: %s\n", inputFile.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    if (options.shotEvery > 0 && options.outFolder.empty()) options.outFolder = "shots";
+
+    testdriver::DriverResult r = testdriver::RunGameHeadless(options);
+    for (const auto& shot : r.shots) std::printf("%s\n", shot.c_str());
+    for (const auto& box : r.messageBoxes) std::fprintf(stderr, "message box: %s\n", box.c_str());
+    std::fprintf(stderr, "frames %d, presented %d, exit status %d\n", r.frameCount, r.presentCount, r.exitStatus);
+    return r.exitStatus;
+}
+
+zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [-- TOKENS...]",
+                               RunRun};
+
+} // namespace

@@ -374,16 +374,23 @@ bool Database::SetString(int32_t t, int32_t d, int32_t i, const std::string& tex
     if (!Has(type.rows, d) || !Has(type.itemCodes, i)) return false;
     const int32_t code = type.itemCodes[Index(i)];
     auto& strings = type.rows[Index(d)].strings;
-    if (!IsStringItemCode(code) || !Has(strings, code - STRING_ITEM_BASE)) return false;
+    if (!IsStringItemCode(code)) return false;
+    // A row built by hand may hold fewer cells than its codes ask for.
+    if (!Has(strings, code - STRING_ITEM_BASE)) strings.resize(Index(code - STRING_ITEM_BASE) + 1);
     strings[Index(code - STRING_ITEM_BASE)] = text;
     return true;
 }
 
 bool Database::SetNumber(int32_t t, int32_t d, int32_t i, int32_t value)
 {
-    int32_t* cell = GetNumberAddress(t, d, i);
-    if (!cell) return false;
-    *cell = value;
+    if (!Has(typeData, t)) return false;
+    auto& type = typeData[Index(t)];
+    if (!Has(type.rows, d) || !Has(type.itemCodes, i)) return false;
+    const int32_t code = type.itemCodes[Index(i)];
+    if (!IsNumberItemCode(code)) return false;
+    auto& numbers = type.rows[Index(d)].numbers;
+    if (!Has(numbers, code - NUMBER_ITEM_BASE)) numbers.resize(Index(code - NUMBER_ITEM_BASE) + 1, 0);
+    numbers[Index(code - NUMBER_ITEM_BASE)] = value;
     return true;
 }
 

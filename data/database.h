@@ -97,8 +97,8 @@ public:
     int32_t GetNumber(int32_t t, int32_t d, int32_t i) const;
     std::string GetString(int32_t t, int32_t d, int32_t i, std::string* second = nullptr) const;
     bool SetString(int32_t t, int32_t d, int32_t i, const std::string& text);
-    // Writes a number cell; false when the cell does not exist or the item
-    // is not a number item.
+    // Writes a number cell; false when the row or item does not exist or the
+    // item is not a number item. Both setters give a short row the cell.
     bool SetNumber(int32_t t, int32_t d, int32_t i, int32_t value);
     // The item's code, 0 when the type or item does not exist.
     int32_t GetItemCode(int32_t t, int32_t i) const;

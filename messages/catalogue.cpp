@@ -1,5 +1,7 @@
 #include "messages/catalogue.h"
 
+#include <algorithm>
+
 namespace {
 
 template <class View>

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 
 std::atomic<int> MessageLanguage{1};
 

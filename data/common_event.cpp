@@ -4,6 +4,7 @@
 #include "data/data_file_path.h"
 #include "data/data_read_buffer.h"
 #include "files/data_file_scramble.h"
+#include "files/path_utilities.h"
 #include "messages/system_message.h"
 #include "platform/dialog.h"
 
@@ -194,7 +195,7 @@ int32_t LoadCommonEventsFromImage(DataReadBuffer& in, CommonEventListType& list,
 int32_t ImportCommonEventFile(std::string_view path, int32_t first)
 {
     // The path comes from a script: it must stay inside the game's data.
-    if (!IsSafeDataFileName(path)) return -1;
+    if (!IsSafeRelativePath(std::string(path)) || !IsSafeDataFileName(path)) return -1;
     DataReadBuffer in;
     if (!in.LoadImage(path)) return -1;
     return ImportCommonEventsFromImage(in, CommonEventList, first);

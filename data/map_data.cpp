@@ -4,6 +4,7 @@
 #include "data/data_file_path.h"
 #include "data/data_read_buffer.h"
 #include "files/data_file_scramble.h"
+#include "files/path_utilities.h"
 #include "messages/system_message.h"
 #include "platform/dialog.h"
 
@@ -87,7 +88,8 @@ bool MapData::Load(std::string_view fileName)
     DataReadBuffer in;
     // A map's file name comes from the game's database: it must stay inside
     // the data folder like any file it may name.
-    if (fileName.empty() || !IsSafeDataFileName(fileName) || !in.LoadImage(path)) {
+    if (fileName.empty() || !IsSafeRelativePath(std::string(fileName)) || !IsSafeDataFileName(fileName) ||
+        !in.LoadImage(path)) {
         std::string text = fileName.empty()
                                ? std::string(GetSystemMessage("マップファイル名が設定されていないマップに移動しようとしました。"))
                                : FormatSystemMessage("マップファイル %s がありません", path);

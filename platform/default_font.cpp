@@ -67,7 +67,12 @@ void LoadFaces(FontState& s)
         LogLine("platform: FreeType could not start; the default font draws nothing");
         return;
     }
-    FcInit();
+    // fontconfig keeps its configuration until FcFini; end it at exit so
+    // leak checkers see a clean process.
+    static struct FontconfigSession {
+        FontconfigSession() { FcInit(); }
+        ~FontconfigSession() { FcFini(); }
+    } fontconfig;
     std::vector<std::string> files;
     // The chosen family, then a Japanese face, then whatever sans face the
     // system has, so every script the games use finds some glyph.

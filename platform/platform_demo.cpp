@@ -1,45 +1,69 @@
 #include "platform/platform_demo.h"
 
 #include "platform/clock.h"
+#include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/input_devices.h"
 #include "platform/log.h"
 #include "platform/window.h"
 
-#include <GLES3/gl3.h>
 #include <cstdio>
+#include <string>
 
 namespace platform {
 namespace {
 
+constexpr int WIDTH = 640, HEIGHT = 480;
 constexpr int HEADLESS_FRAMES = 120;
 constexpr int KEY_ESCAPE = 0x01;
 constexpr int KEY_UP = 0xC8, KEY_DOWN = 0xD0, KEY_LEFT = 0xCB, KEY_RIGHT = 0xCD;
 
-// Rectangles by scissored clears: plain GL with no shader, so the demo
-// needs nothing but the window's context. Coordinates are screen pixels
-// from the top left.
-void FillRect(const ViewRect& view, int x, int y, int w, int h, float r, float g, float b)
+struct Box {
+    int x, y, w, h;
+    int r, g, b;
+};
+constexpr Box FIXED_BOXES[] = {
+    {0, 0, WIDTH, HEIGHT, 26, 36, 77},
+    {40, 40, 160, 100, 217, 51, 51},
+    {240, 60, 160, 100, 51, 191, 77},
+    {440, 80, 160, 100, 64, 102, 230},
+};
+
+void DrawBox(const Box& b)
 {
-    int sw = GetScreenWidth(), sh = GetScreenHeight();
-    int x0 = view.x + x * view.width / sw;
-    int x1 = view.x + (x + w) * view.width / sw;
-    int y0 = view.y + (sh - y - h) * view.height / sh;
-    int y1 = view.y + (sh - y) * view.height / sh;
-    glScissor(x0, y0, x1 - x0, y1 - y0);
-    glClearColor(r, g, b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    DrawRectangle(b.x, b.y, b.x + b.w, b.y + b.h, MakeColour(b.r, b.g, b.b), 1);
+}
+
+// Headless, the last frame is checked: the fixed boxes must be on the
+// screen in their colours, so the demo's exit code says the whole path
+// from window to renderer works.
+bool ScreenShowsTheBoxes()
+{
+    SelectRenderTarget(SCREEN_TARGET);
+    for (const Box& b : FIXED_BOXES) {
+        auto pixel = ReadRenderTargetPixels(b.x + 5, b.y + 5, 1, 1);
+        if (pixel.size() < 4 || pixel[0] != b.r || pixel[1] != b.g || pixel[2] != b.b) {
+            std::fprintf(stderr, "platform demo: box at %d,%d shows the wrong colour\n", b.x, b.y);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
 
 int RunPlatformDemo()
 {
-    ConfigureScreen(640, 480, 32, 60);
+    ConfigureScreen(WIDTH, HEIGHT, 32, 60);
     SetWindowTitle("Zorv Player — プラットフォームデモ");
     ChooseWindowIcon(100);
     if (StartUp() != 0) {
         std::fprintf(stderr, "zorv-player: the window could not be opened\n");
+        return 1;
+    }
+    if (InitGraphics(WIDTH, HEIGHT) != 0) {
+        std::fprintf(stderr, "zorv-player: the renderer could not start\n");
+        ShutDown();
         return 1;
     }
     int boxX = 280, boxY = 200;
@@ -52,22 +76,12 @@ int RunPlatformDemo()
         boxX += (keys[KEY_RIGHT] - keys[KEY_LEFT]) * 4;
         boxY += (keys[KEY_DOWN] - keys[KEY_UP]) * 4;
 
-        int dw = 0, dh = 0;
-        GetDrawableSize(&dw, &dh);
-        ViewRect view = GetScreenViewport();
-        glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, dw, dh);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_SCISSOR_TEST);
-        FillRect(view, 0, 0, 640, 480, 0.10f, 0.14f, 0.30f);
-        FillRect(view, 40, 40, 160, 100, 0.85f, 0.20f, 0.20f);
-        FillRect(view, 240, 60, 160, 100, 0.20f, 0.75f, 0.30f);
-        FillRect(view, 440, 80, 160, 100, 0.25f, 0.40f, 0.90f);
-        FillRect(view, (frame * 3) % 600, 400, 40, 40, 0.95f, 0.85f, 0.30f);
-        FillRect(view, boxX, boxY, 80, 80, 0.95f, 0.95f, 0.95f);
-        glDisable(GL_SCISSOR_TEST);
-        SwapWindow();
+        SelectRenderTarget(SCREEN_TARGET);
+        ClearRenderTarget();
+        for (const Box& b : FIXED_BOXES) DrawBox(b);
+        DrawBox({(frame * 3) % 600, 400, 40, 40, 242, 217, 77});
+        DrawBox({boxX, boxY, 80, 80, 242, 242, 242});
+        PresentFrame();
 
         ++frame;
         if (IsHeadless() && frame >= HEADLESS_FRAMES) break;
@@ -76,9 +90,11 @@ int RunPlatformDemo()
         if (!IsHeadless() && elapsed < 16'667) WaitMilliseconds(static_cast<int>((16'667 - elapsed) / 1000));
         frameStart = GetMicrosecondTick();
     }
+    bool ok = !IsHeadless() || ScreenShowsTheBoxes();
     LogLine("platform demo: " + std::to_string(frame) + " frames");
+    ShutdownGraphics();
     ShutDown();
-    return 0;
+    return ok ? 0 : 1;
 }
 
 } // namespace platform

@@ -3,10 +3,12 @@
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/renderer_shaders.h"
+#include "platform/window.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -288,19 +290,32 @@ void Renderer::Present(bool linearScaling)
 {
     if (!ready_ || !screen) return;
     Flush();
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    // The main window knows where the screen sits in it (the mouse maps
+    // through the same rectangle); a bare context (tests) fits it here.
+    SDL_Window* window = IsStartedUp() ? MainSdlWindow() : SDL_GL_GetCurrentWindow();
     int dw = screen->width, dh = screen->height;
-    if (window) SDL_GL_GetDrawableSize(window, &dw, &dh);
+    float x0 = 0, y0 = 0, w = static_cast<float>(dw), h = static_cast<float>(dh);
+    if (IsStartedUp()) {
+        GetDrawableSize(&dw, &dh);
+        ViewRect view = GetScreenViewport();
+        x0 = static_cast<float>(view.x);
+        y0 = static_cast<float>(dh - view.y - view.height);
+        w = static_cast<float>(view.width);
+        h = static_cast<float>(view.height);
+    } else if (window) {
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        double scale = std::min(static_cast<double>(dw) / screen->width, static_cast<double>(dh) / screen->height);
+        w = static_cast<float>(screen->width * scale);
+        h = static_cast<float>(screen->height * scale);
+        x0 = std::floor((static_cast<float>(dw) - w) / 2);
+        y0 = std::floor((static_cast<float>(dh) - h) / 2);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, dw, dh);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
-    // Fit the frame into the window, keeping its shape; the rest is black.
-    double scale = std::min(static_cast<double>(dw) / screen->width, static_cast<double>(dh) / screen->height);
-    float w = static_cast<float>(screen->width * scale), h = static_cast<float>(screen->height * scale);
-    float x0 = (static_cast<float>(dw) - w) / 2, y0 = (static_cast<float>(dh) - h) / 2;
     // The window's framebuffer has its origin at the bottom left.
     Vertex quad[6] = {
         {x0, y0, 0, 1, 255, 255, 255, 255},     {x0 + w, y0, 1, 1, 255, 255, 255, 255},
@@ -317,7 +332,8 @@ void Renderer::Present(bool linearScaling)
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, 6);
-    if (window) SDL_GL_SwapWindow(window);
+    if (IsStartedUp()) SwapWindow();
+    else if (window) SDL_GL_SwapWindow(window);
 }
 
 BatchKey Renderer::KeyFor(GLuint texture, bool texAlpha) const

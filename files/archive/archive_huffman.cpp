@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -18,7 +19,6 @@ int64_t Damaged(const char* why)
 constexpr int LEAVES = 256;
 constexpr int NODES = 511;
 constexpr int ROOT = 510;
-constexpr int TABLE_BITS = 9;
 
 struct HuffmanHead {
     uint64_t decodedSize = 0;
@@ -52,15 +52,12 @@ bool ReadHead(std::span<const uint8_t> stream, HuffmanHead& head)
 struct HuffmanTree {
     std::array<uint16_t, NODES> child0{};
     std::array<uint16_t, NODES> child1{};
-    std::array<uint8_t, NODES> codeLength{};
-    std::array<uint16_t, 1 << TABLE_BITS> table{};
 };
 
 void BuildTree(const HuffmanHead& head, HuffmanTree& tree)
 {
     std::array<uint64_t, NODES> weight{};
     std::array<int16_t, NODES> parent;
-    std::array<uint8_t, NODES> bit{};
     parent.fill(-1);
     for (int i = 0; i < LEAVES; ++i) weight[i] = head.frequency[i];
 
@@ -80,85 +77,74 @@ void BuildTree(const HuffmanHead& head, HuffmanTree& tree)
         tree.child1[node] = static_cast<uint16_t>(second);
         parent[smallest] = static_cast<int16_t>(node);
         parent[second] = static_cast<int16_t>(node);
-        bit[smallest] = 0;
-        bit[second] = 1;
-    }
-
-    // Parents always carry higher numbers than their children, so walking
-    // down the numbers fills every node after its parent. Only the first
-    // TABLE_BITS code bits are kept: deeper codes are walked bit by bit.
-    std::array<uint16_t, NODES> lowBits{};
-    tree.codeLength[ROOT] = 0;
-    for (int node = ROOT - 1; node >= 0; --node) {
-        int up = parent[node];
-        int depth = tree.codeLength[up];
-        tree.codeLength[node] = static_cast<uint8_t>(depth + 1);
-        lowBits[node] = lowBits[up];
-        if (depth < TABLE_BITS) lowBits[node] |= static_cast<uint16_t>(bit[node] << depth);
-    }
-
-    // Entry i names the first node whose code (of at most TABLE_BITS bits)
-    // equals the low bits of i.
-    std::array<bool, 1 << TABLE_BITS> set{};
-    for (int node = 0; node < ROOT; ++node) {
-        int length = tree.codeLength[node];
-        if (length > TABLE_BITS) continue;
-        for (int high = 0; high < (1 << (TABLE_BITS - length)); ++high) {
-            int index = lowBits[node] | (high << length);
-            if (!set[index]) {
-                set[index] = true;
-                tree.table[index] = static_cast<uint16_t>(node);
-            }
-        }
     }
 }
 
-// Code bits, least significant first, with the bound checked by the caller
-// after each symbol: peeking past the end yields zero bits.
+// Code bits are taken least significant bit first through a 64-bit
+// buffer. Bytes past the end read as zero; the caller compares the bits
+// consumed with the bits there after every byte it decodes.
 class CodeBits {
 public:
-    CodeBits(const uint8_t* data, size_t size) : data_(data), size_(size), totalBits_(static_cast<uint64_t>(size) * 8) {}
+    CodeBits(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    uint64_t Peek() const
+    void Refill()
     {
-        size_t byte = static_cast<size_t>(position_ >> 3);
-        uint64_t v = 0;
-        if (byte + 8 <= size_) {
-            std::memcpy(&v, data_ + byte, 8);
+        if (position_ + 8 <= size_) {
+            uint64_t v;
+            std::memcpy(&v, data_ + position_, 8);
             if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-        } else {
-            for (size_t i = 0; byte + i < size_ && i < 8; ++i) v |= static_cast<uint64_t>(data_[byte + i]) << (8 * i);
+            buffer_ |= v << count_;
+            position_ += (63 - count_) >> 3;
+            count_ |= 56;
+            return;
         }
-        return v >> (position_ & 7);
+        while (count_ <= 56) {
+            buffer_ |= static_cast<uint64_t>(position_ < size_ ? data_[position_] : 0) << count_;
+            ++position_;
+            count_ += 8;
+        }
     }
-    void Skip(unsigned n) { position_ += n; }
-    bool Overrun() const { return position_ > totalBits_; }
+    uint64_t Buffer() const { return buffer_; }
+    unsigned Count() const { return count_; }
+    void Skip(unsigned n)
+    {
+        buffer_ >>= n;
+        count_ -= n;
+    }
+    bool Overrun() const { return static_cast<uint64_t>(position_) * 8 - count_ > static_cast<uint64_t>(size_) * 8; }
 
 private:
     const uint8_t* data_;
     size_t size_;
-    uint64_t totalBits_;
-    uint64_t position_ = 0;
+    size_t position_ = 0;
+    uint64_t buffer_ = 0;
+    unsigned count_ = 0;
 };
 
-// From an inner node, one bit at a time down to a leaf.
-inline int WalkToLeaf(const HuffmanTree& tree, int node, CodeBits& bits)
+// A wider table than the format's own 9-bit one: entry i holds the node
+// reached from the root by the low FAST_BITS bits of i (stopping at a
+// leaf) and the bits that took. Walking on from an inner node bit by bit
+// gives the same bytes as the 9-bit table and the root walk.
+constexpr int FAST_BITS = 12;
+struct FastEntry {
+    uint16_t node;
+    uint8_t bits;
+};
+
+void BuildFastTable(const HuffmanTree& tree, std::array<FastEntry, 1 << FAST_BITS>& table)
 {
-    while (node >= LEAVES) {
-        uint64_t window = bits.Peek();
-        int used = 0;
-        // Up to 57 bits of a window are valid; take them before refilling.
-        while (node >= LEAVES && used < 57) {
-            node = (window >> used) & 1 ? tree.child1[node] : tree.child0[node];
-            ++used;
+    for (int i = 0; i < (1 << FAST_BITS); ++i) {
+        int node = ROOT;
+        int bits = 0;
+        while (node >= LEAVES && bits < FAST_BITS) {
+            node = (i >> bits) & 1 ? tree.child1[node] : tree.child0[node];
+            ++bits;
         }
-        bits.Skip(static_cast<unsigned>(used));
+        table[i] = {static_cast<uint16_t>(node), static_cast<uint8_t>(bits)};
     }
-    return node;
 }
 
 } // namespace
-
 
 uint64_t ReadHuffmanBits(HuffmanBitReader& reader, int count)
 {
@@ -197,21 +183,22 @@ int64_t DecodeArchiveHuffman(std::span<const uint8_t> stream, std::optional<std:
 
     HuffmanTree tree;
     BuildTree(head, tree);
+    auto fast = std::make_unique<std::array<FastEntry, 1 << FAST_BITS>>();
+    BuildFastTable(tree, *fast);
     CodeBits bits(stream.data() + head.codeStart, codeBytes);
     uint8_t* out = output->data();
-    size_t total = output->size();
-    // All but the last 17 bytes go through the table; the last ones walk
-    // from the root, which gives the same bytes.
-    size_t tableCount = total > 17 ? total - 17 : 0;
-    for (size_t i = 0; i < tableCount; ++i) {
-        int node = tree.table[bits.Peek() & ((1u << TABLE_BITS) - 1)];
-        bits.Skip(tree.codeLength[node]);
-        if (node >= LEAVES) node = WalkToLeaf(tree, node, bits);
+    const size_t total = output->size();
+    for (size_t i = 0; i < total; ++i) {
+        if (bits.Count() < 32) bits.Refill();
+        FastEntry e = (*fast)[bits.Buffer() & ((1u << FAST_BITS) - 1)];
+        bits.Skip(e.bits);
+        int node = e.node;
+        while (node >= LEAVES) {
+            if (bits.Count() == 0) bits.Refill();
+            node = bits.Buffer() & 1 ? tree.child1[node] : tree.child0[node];
+            bits.Skip(1);
+        }
         out[i] = static_cast<uint8_t>(node);
-        if (bits.Overrun()) return Damaged("Huffman code bits run out");
-    }
-    for (size_t i = tableCount; i < total; ++i) {
-        out[i] = static_cast<uint8_t>(WalkToLeaf(tree, ROOT, bits));
         if (bits.Overrun()) return Damaged("Huffman code bits run out");
     }
     return static_cast<int64_t>(head.decodedSize);

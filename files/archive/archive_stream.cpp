@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
@@ -81,52 +82,57 @@ int ArchiveStream::Open(DataArchive& archive, std::string_view path, bool)
 // before its output is allocated.
 bool ArchiveStream::Decode(const ArchiveStoredForm& form)
 {
-    std::vector<uint8_t> stored(static_cast<size_t>(form.storedSize));
-    const uint64_t start = archive_->Header().dataStart + entry_.dataOffset;
+    // Large entries pass through here whole: buffers are left uninitialised
+    // and a memory image is decoded in place of a copy.
+    std::unique_ptr<uint8_t[]> readBuffer;
+    std::span<const uint8_t> stored;
     if (archive_->IsMemory()) {
-        if (!archive_->ReadData(entry_.dataOffset, stored.data(), stored.size())) return Fail("read failed"), false;
+        stored = archive_->DataSpan(entry_.dataOffset, form.storedSize);
+        if (stored.size() != form.storedSize) return Fail("read failed"), false;
     } else {
-        if (!PreadAll(fd_, start, stored.data(), stored.size())) return Fail("read failed"), false;
-        if (hasKey_) XorWithArchiveKey(stored, entry_.size, key_);
+        readBuffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(form.storedSize));
+        const uint64_t start = archive_->Header().dataStart + entry_.dataOffset;
+        if (!PreadAll(fd_, start, readBuffer.get(), static_cast<size_t>(form.storedSize))) return Fail("read failed"), false;
+        stored = std::span<const uint8_t>(readBuffer.get(), static_cast<size_t>(form.storedSize));
+        if (hasKey_) XorWithArchiveKey(std::span<uint8_t>(readBuffer.get(), stored.size()), entry_.size, key_);
     }
 
     const uint64_t length = form.streamLength; // L
-    std::vector<uint8_t> stream;
+    std::unique_ptr<uint8_t[]> streamBuffer;
+    std::span<const uint8_t> stream = stored;
     if (entry_.huffmanSize != ARCHIVE_NONE) {
-        std::span<const uint8_t> huffman(stored.data(), static_cast<size_t>(entry_.huffmanSize));
+        std::span<const uint8_t> huffman = stored.first(static_cast<size_t>(entry_.huffmanSize));
         int64_t decodedSize = DecodeArchiveHuffman(huffman);
         if (decodedSize < 0) return Fail(LastArchiveHuffmanDamage()), false;
-        if (!form.partialHuffman) {
-            if (static_cast<uint64_t>(decodedSize) != length) return Fail("Huffman size disagrees with the entry"), false;
-            stream.resize(static_cast<size_t>(length));
-            if (DecodeArchiveHuffman(huffman, stream) < 0) return Fail(LastArchiveHuffmanDamage()), false;
-        } else {
-            const size_t half = static_cast<size_t>(archive_->Header().huffmanKb) * 1024;
-            if (static_cast<uint64_t>(decodedSize) != 2 * half) return Fail("Huffman size disagrees with the entry"), false;
-            stream.resize(static_cast<size_t>(length));
-            if (DecodeArchiveHuffman(huffman, std::span<uint8_t>(stream.data(), 2 * half)) < 0) {
-                return Fail(LastArchiveHuffmanDamage()), false;
-            }
-            const size_t middle = static_cast<size_t>(length) - 2 * half;
-            std::memmove(stream.data() + half + middle, stream.data() + half, half);
-            std::memcpy(stream.data() + half, stored.data() + huffman.size(), middle);
+        const size_t half = static_cast<size_t>(archive_->Header().huffmanKb) * 1024;
+        const uint64_t expected = form.partialHuffman ? 2 * half : length;
+        if (static_cast<uint64_t>(decodedSize) != expected) return Fail("Huffman size disagrees with the entry"), false;
+        streamBuffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(length));
+        if (DecodeArchiveHuffman(huffman, std::span<uint8_t>(streamBuffer.get(), static_cast<size_t>(expected))) < 0) {
+            return Fail(LastArchiveHuffmanDamage()), false;
         }
-        stored = {};
-    } else {
-        stream = std::move(stored);
+        if (form.partialHuffman) {
+            const size_t middle = static_cast<size_t>(length) - 2 * half;
+            std::memmove(streamBuffer.get() + half + middle, streamBuffer.get() + half, half);
+            std::memcpy(streamBuffer.get() + half, stored.data() + huffman.size(), middle);
+        }
+        stream = std::span<const uint8_t>(streamBuffer.get(), static_cast<size_t>(length));
+        readBuffer.reset();
     }
 
     if (entry_.lzSize == ARCHIVE_NONE) {
         if (stream.size() != entry_.size) return Fail("stream size disagrees with the entry"), false;
-        contents_ = std::move(stream);
+        contents_ = streamBuffer ? std::move(streamBuffer) : std::move(readBuffer);
         return true;
     }
     int64_t decodedSize = DecodeArchiveLz(stream);
     if (decodedSize < 0) return Fail(LastArchiveLzDamage()), false;
     if (static_cast<uint64_t>(decodedSize) != entry_.size) return Fail("LZ size disagrees with the entry"), false;
     if (entry_.size > static_cast<uint64_t>(stream.size()) * LZ_MAX_RATIO) return Fail("LZ size beyond its stream"), false;
-    contents_.resize(static_cast<size_t>(entry_.size));
-    if (DecodeArchiveLz(stream, contents_) < 0) return Fail(LastArchiveLzDamage()), false;
+    contents_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(entry_.size));
+    if (DecodeArchiveLz(stream, std::span<uint8_t>(contents_.get(), static_cast<size_t>(entry_.size))) < 0) {
+        return Fail(LastArchiveLzDamage()), false;
+    }
     return true;
 }
 
@@ -140,7 +146,7 @@ size_t ArchiveStream::Read(void* buffer, size_t length)
     size_t n = static_cast<size_t>(std::min<uint64_t>(length, entry_.size - position_));
     uint8_t* out = static_cast<uint8_t*>(buffer);
     if (decoded_) {
-        std::memcpy(out, contents_.data() + position_, n);
+        std::memcpy(out, contents_.get() + position_, n);
     } else if (archive_->IsMemory()) {
         if (!archive_->ReadData(entry_.dataOffset + position_, out, n)) return 0;
     } else {
@@ -170,8 +176,7 @@ void ArchiveStream::Close()
     fd_ = -1;
     archive_ = nullptr;
     entry_ = {};
-    contents_.clear();
-    contents_.shrink_to_fit();
+    contents_.reset();
     decoded_ = false;
     hasKey_ = false;
     key_ = {};

@@ -5,6 +5,7 @@
 #include "files/archive/data_archive.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +35,7 @@ private:
 
     DataArchive* archive_ = nullptr;
     ArchiveFileEntry entry_;
-    std::vector<uint8_t> contents_;
+    std::unique_ptr<uint8_t[]> contents_;
     bool decoded_ = false;
     int fd_ = -1;
     bool hasKey_ = false;

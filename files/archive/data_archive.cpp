@@ -162,6 +162,15 @@ bool DataArchive::ReadData(uint64_t offset, uint8_t* buffer, size_t length) cons
     return ReadAt(header_.dataStart + offset, buffer, length);
 }
 
+std::span<const uint8_t> DataArchive::DataSpan(uint64_t offset, uint64_t length) const
+{
+    if (!memory_ || header_.dataStart > fileSize_ || offset > fileSize_ - header_.dataStart ||
+        length > fileSize_ - header_.dataStart - offset) {
+        return {};
+    }
+    return std::span<const uint8_t>(image_.data() + header_.dataStart + offset, static_cast<size_t>(length));
+}
+
 bool DataArchive::LoadBlock()
 {
     uint64_t blockSize = header_.blockSize;

@@ -108,6 +108,9 @@ public:
     // Reads stored bytes at data start + offset: from the image (already
     // plain), or from the archive file as stored.
     bool ReadData(uint64_t offset, uint8_t* buffer, size_t length) const;
+    // The plain stored bytes of a memory archive at data start + offset,
+    // or an empty span when they lie outside the image.
+    std::span<const uint8_t> DataSpan(uint64_t offset, uint64_t length) const;
     uint64_t FileSize() const { return fileSize_; }
 
 private:

@@ -3,6 +3,7 @@
 #include "core/startup.h"
 #include "picture/game_system_state.h"
 #include "platform/input_devices.h"
+#include "platform/window.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,9 @@ TEST_F(InputTest, DirectionChoiceFollowsTheLastPress)
         {"release up with only right held", {{{6}, 6, 6, 6}, {{6, 8}, 9, 8, 8}, {{6}, 6, 6, 0}}},
         {"nothing held", {{{}, 0, 0, 0}}},
     };
+    for (int frameStep : {1, 2})
     for (const auto& c : cases) {
+        FrameStep = frameStep;
         Input = InputState();
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
@@ -84,6 +87,30 @@ TEST_F(InputTest, DirectionChoiceFollowsTheLastPress)
             EXPECT_EQ(Input.DirPressed, s.dirPressed) << c.name << " step " << i;
         }
     }
+}
+
+TEST_F(InputTest, CursorHiddenOverTheScreenWhenTheGameAsks)
+{
+    SystemState.mouseCursorVisible = 0;
+    platform::ShowMouseCursor(1);
+    struct Step {
+        bool active;
+        int y;
+        int shown;
+    };
+    const Step steps[] = {{true, 5, 0}, {true, -1, 0}, {true, -2, 1}, {true, -1, 1}, {true, 0, 0}, {false, 0, 1}};
+    for (const Step& s : steps) {
+        devices.SetWindowActive(s.active);
+        devices.SetMouse(10, s.y, 0);
+        Input.PollInput();
+        EXPECT_EQ(platform::IsMouseCursorShown(), s.shown) << "active " << s.active << " y " << s.y;
+    }
+    SystemState.mouseCursorVisible = 1;
+    devices.SetWindowActive(true);
+    platform::ShowMouseCursor(0);
+    devices.SetMouse(10, -5, 0);
+    Input.PollInput();
+    EXPECT_EQ(platform::IsMouseCursorShown(), 0) << "other settings leave the cursor alone";
 }
 
 TEST_F(InputTest, RepeatTimingFollowsFrameStep)

@@ -1,6 +1,17 @@
 #include "core/random.h"
 #include "core/replay_record.h"
+#include "core/error_message.h"
+#include "core/input_state.h"
+#include "core/startup.h"
 #include "data/save_buffer.h"
+#include "messages/system_message.h"
+#include "picture/display_state.h"
+#include "platform/clock.h"
+#include "platform/input_devices.h"
+#include "tests/support/test_env.h"
+
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -112,8 +123,10 @@ TEST_F(ReplayTest, SeedCheckFromEntryTenIsReportedAndPlaybackGoesOn)
     EXPECT_EQ(Play(r).State(), 0x01);
     EXPECT_FALSE(ReplayEnded);
     ASSERT_EQ(PendingReplayReports().size(), 1u);
-    EXPECT_NE(PendingReplayReports()[0].find("5"), std::string::npos);
-    EXPECT_NE(PendingReplayReports()[0].find("7"), std::string::npos);
+    EXPECT_EQ(PendingReplayReports()[0], FormatSystemMessage("乱数シードが違います 保存=%d 現在=%d", 5, 7));
+    if (MessageLanguage == 1) {
+        EXPECT_EQ(PendingReplayReports()[0], "Random Seed differs Saved=5 Current=7");
+    }
 }
 
 TEST_F(ReplayTest, BlockParsesAndRejectsBadCounts)
@@ -157,4 +170,44 @@ TEST_F(ReplayTest, BlockParsesAndRejectsBadCounts)
         EXPECT_EQ(r.Codes.size(), c.entries) << c.name;
         EXPECT_LE(buffer.Position, buffer.Size) << c.name;
     }
+}
+
+TEST_F(ReplayTest, RunningOutReportsOnceAndReturnsToTheTitle)
+{
+    testsupport::TempFolder folder("replay");
+    ExeFolder = folder.Str();
+    Display = DisplayState();
+    Display.SceneState = 1;
+    Input = InputState();
+    platform::ScriptedInput devices;
+    platform::FakeClock clock;
+    SetErrorMessageWaitForced(true);
+    devices.SetKey(keycode::ENTER, true); // dismisses the report once polled live
+
+    Replay = ReplayRecord(ReplayRecord::Empty{});
+    Replay.Codes = {2};
+    Replay.Values = {0x10};
+    ReplayPlaying = true;
+    int frames = 0;
+    for (; frames < 10; ++frames) {
+        Input.PollInput();
+        if (FinishReplayFrame()) {
+            Display.SceneState = 0;
+            break;
+        }
+    }
+    SetErrorMessageWaitForced(false);
+    EXPECT_EQ(frames, 2);
+    EXPECT_FALSE(ReplayPlaying);
+    EXPECT_FALSE(ReplayEnded);
+    EXPECT_TRUE(PendingReplayReports().empty());
+    std::ifstream in(folder.Path() / "Game_ErrorLog.txt", std::ios::binary);
+    std::stringstream log;
+    log << in.rdbuf();
+    const std::string completed = SystemMessage("リプレイデータが終了しました");
+    EXPECT_EQ(log.str(), completed + "\r\n\r\n\r\n--------------------\r\n");
+    if (MessageLanguage == 1) {
+        EXPECT_EQ(completed, "Replay Completed");
+    }
+    ExeFolder.clear();
 }

@@ -105,6 +105,10 @@ TEST(catalogue_data, EnglishSetGivesEachKeysText)
         {"エラー：\\v[の「]」が見つかりません", "ERROR: Cannot find \\v[ of ]"},
         {"Proxy アドレス[例:proxy.example.com]", "Proxy address[e.g. proxy.example.com]"},
         {"BGM音量補正[%]", "BGM volume scale[%]"},
+        // The given English said the opposite of the Japanese ("Starting with
+        // MIDI playback"); players must not be told MIDI works when it doesn't.
+        {"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。",
+         "Unable to find [GuruGuruSMF4.dll]. \r\nStarting without MIDI playback."},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(GetSystemMessage(c.key), c.english) << c.key;

@@ -31,12 +31,14 @@ TEST(catalogue_threads, WorkerLookupsLeaveTheMainThreadsTextsAlone)
     });
     int language = 1;
     const char* last = nullptr;
-    while (lookups.load(std::memory_order_relaxed) < 50000) {
+    // At least one pass even when the worker is scheduled first and races
+    // past the half-way mark before this thread runs at all.
+    do {
         language = 1 - language;
         MessageLanguage = language;
         last = GetSystemMessage("エラー");
         GetSystemMessageW(u"エラー");
-    }
+    } while (lookups.load(std::memory_order_relaxed) < 50000);
     const std::string lastCopy = last;
     worker.join();
 

@@ -140,3 +140,52 @@ TEST_F(BlendModes, AlphaOnATargetWithAlphaCombinesAsOver)
 }
 
 } // namespace
+
+namespace {
+
+// Many draws and state changes with a single read at the end: whatever the
+// batch merges, each draw must keep the state it was issued with.
+TEST(Batching, DrawsKeepTheStateTheyWereIssuedWith)
+{
+    if (!testsupport::SetUpGraphics(16, 4)) GTEST_SKIP() << "no OpenGL ES 3 context";
+    int white = testsupport::ImageFromPixels(testsupport::MakePixels(1, 1, [](int, int) {
+        return Rgba{255, 255, 255, 255};
+    }), 1, 1);
+    int half = testsupport::ImageFromPixels(testsupport::MakePixels(1, 1, [](int, int) {
+        return Rgba{200, 200, 200, 128};
+    }), 1, 1);
+    int target = platform::CreateRenderTargetImage(1, 1, 0);
+    struct Step {
+        int mode, param, r, g, b, image, transparent;
+        bool toTarget;
+    };
+    const Step steps[] = {
+        {1, 255, 255, 0, 0, white, 1, false},   {1, 255, 0, 255, 0, white, 1, false},
+        {2, 255, 0, 0, 255, white, 1, false},   {1, 128, 255, 255, 255, white, 1, false},
+        {1, 255, 255, 255, 255, half, 1, false}, {1, 255, 255, 255, 255, half, 0, false},
+        {1, 255, 10, 20, 30, white, 1, true},   {0, 255, 255, 255, 255, white, 1, false},
+    };
+    for (int i = 0; i < 8; ++i) {
+        const Step& s = steps[i];
+        platform::SelectRenderTarget(s.toTarget ? target : platform::SCREEN_TARGET);
+        platform::SelectBlendMode(s.mode, s.param);
+        platform::SetColourMultiplier(s.r, s.g, s.b);
+        platform::DrawImage(s.toTarget ? 0 : i * 2, s.toTarget ? 0 : 1, s.image, s.transparent);
+    }
+    platform::SelectRenderTarget(platform::SCREEN_TARGET);
+    platform::SetColourMultiplier(255, 255, 255);
+    platform::SelectBlendMode(platform::BLEND_NONE, 255);
+    platform::DrawImage(15, 0, target, 0);
+    auto px = platform::ReadImagePixels(platform::SCREEN_TARGET);
+    const Rgba want[] = {{255, 0, 0, 255},     {0, 255, 0, 255},     {0, 0, 255, 255},     {128, 128, 128, 255},
+                         {100, 100, 100, 255}, {200, 200, 200, 255}, {0, 0, 0, 255},       {255, 255, 255, 255}};
+    for (int i = 0; i < 8; ++i) {
+        Rgba got = PixelAt(px, 16, i * 2, 1);
+        EXPECT_NEAR(got.r, want[i].r, 1) << "draw " << i;
+        EXPECT_NEAR(got.g, want[i].g, 1) << "draw " << i;
+        EXPECT_NEAR(got.b, want[i].b, 1) << "draw " << i;
+    }
+    EXPECT_EQ(PixelAt(px, 16, 15, 0), (Rgba{10, 20, 30, 255})) << "the draw onto the other target";
+}
+
+} // namespace

@@ -347,8 +347,14 @@ TEST(ImageCodec, ThirdPartyPngSetDecodes)
         }
     }
     if (files.size() < 20) GTEST_SKIP() << "no third-party PNG set installed";
+    // An even spread over the set keeps the test short under sanitizers.
     std::sort(files.begin(), files.end());
-    if (files.size() > 1500) files.resize(1500);
+    const size_t keep = 400;
+    if (files.size() > keep) {
+        std::vector<fs::path> spread;
+        for (size_t i = 0; i < keep; ++i) spread.push_back(files[i * files.size() / keep]);
+        files.swap(spread);
+    }
     int decoded = 0;
     for (const auto& path : files) {
         std::ifstream in(path, std::ios::binary);

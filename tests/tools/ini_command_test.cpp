@@ -63,11 +63,13 @@ TEST(IniCommand, WritesCrLfAndRefusesReadOnlyFile)
     std::string bytes = ReadBytes(folder.Path() / "Game.ini");
     EXPECT_NE(bytes.find("\r\nProxy=aF12_Reset0\r\n"), std::string::npos) << bytes;
     EXPECT_NE(r.out.find("F12_Reset=1\n"), std::string::npos) << r.out;
+    EXPECT_NE(bytes.find("SEandBGM=3  # 0:No Sound 1:Only SE 2:Only BGM 3:SE+BGM ON\r\n"), std::string::npos) << bytes;
 
     ::chmod((folder.Path() / "Game.ini").c_str(), 0444);
     r = Zorvtool("ini " + folder.Str() + " --write 1 0");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("Game.ini"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Cannot write to Game.ini \r\nCheck Access Permission settings."), std::string::npos)
+        << r.out;
     EXPECT_EQ(ReadBytes(folder.Path() / "Game.ini"), bytes);
     ::chmod((folder.Path() / "Game.ini").c_str(), 0644);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <zlib.h>
 
 namespace gamekit {
@@ -27,7 +28,7 @@ void SetLe(std::vector<uint8_t>& out, size_t at, uint64_t value, int bytes)
 
 constexpr size_t LZ_MIN = 4;
 constexpr size_t LZ_MAX = 8195;          // (255 << 5 | 31) + 4
-constexpr size_t LZ_WINDOW = size_t{1} << 24;
+constexpr size_t LZ_WINDOW = size_t{1} << 24; // distances below it fit three bytes
 constexpr int LZ_CHAIN = 64;             // candidates looked at per position
 constexpr int LZ_HASH_BITS = 16;
 
@@ -187,13 +188,17 @@ std::vector<uint8_t> EncodeArchiveLzStream(std::span<const uint8_t> data)
     std::vector<uint8_t> out(9, 0);
     out.reserve(n + n / 64 + 16);
     out[8] = e8;
-    std::vector<int64_t> head(size_t{1} << LZ_HASH_BITS, -1);
-    std::vector<int64_t> previous(n, -1);
+    // Chains hold positions within the window only, in a ring indexed by
+    // the low bits of the position.
+    constexpr uint32_t EMPTY = ~uint32_t{0};
+    const size_t ring = std::min(std::bit_ceil(std::max<size_t>(n, 1)), LZ_WINDOW);
+    std::vector<uint32_t> head(size_t{1} << LZ_HASH_BITS, EMPTY);
+    std::vector<uint32_t> previous(ring, EMPTY);
     auto insert = [&](size_t at) {
         if (at + LZ_MIN > n) return;
         uint32_t h = Hash4(data.data() + at);
-        previous[at] = head[h];
-        head[h] = static_cast<int64_t>(at);
+        previous[at & (ring - 1)] = head[h];
+        head[h] = static_cast<uint32_t>(at);
     };
 
     size_t i = 0;
@@ -201,10 +206,10 @@ std::vector<uint8_t> EncodeArchiveLzStream(std::span<const uint8_t> data)
         size_t bestLength = 0, bestDistance = 0;
         if (i + LZ_MIN <= n) {
             const size_t limit = std::min(LZ_MAX, n - i);
-            int64_t candidate = head[Hash4(data.data() + i)];
-            for (int depth = 0; candidate >= 0 && depth < LZ_CHAIN; ++depth) {
-                size_t c = static_cast<size_t>(candidate);
-                if (i - c > LZ_WINDOW) break;
+            uint32_t candidate = head[Hash4(data.data() + i)];
+            for (int depth = 0; candidate != EMPTY && depth < LZ_CHAIN; ++depth) {
+                size_t c = candidate;
+                if (c >= i || i - c >= ring) break;
                 size_t length = 0;
                 while (length < limit && data[c + length] == data[i + length]) ++length;
                 if (length >= LZ_MIN && length > bestLength) {
@@ -212,7 +217,7 @@ std::vector<uint8_t> EncodeArchiveLzStream(std::span<const uint8_t> data)
                     bestDistance = i - c;
                     if (length == limit) break;
                 }
-                candidate = previous[c];
+                candidate = previous[c & (ring - 1)];
             }
         }
         if (bestLength >= LZ_MIN) {

@@ -1,0 +1,76 @@
+// Renderer throughput: 2,000 turned, alpha-blended 64x64 sprites a frame
+// on a 640x480 screen, drawn headless (offscreen EGL). Reported as frames
+// per second; the figure goes in docs/platform.md.
+#include "platform/graphics.h"
+#include "platform/image_codec.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+bool MakeContext()
+{
+    static bool made = false;
+    if (made) return true;
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_Window* window = SDL_CreateWindow("zorv-bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context || SDL_GL_MakeCurrent(window, context) != 0) return false;
+    made = platform::InitGraphics(640, 480) == 0;
+    return made;
+}
+
+int MakeSprite()
+{
+    std::vector<uint8_t> rgba(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = rgba.data() + (y * 64 + x) * 4;
+            double d = std::hypot(x - 31.5, y - 31.5);
+            p[0] = static_cast<uint8_t>(x * 4);
+            p[1] = static_cast<uint8_t>(y * 4);
+            p[2] = 200;
+            p[3] = d < 30 ? 255 : d < 32 ? 128 : 0;
+        }
+    auto png = platform::EncodePng(rgba.data(), 64, 64, 1, true);
+    return platform::CreateImageFromFileImage(png->data(), static_cast<int64_t>(png->size()));
+}
+
+void BM_RotatedAlphaSprites(benchmark::State& state)
+{
+    if (!MakeContext()) {
+        state.SkipWithError("no OpenGL ES 3 context");
+        return;
+    }
+    const int sprite = MakeSprite();
+    const int count = static_cast<int>(state.range(0));
+    int frame = 0;
+    for (auto _ : state) {
+        platform::SelectRenderTarget(platform::SCREEN_TARGET);
+        platform::ClearRenderTarget();
+        platform::SelectBlendMode(platform::BLEND_ALPHA, 200);
+        for (int i = 0; i < count; ++i) {
+            float x = static_cast<float>((i * 37 + frame * 3) % 640);
+            float y = static_cast<float>((i * 91) % 480);
+            platform::DrawImageRotatedScaledF(x, y, 1.0, (i + frame) * 0.01, sprite, 1);
+        }
+        // Reading a pixel waits for the GPU to finish the frame.
+        benchmark::DoNotOptimize(platform::ReadRenderTargetPixels(0, 0, 1, 1));
+        ++frame;
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    platform::ReleaseHandle(sprite);
+}
+BENCHMARK(BM_RotatedAlphaSprites)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -143,10 +143,13 @@ void DropArchiveReference(Layer& layer, int index)
     if (slot.archive && slot.referenceCount > 0) --slot.referenceCount;
 }
 
-// Opens the disk file a full path names inside the game folder.
-int OpenDiskFile(const std::string& full, std::string& diskPath)
+// Opens the disk file a full path names inside the game folder. Without
+// archive use (tools, and before start-up chose the game) a path outside
+// the game folder is opened as written.
+int OpenDiskFile(const std::string& full, std::string& diskPath, bool confined)
 {
     auto disk = ResolveGamePathOnDisk(full);
+    if (!disk && !confined && !ComponentsInGameFolder(full)) disk = full;
     if (!disk) return -1;
     int fd = ::open(disk->c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -175,11 +178,11 @@ bool TryArchive(Layer& layer, std::string_view path, bool asynchronous, ArchiveA
     return true;
 }
 
-bool TryDisk(std::string_view path, ArchiveAwareFile& file)
+bool TryDisk(std::string_view path, ArchiveAwareFile& file, bool confined)
 {
     auto full = ConvertToFullPath(path);
     if (!full) return false;
-    file.diskFile = OpenDiskFile(*full, file.diskPath);
+    file.diskFile = OpenDiskFile(*full, file.diskPath, confined);
     return file.diskFile >= 0;
 }
 
@@ -194,11 +197,11 @@ int OpenFile(std::string_view path, bool asynchronous, bool archives)
     auto file = std::make_unique<ArchiveAwareFile>();
     bool opened;
     if (!archives) {
-        opened = TryDisk(path, *file);
+        opened = TryDisk(path, *file, false);
     } else if (layer.priority == 0) {
-        opened = TryArchive(layer, path, asynchronous, *file) || TryDisk(path, *file);
+        opened = TryArchive(layer, path, asynchronous, *file) || TryDisk(path, *file, true);
     } else {
-        opened = TryDisk(path, *file) || TryArchive(layer, path, asynchronous, *file);
+        opened = TryDisk(path, *file, true) || TryArchive(layer, path, asynchronous, *file);
     }
     if (!opened) return 0;
     const bool inArchive = file->inArchive;

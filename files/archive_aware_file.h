@@ -7,7 +7,9 @@
 //
 // Paths are UTF-8; '\' and '/' both separate. Relative paths resolve
 // against the layer's working directory (the game folder at first). The
-// layer opens nothing outside the game folder, symbolic links included.
+// archive-aware set opens nothing outside the game folder, symbolic links
+// included; the plain set of tools (archive use off) opens outside paths
+// as written.
 #include "files/archive/archive_stream.h"
 #include "files/archive/data_archive.h"
 

@@ -38,6 +38,8 @@ namespace {
 
 // Whether this run has read Game.ini; only then does shutdown write it.
 bool gameIniRead = false;
+// The command-line tokens of this run (after the game folder).
+std::vector<std::string> commandTokens;
 
 void TestPlayLog(std::string_view key)
 {
@@ -81,10 +83,10 @@ void ReadCommandLine(const std::vector<std::string>& argv)
         if (gameFolder.front() != '/') gameFolder = StartDirectory + gameFolder;
         rest.erase(rest.begin());
     }
-    std::vector<std::string> tokens = SplitCommandTokens(rest);
+    commandTokens = SplitCommandTokens(rest);
     CommandLine.clear();
-    for (const auto& t : tokens) CommandLine += (CommandLine.empty() ? "" : " ") + t;
-    CommandLineOptions options = ParseCommandTokens(tokens);
+    for (const auto& t : commandTokens) CommandLine += (CommandLine.empty() ? "" : " ") + t;
+    CommandLineOptions options = ParseCommandTokens(commandTokens);
     TestPlay = options.testPlay;
     DataFolderName = options.dataFolderName;
     MessageLanguage = platform::GetLocaleLanguageName() == "Japanese" ? 0 : 1;
@@ -314,8 +316,7 @@ int RunGame(const std::vector<std::string>& argv)
     MainWindowHandle = 1;
     RemoveFileIfPresent(ExeFolder + "Game_ErrorLog.txt");
     DrawStartupScreen(1);
-    if (WindowModeFlag != 0 && HasDebugWindowToken(SplitCommandTokens(
-                                   std::vector<std::string>(CommandLineArgs.begin() + 1, CommandLineArgs.end())))) {
+    if (WindowModeFlag != 0 && HasDebugWindowToken(commandTokens)) {
         // The debug window arrives with the test-play tools.
         platform::LogLine("Use_Debug_Window");
     }

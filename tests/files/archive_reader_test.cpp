@@ -67,8 +67,16 @@ struct BothWays {
 } // namespace
 
 // Every content, stored form, Huffman size, key choice and block form reads
-// back byte for byte, from the file and from memory.
-TEST(DataArchive, RoundTripOverStoredForms)
+// back byte for byte, from the file and from memory. One instance per
+// stored form and Huffman size keeps each run short under the sanitizers.
+struct StoredFormCase {
+    ArchiveForm form;
+    uint8_t huffmanKb;
+};
+
+class ArchiveRoundTrip : public testing::TestWithParam<StoredFormCase> {};
+
+TEST_P(ArchiveRoundTrip, EveryFileReadsBack)
 {
     struct Content { std::string path; std::vector<uint8_t> bytes; };
     const std::vector<Content> contents = {
@@ -93,33 +101,34 @@ TEST(DataArchive, RoundTripOverStoredForms)
 
     struct Key { const char* name; std::optional<std::string> key; bool noKey; };
     const Key keys[] = {{"none", std::nullopt, false}, {"empty", "", false}, {"set", "K3y!", false}, {"no-key", "K3y!", true}};
-    const ArchiveForm forms[] = {ArchiveForm::Plain, ArchiveForm::Lz, ArchiveForm::Huffman, ArchiveForm::LzHuffman};
-    const uint8_t sizes[] = {0, 4, 255};
-    for (ArchiveForm form : forms) {
-        for (uint8_t n : sizes) {
-            if (form != ArchiveForm::Huffman && form != ArchiveForm::LzHuffman && n != 255) continue;
-            for (const Key& key : keys) {
-                for (bool plainBlock : {false, true}) {
-                    ArchiveWriteOptions options;
-                    options.form = form;
-                    options.huffmanKb = n;
-                    options.keyString = key.key;
-                    options.noKey = key.noKey;
-                    options.plainBlock = plainBlock;
-                    BothWays archive(gamekit::WriteArchive(tree, options), key.key);
-                    for (DataArchive* a : {&archive.onDisk, &archive.inMemory}) {
-                        for (const Content& c : contents) {
-                            auto got = ReadAll(*a, c.path);
-                            ASSERT_TRUE(got) << c.path << " form " << int(form) << " N " << int(n) << " key " << key.name;
-                            EXPECT_EQ(*got, c.bytes) << c.path << " form " << int(form) << " N " << int(n) << " key " << key.name
-                                                     << (a->IsMemory() ? " memory" : " file");
-                        }
-                    }
+    const ArchiveForm form = GetParam().form;
+    const uint8_t n = GetParam().huffmanKb;
+    for (const Key& key : keys) {
+        for (bool plainBlock : {false, true}) {
+            ArchiveWriteOptions options;
+            options.form = form;
+            options.huffmanKb = n;
+            options.keyString = key.key;
+            options.noKey = key.noKey;
+            options.plainBlock = plainBlock;
+            BothWays archive(gamekit::WriteArchive(tree, options), key.key);
+            for (DataArchive* a : {&archive.onDisk, &archive.inMemory}) {
+                for (const Content& c : contents) {
+                    auto got = ReadAll(*a, c.path);
+                    ASSERT_TRUE(got) << c.path << " form " << int(form) << " N " << int(n) << " key " << key.name;
+                    EXPECT_EQ(*got, c.bytes) << c.path << " form " << int(form) << " N " << int(n) << " key " << key.name
+                                             << (a->IsMemory() ? " memory" : " file");
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredForms, ArchiveRoundTrip,
+                         testing::Values(StoredFormCase{ArchiveForm::Plain, 255}, StoredFormCase{ArchiveForm::Lz, 255},
+                                         StoredFormCase{ArchiveForm::Huffman, 0}, StoredFormCase{ArchiveForm::Huffman, 4},
+                                         StoredFormCase{ArchiveForm::Huffman, 255}, StoredFormCase{ArchiveForm::LzHuffman, 0},
+                                         StoredFormCase{ArchiveForm::LzHuffman, 4}, StoredFormCase{ArchiveForm::LzHuffman, 255}));
 
 TEST(DataArchive, KeyTextsAndKeyStrings)
 {

@@ -209,6 +209,28 @@ TEST(DriverScenarios, AnUndrawnFrameRepresentsThePreviousPixels)
     EXPECT_TRUE(presented.count(9));
 }
 
+TEST(DriverScenarios, ATitleReturnRunsNoRestartSetup)
+{
+    testsupport::TempFolder game("title");
+    gamekit::WriteDemoGame(game.Path());
+    auto o = Options(game, 6);
+    std::vector<int> counters, restartFlags, states;
+    o.onFrame = [&](int frame) {
+        counters.push_back(SystemState.frameCounter);
+        restartFlags.push_back(Display.RestartPending);
+        states.push_back(Display.SceneState);
+        if (frame == 3) Display.SceneState = 0;  // as the return-to-title command does
+    };
+    auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.frameCount, 6);
+    // Frame 4 follows a fresh title set-up: a new system state, and no
+    // restart set-up pending, since the set-up did that work already.
+    EXPECT_EQ(counters, (std::vector<int>{0, 1, 2, 0, 1, 2}));
+    EXPECT_EQ(restartFlags, (std::vector<int>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(states, (std::vector<int>{1, 1, 1, 1, 1, 1}));
+}
+
 TEST(DriverScenarios, InputScriptLines)
 {
     std::vector<testdriver::ScriptedEvent> events;

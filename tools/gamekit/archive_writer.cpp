@@ -323,7 +323,11 @@ namespace {
 
 void Scramble(std::vector<uint8_t>& bytes, size_t from, size_t count, uint64_t position, const std::vector<uint8_t>& key)
 {
-    for (size_t i = 0; i < count; ++i) bytes[from + i] ^= key[(position + i) % 7];
+    size_t index = static_cast<size_t>(position % 7);
+    for (size_t i = 0; i < count; ++i) {
+        bytes[from + i] ^= key[index];
+        index = index == 6 ? 0 : index + 1;
+    }
 }
 
 std::vector<uint8_t> StoreFile(const std::vector<uint8_t>& contents, const ArchiveWriteOptions& options,

@@ -114,7 +114,9 @@ void MainScene::UpdateParallelCommonEvents()
         if (runner.Interpreters.empty()) continue;
         Game_Interpreter& interpreter = runner.Interpreters.front();
         if (!interpreter.IsRunning()) interpreter.StartCommonEvent(GameMap.mapId, runner.CommonEventNumber);
+        runner.BeginUpdate();
         services.UpdateInterpreter(interpreter, false);
+        runner.EndUpdate();
     }
 }
 

@@ -1,16 +1,70 @@
 #pragma once
-// Placeholder of the variable store. The variables issue replaces this file
-// in place.
+// Every game variable that is not a database cell or a field of a game
+// object: self variables of map events, the normal and spare number sets,
+// string variables and the self variables of the common events, all reached
+// through one signed reference number whose range says what it names.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Database;
 class Game_SystemState;
 
 class VariableStore {
 public:
+    VariableStore();
+    // The store of static initialisation: no rows and ten empty sets,
+    // without reading the game data that does not exist yet.
+    struct Unloaded {};
+    explicit VariableStore(Unloaded);
+    VariableStore(const VariableStore& other) { CopyAssign(other); }
+    VariableStore& operator=(const VariableStore& other)
+    {
+        CopyAssign(other);
+        return *this;
+    }
+    VariableStore(VariableStore&& other) noexcept { MoveAssign(other); }
+    VariableStore& operator=(VariableStore&& other) noexcept
+    {
+        MoveAssign(other);
+        return *this;
+    }
+    ~VariableStore() = default;
+
+    // Empties everything, then sizes the common-event rows after
+    // CommonEventList and the ten number sets after the system database.
+    void Reset();
+    void CopyAssign(const VariableStore& other);
+    // Takes over other's storage; other's containers are left empty.
+    void MoveAssign(VariableStore& other) noexcept;
+
+    bool IsNumberReference(int32_t reference) const;
+    // changeable replaces ChangeableDatabase for its range; null means the
+    // global one.
+    int32_t GetVariable(int32_t reference, Database* changeable = nullptr);
+    void SetVariable(int32_t reference, int32_t value, Database* changeable = nullptr);
+    // Storage of a number for the interpreter's fast command forms, or null.
+    // Valid until a reset, a load or a database resize moves the storage.
+    int32_t* GetVariableAddress(int32_t reference, int32_t commonEventNumber);
+
+    std::string GetStringVariable(int32_t reference, Database* changeable = nullptr);
+    void SetStringVariable(int32_t reference, Database* changeable, std::string text);
+
     // The fast-command pre-pass over the common events.
     void PrecompileCommonEvents() { ++precompileCount; }
 
     Game_SystemState* systemState = nullptr;
-    int mapOverride = -1;
+    int32_t mapOverride = -1;
+    std::vector<std::vector<std::vector<int32_t>>> mapSelfVariables;
+    std::vector<std::vector<int32_t>> numberSets;
+    std::vector<std::string> stringVariables;
+    std::vector<std::vector<int32_t>> commonSelfNumbers;
+    std::vector<std::vector<std::string>> commonSelfStrings;
+
     int precompileCount = 0;
+
+private:
+    int32_t TakeMap();
 };
 
 extern VariableStore Variables;

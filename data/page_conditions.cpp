@@ -1,0 +1,69 @@
+#include "data/page_conditions.h"
+
+#include "data/event_page.h"
+#include "data/variable_store.h"
+
+namespace {
+
+constexpr int64_t MAP_SELF_FIRST = 1000000;
+constexpr int64_t EVENT_FIELD_FIRST = 9100000;
+constexpr int32_t RUNNING_EVENT_FIELD_FIRST = 9190000;
+// Ids beyond these leave the self-variable or event-field range they are
+// rewritten into, where they would name another event or the hero.
+constexpr int64_t MAX_SELF_EVENT_ID = 9999;
+constexpr int64_t MAX_FIELD_EVENT_ID = 7999;
+
+// Rewrites a "this event" reference; false when the event id cannot be
+// expressed in its range, so the side reads 0.
+bool RewriteForEvent(int32_t& reference, int32_t selfFirst, int32_t eventId)
+{
+    if (reference >= selfFirst && reference <= 1199999) {
+        if (eventId < 0 || eventId > MAX_SELF_EVENT_ID) return false;
+        reference = static_cast<int32_t>(MAP_SELF_FIRST + int64_t{eventId} * 10 + reference % 10);
+    }
+    if (reference >= RUNNING_EVENT_FIELD_FIRST && reference <= 9199999) {
+        if (eventId < 0 || eventId > MAX_FIELD_EVENT_ID) return false;
+        reference = static_cast<int32_t>(EVENT_FIELD_FIRST + int64_t{eventId} * 10 + reference % 10);
+    }
+    return true;
+}
+
+int32_t ReadSide(int32_t reference, int32_t selfFirst, int32_t eventId)
+{
+    if (!RewriteForEvent(reference, selfFirst, eventId)) return 0;
+    return Variables.GetVariable(reference);
+}
+
+} // namespace
+
+bool CompareCondition(int op, int32_t left, int32_t right)
+{
+    switch (op) {
+    case 0: return left > right;
+    case 1: return left >= right;
+    case 2: return left == right;
+    case 3: return left <= right;
+    case 4: return left < right;
+    case 5: return left != right;
+    case 6: return (left & right) == right;
+    default: return false;
+    }
+}
+
+bool TestPageConditions(const EventPage& page, int32_t eventId)
+{
+    for (size_t slot = 0; slot < 4; ++slot) {
+        const uint8_t flags = page.ConditionFlags[slot];
+        if ((flags & 1) == 0) return true;
+        // The left side always names this event's self variable; on the right
+        // 1,000,000-1,099,999 keeps naming another event's.
+        const int32_t left = ReadSide(page.ConditionLeft[slot], 1000000, eventId);
+        const int32_t right = ReadSide(page.ConditionRight[slot], 1100000, eventId);
+        // Operator 6 compares with the right operand as stored, not with its
+        // value: kept on purpose, games are made against it.
+        const int op = flags >> 4;
+        const bool holds = op == 6 ? (left & right) == page.ConditionRight[slot] : CompareCondition(op, left, right);
+        if (!holds) return false;
+    }
+    return true;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Whether a map event page's variable conditions hold for one event.
+#include <cstdint>
+
+class EventPage;
+
+bool TestPageConditions(const EventPage& page, int32_t eventId);
+
+// The comparison operators of page and start conditions (the high nibble of
+// a flag byte); 7-15 never hold.
+bool CompareCondition(int op, int32_t left, int32_t right);

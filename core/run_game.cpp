@@ -46,7 +46,13 @@ void TestPlayLog(std::string_view key)
     if (TestPlay) platform::LogLine(SystemMessage(key));
 }
 
-void WriteGameIni(int start, int frameSkip) { WriteGameIniIn(ExeFolder, start, frameSkip); }
+// Whether this run wrote Start 1 and has not cleared it yet.
+bool startMarkPending = false;
+
+void WriteGameIni(int start, int frameSkip)
+{
+    if (WriteGameIniIn(ExeFolder, start, frameSkip)) startMarkPending = start == 1;
+}
 
 // Registers the game's private fonts: the game folder's, then the data
 // folder's, each set in case-blind name order. Entries are relative to the
@@ -280,6 +286,11 @@ void RunTitleSetup(MainScene& scene, bool& databasesFresh)
 }
 
 } // namespace
+
+void ClearPendingStartMark()
+{
+    if (startMarkPending) WriteGameIni(0, 0);
+}
 
 bool IsGameFolderArgument(const std::string& arg)
 {

@@ -24,3 +24,8 @@ void ResetProgramState();
 // Whether the game folder comes first on the command line: a first
 // argument that is not a command-line token and is a folder or a path.
 bool IsGameFolderArgument(const std::string& arg);
+
+// Writes Start 0 to Game.ini when this run wrote Start 1 and has not
+// cleared it: a run that ends on a damaged data file did start, and the
+// next start must not report a failed one.
+void ClearPendingStartMark();

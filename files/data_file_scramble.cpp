@@ -1,6 +1,8 @@
 #include "files/data_file_scramble.h"
 
 #include "core/error_message.h"
+#include "core/run_game.h"
+#include "files/archive_aware_file.h"
 #include "files/file_rename.h"
 #include "messages/system_message.h"
 #include "picture/display_state.h"
@@ -64,9 +66,10 @@ void ScrambleDataFile(std::span<uint8_t> buffer, int32_t start, int32_t end, int
 
 void ReportBrokenDataFile(const std::string& fileName)
 {
-    // Only a file of its own on disk is renamed; bytes read from an archive
-    // or a read-only folder leave everything as it is.
-    files::RenameAsidePreservingOlder(fileName, ".broken");
+    // Only the disk file the bytes came from is renamed: bytes read from an
+    // archive leave a disk file of the same name alone, and a read-only
+    // folder leaves everything as it is.
+    if (auto disk = DiskFileBehindDataPath(fileName)) files::RenameAsidePreservingOlder(*disk, ".broken");
     std::string text = FormatSystemMessage(
         "ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。", fileName);
     ShowErrorMessage(text, "", "");
@@ -75,6 +78,7 @@ void ReportBrokenDataFile(const std::string& fileName)
     auto& query = ScreenQuery();
     bool onScreen = query ? query() : Display.SceneState >= 1 && !Display.RestartPending;
     if (!onScreen) platform::ShowMessageBox(text, "Error!");
+    ClearPendingStartMark();
     if (auto& hook = ExitHook()) hook(1);
     platform::ExitProcess(1);
 }

@@ -1,6 +1,7 @@
 #include "files/archive/data_archive.h"
 
 #include "files/archive/archive_huffman.h"
+#include "files/archive/archive_io.h"
 #include "files/archive/archive_key_settings.h"
 #include "files/archive/archive_lz.h"
 
@@ -21,18 +22,6 @@ constexpr uint64_t LZ_MAX_RATIO = 2049;
 uint16_t Le16(const uint8_t* p)
 {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-bool PreadAll(int fd, uint64_t position, uint8_t* buffer, size_t length)
-{
-    while (length > 0) {
-        ssize_t n = ::pread(fd, buffer, length, static_cast<off_t>(position));
-        if (n <= 0) return false;
-        buffer += n;
-        position += static_cast<uint64_t>(n);
-        length -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "files/path_utilities.h"
 #include "core/startup.h"
 #include "data/common_event.h"
 #include "data/data_read_buffer.h"
@@ -267,9 +268,12 @@ TEST(CommonEvents, ImportCommonFile)
     EXPECT_EQ(ImportCommonEventFile("../x.common", 0), -1);
     EXPECT_EQ(ImportCommonEventFile("/etc/hostname", 0), -1);
     gamekit::WriteFileBytes(folder.Path() / "one.common", gamekit::WriteCommonFile({Sample(3)}));
-    auto relative = std::filesystem::relative(folder.Path() / "one.common").string();
+    // Relative paths name files of the game folder.
+    const std::string previousGameFolder = GetExeFolderUtf8();
+    SetExeFolder(folder.Str());
     size_t before = CommonEventList.size();
-    EXPECT_EQ(ImportCommonEventFile(relative, static_cast<int32_t>(before)), 1);
+    EXPECT_EQ(ImportCommonEventFile("one.common", static_cast<int32_t>(before)), 1);
     EXPECT_EQ(CommonEventList.back().Name, "event 3");
     CommonEventList.Resize(1);
+    SetExeFolder(previousGameFolder);
 }

@@ -1,5 +1,8 @@
 #include "files/data_file_scramble.h"
+#include "files/archive_aware_file.h"
 #include "files/file_rename.h"
+#include "files/game_folder.h"
+#include "files/path_utilities.h"
 #include "messages/system_message.h"
 #include "platform/headless.h"
 #include "platform/log.h"
@@ -128,6 +131,10 @@ TEST(DataFileScramble, FailedCheckRenamesReportsAndExits)
     platform::SetHeadless(true);
     ExitTrap trap;
     testsupport::TempFolder folder("scramble");
+    // Only a file of the game folder is ever renamed.
+    const std::string previousGameFolder = GetExeFolderUtf8();
+    SetExeFolder(folder.Str());
+    ResetFileLayer();
     auto path = folder.Path() / "cdatabase.dat";
     const std::string name = path.string();
     std::vector<uint8_t> body{1, 2, 3};
@@ -169,6 +176,8 @@ TEST(DataFileScramble, FailedCheckRenamesReportsAndExits)
     EXPECT_THROW(ScrambleDataFile(body, 0, 3, 0, nullptr, 3, &wrong, name), ProgramExit);
     EXPECT_FALSE(testsupport::LogContains("[Error!]"));
     SetGameScreenReportsErrors({});
+    ResetFileLayer();
+    SetExeFolder(previousGameFolder);
 }
 
 TEST(FileRename, NeverReplacesAndGivesUpAfterAHundredNames)

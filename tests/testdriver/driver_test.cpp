@@ -9,6 +9,7 @@
 #include "picture/game_system_state.h"
 #include "platform/graphics.h"
 #include "tests/support/test_env.h"
+#include "tools/gamekit/database_files.h"
 #include "tools/gamekit/demo_game.h"
 #include "tools/testdriver/test_driver.h"
 
@@ -252,3 +253,43 @@ TEST(DriverScenarios, InputScriptLines)
 }
 
 } // namespace
+
+// A data file that fails its check sum ends the start with status 1, is set
+// aside as ".broken" so the next start does not trip over it again, and
+// Game.ini is left without the failed-start mark this run had written.
+TEST(DriverScenarios, DamagedDatabaseIsSetAsideAndTheNextStartIsClean)
+{
+    testsupport::TempFolder game("brokendb");
+    gamekit::WriteDemoGame(game.Path());
+    const auto basic = game.Path() / "Data" / "BasicData";
+    gamekit::DatabaseTypeSpec type;
+    type.name = "Party";
+    type.itemCodes = gamekit::ItemCodesFor("tn");
+    type.itemNames = {"Name", "Price"};
+    type.itemDefaults = {0, 10};
+    type.dataNames = {"Potion"};
+    type.rows = {{{50}, {"Potion"}}};
+    gamekit::DatabaseFileOptions scrambled;
+    scrambled.seeds[0] = 1;
+    scrambled.seeds[1] = 2;
+    scrambled.seeds[2] = 3;
+    std::vector<uint8_t> dat = gamekit::WriteDatabaseDat(gamekit::DatabaseSpec{{type}}, scrambled);
+    ASSERT_GT(dat.size(), 40u);
+    // The body still parses; only its sum no longer matches the stored one.
+    dat[2] ^= 0x5A;
+    std::ofstream(basic / "CDataBase.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(dat.data()), static_cast<std::streamsize>(dat.size()));
+
+    auto first = testdriver::RunGameHeadless(Options(game, 5));
+    EXPECT_EQ(first.exitStatus, 1);
+    EXPECT_TRUE(Contains(first.logLines, "The file has been renamed.") ||
+                Contains(first.messageBoxes, "The file has been renamed."))
+        << ::testing::PrintToString(first.logLines);
+    EXPECT_TRUE(std::filesystem::exists(basic / "CDataBase.dat.broken"));
+    EXPECT_FALSE(std::filesystem::exists(basic / "CDataBase.dat"));
+    EXPECT_EQ(IniValue(ReadFile(game.Path() / "Game.ini"), "Start"), "0");
+
+    auto second = testdriver::RunGameHeadless(Options(game, 5));
+    EXPECT_FALSE(Contains(second.messageBoxes, "A previous boot failure detected."))
+        << ::testing::PrintToString(second.messageBoxes);
+}

@@ -7,7 +7,6 @@
 #include "tools/gamekit/scramble.h"
 
 namespace gamekit {
-namespace {
 
 // The marker letters of the files whose header is ten bytes.
 void PutShortHeader(ByteWriter& out, const DataFileOptions& options, char kindLetter)
@@ -25,8 +24,6 @@ void PutShortHeader(ByteWriter& out, const DataFileOptions& options, char kindLe
     }
     out.bytes[6] = options.utf8 ? 'U' : 0;
 }
-
-} // namespace
 
 GameDatContent DefaultGameDat(const std::string& title)
 {

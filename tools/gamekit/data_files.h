@@ -25,6 +25,10 @@ struct GameDatContent {
 
 // The defaults a fresh game carries (35 bytes, 13 texts, 22 int16) with the
 // given title.
+// The ten-byte header shared by maps, common events, tilesets and databases:
+// seeds at 0, 3 and 9, the plain marker with its kind letter, the 'U' byte.
+void PutShortHeader(ByteWriter& out, const DataFileOptions& options, char kindLetter);
+
 GameDatContent DefaultGameDat(const std::string& title = "Game");
 
 std::vector<uint8_t> WriteGameDat(const GameDatContent& content, const DataFileOptions& options = {});

@@ -16,18 +16,7 @@ std::vector<int32_t> ItemCodesFor(const std::string& kinds)
 std::vector<uint8_t> WriteDatabaseDat(const DatabaseSpec& db, const DatabaseFileOptions& options)
 {
     ByteWriter out(options.utf8, options.codePage);
-    out.bytes.assign(10, 0);
-    out.bytes[0] = options.seeds[0];
-    out.bytes[3] = options.seeds[1];
-    out.bytes[9] = options.seeds[2];
-    if (options.plainMarker) {
-        out.bytes[1] = 'Z';
-        out.bytes[4] = 'O';
-        out.bytes[5] = 'R';
-        out.bytes[7] = 'V';
-        out.bytes[8] = 'M';
-    }
-    out.bytes[6] = options.utf8 ? 'U' : 0;
+    PutShortHeader(out, options, 'M');
     out.U8(options.version);
     out.I32(static_cast<int64_t>(db.types.size()));
     for (const auto& type : db.types) {

@@ -12,6 +12,7 @@ public:
         GraphicChanged = 1;
     }
     void ApplySystemSettings() {}
+    void TurnTowardPlayer() {}
 
     std::string graphicName;
     int32_t cellX = 0;
@@ -21,4 +22,7 @@ public:
     int16_t direction = 2;
     int32_t CellHeight = 0;
     int32_t GraphicChanged = 0;
+    // A forced move route is running (the interpreter's move waits).
+    uint8_t forcedRoute = 0;
+    uint8_t directionFixed = 0;
 };

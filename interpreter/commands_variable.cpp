@@ -189,17 +189,14 @@ int32_t PreparedAssign(int32_t assign, int32_t old, int32_t v, int32_t a, int32_
 
 namespace {
 
-// The cells the pre-pass bound: 0 the target, 1 and 2 the operands. Every
-// access goes through these two so the cell handles change in one place.
-int32_t ReadPreparedCell(const EventCommand& command, size_t index)
-{
-    const int32_t* cell = command.FastPointers[index];
-    return cell ? *cell : 0;
-}
+// The cells the pre-pass bound: 0 the target, 1 and 2 the operands. The
+// handles check their cell on every use, so a prepared command survives
+// row changes and reloads under it.
+int32_t ReadPreparedCell(const EventCommand& command, size_t index) { return command.FastPointers[index].Get(); }
 
-void WritePreparedCell(EventCommand& command, size_t index, int32_t value)
+void WritePreparedCell(const EventCommand& command, size_t index, int32_t value)
 {
-    if (int32_t* cell = command.FastPointers[index]) *cell = value;
+    command.FastPointers[index].Set(value);
 }
 
 }  // namespace

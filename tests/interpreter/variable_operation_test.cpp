@@ -1,4 +1,5 @@
 #include "data/event_command.h"
+#include "data/variable_store.h"
 #include "interpreter/commands_variable.h"
 
 #include <gtest/gtest.h>
@@ -185,58 +186,67 @@ TEST(VariableArithmetic, AnglesGeneralAndPrepared)
     }
 }
 
-// A prepared command as the pre-pass leaves it: the layout and three bound
-// cells, the operands here being plain cells.
+// A prepared command as the pre-pass leaves it: the layout and three
+// handles, the target a normal variable and the operands literals.
 struct PreparedFixture {
-    int32_t target = 0;
-    int32_t a = 0;
-    int32_t b = 0;
     EventCommand command;
 
-    PreparedFixture(int32_t form, int32_t assign, int32_t calc)
+    PreparedFixture(int32_t form, int32_t assign, int32_t calc, int32_t old, int32_t a, int32_t b)
     {
-        command.Numbers = {121, 0, 0, 0, (assign << 8) | (calc << 12)};
+        Variables = VariableStore(VariableStore::Unloaded{});
+        Variables.numberSets = {std::vector<int32_t>(10, 0)};
+        Variables.numberSets[0][3] = old;
+        command.Numbers = {121, TARGET, a, b, (assign << 8) | (calc << 12)};
         command.FastValues = {form, assign, calc, 0, 0, 0, 0, 0};
-        command.FastPointers = {&target, &a, &b};
+        command.FastPointers = {*FastOperand::Resolve(Variables, TARGET, -1), FastOperand::Literal(a),
+                                FastOperand::Literal(b)};
     }
+    int32_t Target() const { return Variables.numberSets[0][3]; }
+
+    static constexpr int32_t TARGET = 2000003;
 };
 
 TEST(PreparedVariableOperation, FormOneCombinesBothOperands)
 {
-    PreparedFixture f(1, 1, 2);
-    f.target = 10;
-    f.a = 6;
-    f.b = 7;
+    PreparedFixture f(1, 1, 2, 10, 6, 7);
     ASSERT_TRUE(RunPreparedVariableOperation(f.command));
-    EXPECT_EQ(f.target, 52);
+    EXPECT_EQ(f.Target(), 52);
 
-    PreparedFixture overflow(1, 0, 3);
-    overflow.a = INT_MIN;
-    overflow.b = -1;
+    PreparedFixture overflow(1, 0, 3, 0, INT_MIN, -1);
     ASSERT_TRUE(RunPreparedVariableOperation(overflow.command));
-    EXPECT_EQ(overflow.target, INT_MIN);
+    EXPECT_EQ(overflow.Target(), INT_MIN);
 }
 
 TEST(PreparedVariableOperation, FormTwoTakesOperandOneAlone)
 {
-    // The second operand's cell holds junk that form 2 must not read.
-    PreparedFixture f(2, VAROP_ASSIGN_ANGLE, 0);
-    f.a = 0;
-    f.b = -100;
+    // The second operand is junk that form 2 must not read: with it the
+    // angle would be 2699.
+    PreparedFixture f(2, VAROP_ASSIGN_ANGLE, 0, 5, 0, -100);
     ASSERT_TRUE(RunPreparedVariableOperation(f.command));
-    EXPECT_EQ(f.target, 0);
+    EXPECT_EQ(f.Target(), 0);
 
-    PreparedFixture g(2, 4, 1);
-    g.target = 90;
-    g.a = 9;
-    g.b = 1000;
+    PreparedFixture g(2, 4, 1, 90, 9, 1000);
     ASSERT_TRUE(RunPreparedVariableOperation(g.command));
-    EXPECT_EQ(g.target, 10);
+    EXPECT_EQ(g.Target(), 10);
+}
+
+TEST(PreparedVariableOperation, ATargetWhoseRowShrankIsReachedByItsNumber)
+{
+    // After a reload the set is shorter: the handle no longer fits and the
+    // write goes through the store, which refuses it instead of writing
+    // past the set.
+    PreparedFixture f(1, 0, 0, 0, 2, 3);
+    Variables.numberSets[0].resize(2);
+    ASSERT_TRUE(RunPreparedVariableOperation(f.command));
+    EXPECT_EQ(Variables.numberSets[0].size(), 2u);
+    Variables.numberSets[0].resize(10);
+    ASSERT_TRUE(RunPreparedVariableOperation(f.command));
+    EXPECT_EQ(f.Target(), 5);
 }
 
 TEST(PreparedVariableOperation, UnpreparedCommandsTakeTheGeneralForm)
 {
-    PreparedFixture f(1, 0, 0);
+    PreparedFixture f(1, 0, 0, 0, 1, 1);
     f.command.FastValues = {0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_FALSE(RunPreparedVariableOperation(f.command));
     f.command.FastValues.clear();
@@ -246,7 +256,7 @@ TEST(PreparedVariableOperation, UnpreparedCommandsTakeTheGeneralForm)
     f.command.FastValues = {1, 0, 0};
     f.command.FastPointers.resize(2);
     EXPECT_FALSE(RunPreparedVariableOperation(f.command));
-    EXPECT_EQ(f.target, 0);
+    EXPECT_EQ(f.Target(), 0);
 }
 
 }  // namespace

@@ -39,14 +39,45 @@ constexpr int FIRST_SET_NAME_TYPE = 14;
 bool InRange(int32_t n, int32_t first, int32_t last) { return n >= first && n <= last; }
 bool IsTextSelf(int v) { return v >= FIRST_TEXT_SELF && v < FIRST_TEXT_SELF + COMMON_SELF_TEXTS; }
 
-// The database a reference from 1,000,000,000 up names, or null when it is
-// in none of the three ranges.
-const Database* DatabaseOf(int32_t n)
+// A cell of one of the three databases, decomposed from its reference.
+struct DatabaseCell {
+    Database* db = nullptr;
+    // Which of the three, for the reports: 0 user, 1 changeable, 2 system.
+    int kind = 0;
+    // The caller handed its own changeable database in.
+    bool callersOwn = false;
+    int32_t t = 0, d = 0, i = 0;
+};
+
+// The cell a reference from 1,000,000,000 up names; db is null when the
+// reference is in none of the three ranges.
+DatabaseCell DatabaseCellOf(int32_t n, Database* changeable)
 {
-    if (InRange(n, DATABASE_FIRST, CHANGEABLE_DB_FIRST - 1)) return &UserDatabase;
-    if (InRange(n, CHANGEABLE_DB_FIRST, CHANGEABLE_DB_FIRST + 99999999)) return &ChangeableDatabase;
-    if (InRange(n, SYSTEM_DB_FIRST, SYSTEM_DB_FIRST + 99999999)) return &SystemDatabase;
-    return nullptr;
+    DatabaseCell cell;
+    if (InRange(n, DATABASE_FIRST, CHANGEABLE_DB_FIRST - 1)) {
+        cell.db = &UserDatabase;
+        cell.kind = 0;
+    } else if (InRange(n, CHANGEABLE_DB_FIRST, CHANGEABLE_DB_FIRST + 99999999)) {
+        cell.db = changeable ? changeable : &ChangeableDatabase;
+        cell.kind = 1;
+        cell.callersOwn = changeable != nullptr;
+    } else if (InRange(n, SYSTEM_DB_FIRST, SYSTEM_DB_FIRST + 99999999)) {
+        cell.db = &SystemDatabase;
+        cell.kind = 2;
+    } else {
+        return cell;
+    }
+    cell.t = (n % 100000000) / 1000000;
+    cell.d = (n % 1000000) / 100;
+    cell.i = n % 100;
+    return cell;
+}
+
+// Gives the cell's type a row d when it has none yet. A missing type is
+// refused (and reported) by SetDataCount itself.
+void GrowRowsFor(const DatabaseCell& cell)
+{
+    if (cell.d >= cell.db->GetDataCount(cell.t)) cell.db->SetDataCount(cell.t, cell.d + 1);
 }
 
 void ReportOldCommonSelfRead()
@@ -137,22 +168,24 @@ bool VariableStore::IsNumberReference(int32_t n) const
     if (InRange(n, COMMON_SELF_FIRST, COMMON_SELF_FIRST + 999999)) return !IsTextSelf(n % 100);
     if (InRange(n, EVENT_FIELD_FIRST, EVENT_FIELD_FIRST + 99999)) return n % 10 != 9;
     if (InRange(n, SPECIAL_STRING_FIRST, SPECIAL_STRING_FIRST + 99999)) return false;
-    if (const Database* db = DatabaseOf(n)) {
+    if (n >= DATABASE_FIRST) {
+        const DatabaseCell cell = DatabaseCellOf(n, nullptr);
+        if (!cell.db) return true;
         // A missing type or item counts as a text; the data number is not looked at.
-        const size_t t = static_cast<size_t>((n % 100000000) / 1000000);
-        const size_t i = static_cast<size_t>(n % 100);
-        if (t >= db->typeData.size()) return false;
-        const auto& codes = db->typeData[t].itemCodes;
-        return i < codes.size() && codes[i] >= 1000 && codes[i] <= 1999;
+        return IsNumberItemCode(cell.db->GetItemCode(cell.t, cell.i));
     }
     return true;
 }
 
-int32_t VariableStore::GetVariable(int32_t n, Database* /*changeable*/)
+int32_t VariableStore::GetVariable(int32_t n, Database* changeable)
 {
     if (n >= DATABASE_FIRST) {
-        // Database cells come with the databases themselves.
-        return 0;
+        const DatabaseCell cell = DatabaseCellOf(n, changeable);
+        if (!cell.db) return 0;
+        // Reading the game's own changeable database makes the row exist;
+        // scripts count on a fresh row holding its defaults afterwards.
+        if (cell.kind == 1 && !cell.callersOwn) GrowRowsFor(cell);
+        return cell.db->GetNumber(cell.t, cell.d, cell.i);
     }
     const int32_t m = TakeMap();
     if (InRange(n, OLD_COMMON_SELF_FIRST, RUNNING_COMMON_SELF_FIRST - 1)) {
@@ -198,10 +231,22 @@ int32_t VariableStore::GetVariable(int32_t n, Database* /*changeable*/)
     return 0;
 }
 
-void VariableStore::SetVariable(int32_t n, int32_t value, Database* /*changeable*/)
+void VariableStore::SetVariable(int32_t n, int32_t value, Database* changeable)
 {
     if (n >= DATABASE_FIRST) {
-        if (DatabaseOf(n)) return;  // database cells come with the databases
+        const DatabaseCell cell = DatabaseCellOf(n, changeable);
+        if (cell.db) {
+            GrowRowsFor(cell);
+            if (cell.db->SetNumber(cell.t, cell.d, cell.i, value)) return;
+            static constexpr const char* REFUSED[] = {
+                "ユーザDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました",
+                "可変DBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました",
+                "システムDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました",
+            };
+            ShowErrorMessage(GetSystemMessage(REFUSED[cell.kind]), FormatProcessingPoint(),
+                             FormatText(GetSystemMessage("格納先 %d"), n));
+            return;
+        }
         ShowErrorMessage(FormatText(GetSystemMessage("格納先 %d 代入値 %d  変数処理:エラー、代入できません"), n, value),
                          FormatProcessingPoint(), "");
         return;
@@ -250,7 +295,10 @@ void VariableStore::SetVariable(int32_t n, int32_t value, Database* /*changeable
 
 int32_t* VariableStore::GetVariableAddress(int32_t n, int32_t commonEventNumber)
 {
-    if (n > 16000000) return nullptr;  // database cells come with the databases
+    if (n > 16000000) {
+        const DatabaseCell cell = DatabaseCellOf(n, nullptr);
+        return cell.db ? cell.db->GetNumberAddress(cell.t, cell.d, cell.i) : nullptr;
+    }
     if (InRange(n, NUMBER_SET_FIRST, STRING_FIRST - 1)) {
         const size_t s = static_cast<size_t>((n - NUMBER_SET_FIRST) / 100000);
         const size_t i = static_cast<size_t>(n % 100000);
@@ -274,7 +322,7 @@ int32_t* VariableStore::GetVariableAddress(int32_t n, int32_t commonEventNumber)
     return &commonSelfNumbers[c][v];
 }
 
-std::string VariableStore::GetStringVariable(int32_t n, Database* /*changeable*/)
+std::string VariableStore::GetStringVariable(int32_t n, Database* changeable)
 {
     static const std::string ERROR_TEXT = "<<ERROR>>";
     if (InRange(n, OLD_COMMON_SELF_FIRST, RUNNING_COMMON_SELF_FIRST - 1)) {
@@ -291,11 +339,17 @@ std::string VariableStore::GetStringVariable(int32_t n, Database* /*changeable*/
         const size_t k = static_cast<size_t>(n - STRING_FIRST);
         return k < stringVariables.size() ? stringVariables[k] : std::string();
     }
-    // Special strings, graphic names and database texts come with their owners.
+    if (n >= DATABASE_FIRST) {
+        const DatabaseCell cell = DatabaseCellOf(n, changeable);
+        if (!cell.db) return ERROR_TEXT;
+        if (cell.kind == 1 && !cell.callersOwn) GrowRowsFor(cell);
+        return cell.db->GetString(cell.t, cell.d, cell.i);
+    }
+    // Special strings and graphic names come with their owners.
     return ERROR_TEXT;
 }
 
-void VariableStore::SetStringVariable(int32_t n, Database* /*changeable*/, std::string text)
+void VariableStore::SetStringVariable(int32_t n, Database* changeable, std::string text)
 {
     mapOverride = -1;
     if (InRange(n, OLD_COMMON_SELF_FIRST, RUNNING_COMMON_SELF_FIRST - 1)) {
@@ -324,9 +378,23 @@ void VariableStore::SetStringVariable(int32_t n, Database* /*changeable*/, std::
         stringVariables[k] = std::move(text);
         return;
     }
-    if (InRange(n, SPECIAL_STRING_FIRST, SPECIAL_STRING_FIRST + 99999) || InRange(n, EVENT_FIELD_FIRST, EVENT_FIELD_FIRST + 89999) ||
-        DatabaseOf(n)) {
-        return;  // special strings, graphic names and database texts come with their owners
+    if (n >= DATABASE_FIRST) {
+        const DatabaseCell cell = DatabaseCellOf(n, changeable);
+        if (cell.db) {
+            GrowRowsFor(cell);
+            if (cell.db->SetString(cell.t, cell.d, cell.i, text)) return;
+            static constexpr const char* REFUSED[] = {
+                "ユーザDBの「変数」を格納すべき場所に「文字列」を代入しようとしました",
+                "可変DBの「変数」を格納すべき場所に「文字列」を代入しようとしました",
+                "システムDBの「変数」を格納すべき場所に「文字列」を代入しようとしました",
+            };
+            ShowErrorMessage(GetSystemMessage(REFUSED[cell.kind]), FormatProcessingPoint(),
+                             FormatText(GetSystemMessage("格納先 %d"), n));
+            return;
+        }
+    }
+    if (InRange(n, SPECIAL_STRING_FIRST, SPECIAL_STRING_FIRST + 99999) || InRange(n, EVENT_FIELD_FIRST, EVENT_FIELD_FIRST + 89999)) {
+        return;  // special strings and graphic names come with their owners
     }
     ShowErrorMessage(
         FormatText(GetSystemMessage("格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"), n, text),

@@ -56,6 +56,8 @@ struct VariableStoreTest : ::testing::Test {
     void TearDown() override
     {
         SystemDatabase = Database();
+        UserDatabase = Database();
+        ChangeableDatabase = Database();
         CommonEventList.Resize(1);
         platform::ClearLog();
     }
@@ -374,3 +376,126 @@ TEST_F(VariableStoreTest, AddressesPointAtTheStorageThatReadsUse)
 }
 
 } // namespace
+
+namespace {
+
+// One type 0 with a number item (slot 0) and a text item (slot 0), and
+// `rows` rows.
+Database SmallDatabase(int32_t kind, size_t rows)
+{
+    Database db;
+    db.kind = kind;
+    db.typeData.resize(1);
+    db.typeData[0].itemCodes = {NUMBER_ITEM_BASE, STRING_ITEM_BASE};
+    db.typeData[0].rows.assign(rows, DatabaseRow{{0}, {std::string()}});
+    return db;
+}
+
+} // namespace
+
+TEST_F(VariableStoreTest, DatabaseCellsReadAndWriteThroughTheirRanges)
+{
+    UserDatabase = SmallDatabase(DATABASE_KIND_USER, 2);
+    ChangeableDatabase = SmallDatabase(DATABASE_KIND_CHANGEABLE, 2);
+    SystemDatabase.typeData[0] = SmallDatabase(DATABASE_KIND_SYSTEM, 2).typeData[0];
+
+    struct Case {
+        int32_t base;
+        Database* db;
+    };
+    for (const Case& c : {Case{1000000000, &UserDatabase}, Case{1100000000, &ChangeableDatabase},
+                          Case{1300000000, &SystemDatabase}}) {
+        store.mapOverride = 7;
+        store.SetVariable(c.base + 100, 42);  // type 0, data 1, item 0
+        EXPECT_EQ(c.db->typeData[0].rows[1].numbers[0], 42) << c.base;
+        EXPECT_EQ(store.GetVariable(c.base + 100), 42) << c.base;
+        EXPECT_EQ(store.mapOverride, 7) << "database cells leave the map choice alone";
+        EXPECT_TRUE(store.IsNumberReference(c.base + 100));
+        EXPECT_FALSE(store.IsNumberReference(c.base + 101)) << "a text item";
+        EXPECT_FALSE(store.IsNumberReference(c.base + 2000000)) << "a missing type counts as a text";
+
+        store.SetStringVariable(c.base + 101, nullptr, "name");
+        EXPECT_EQ(store.GetStringVariable(c.base + 101), "name");
+        EXPECT_EQ(c.db->typeData[0].rows[1].strings[0], "name");
+
+        // A write beyond the rows grows the database to the data number.
+        store.SetVariable(c.base + 500, 9);
+        EXPECT_EQ(c.db->GetDataCount(0), 6) << c.base;
+        EXPECT_EQ(store.GetVariable(c.base + 500), 9);
+        EXPECT_EQ(*store.GetVariableAddress(c.base + 500, -1), 9);
+        EXPECT_TRUE(TakeReports().empty());
+    }
+    store.mapOverride = -1;
+
+    // Only a read of the game's changeable database makes rows.
+    EXPECT_EQ(store.GetVariable(1000000900), 0);
+    EXPECT_EQ(UserDatabase.GetDataCount(0), 6);
+    platform::ClearLog();
+    EXPECT_EQ(store.GetVariable(1100000900), 0);
+    EXPECT_EQ(ChangeableDatabase.GetDataCount(0), 10);
+    EXPECT_EQ(store.GetStringVariable(1100001001), "");
+    EXPECT_EQ(ChangeableDatabase.GetDataCount(0), 11);
+    EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(VariableStoreTest, CallersChangeableDatabaseTakesTheGlobalsPlace)
+{
+    ChangeableDatabase = SmallDatabase(DATABASE_KIND_CHANGEABLE, 1);
+    Database saved = SmallDatabase(DATABASE_KIND_CHANGEABLE, 1);
+    store.SetVariable(1100000000, 5, &saved);
+    store.SetStringVariable(1100000001, &saved, "kept");
+    EXPECT_EQ(store.GetVariable(1100000000, &saved), 5);
+    EXPECT_EQ(store.GetStringVariable(1100000001, &saved), "kept");
+    EXPECT_EQ(ChangeableDatabase.typeData[0].rows[0].numbers[0], 0);
+    EXPECT_EQ(ChangeableDatabase.typeData[0].rows[0].strings[0], "");
+    // A read of a slot's database beyond its rows does not grow it.
+    platform::ClearLog();
+    store.GetVariable(1100000300, &saved);
+    EXPECT_EQ(saved.GetDataCount(0), 1);
+}
+
+TEST_F(VariableStoreTest, DatabaseWritesOfTheWrongKindReportAndStoreNothing)
+{
+    UserDatabase = SmallDatabase(DATABASE_KIND_USER, 1);
+    ChangeableDatabase = SmallDatabase(DATABASE_KIND_CHANGEABLE, 1);
+    SystemDatabase.typeData[0] = SmallDatabase(DATABASE_KIND_SYSTEM, 1).typeData[0];
+    struct Case {
+        const char* name;
+        void (*run)(VariableStore&);
+        std::string first;  // the first line; the second is the point
+        std::string third;
+    };
+    const Case cases[] = {
+        {"number into a user text item", [](VariableStore& s) { s.SetVariable(1000000001, 3); },
+         "attempt was made to assign a string variable in the storage location of the user DB variable",
+         "Storage loc  1000000001"},
+        {"number into a missing item", [](VariableStore& s) { s.SetVariable(1300000050, 3); }, "*",
+         "Storage loc  1300000050"},
+        {"text into a changeable number item", [](VariableStore& s) { s.SetStringVariable(1100000400, nullptr, "x"); },
+         "attempt was made to assign a string in place to store the variable DB", "Storage loc  1100000400"},
+        {"text into a missing item", [](VariableStore& s) { s.SetStringVariable(1000000099, nullptr, "x"); }, "*",
+         "Storage loc  1000000099"},
+    };
+    for (const Case& c : cases) {
+        c.run(store);
+        const std::vector<std::string> reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u) << c.name;
+        const std::string& r = reports[0];
+        if (c.first != "*") {
+            EXPECT_EQ(r.substr(0, r.find('|')), c.first) << c.name;
+        }
+        EXPECT_NE(r.find("|" + Point() + "|"), std::string::npos) << c.name << ": " << r;
+        EXPECT_EQ(r.substr(r.rfind('|') + 1), c.third) << c.name;
+    }
+    // The refused text write still grew the changeable database to its row.
+    EXPECT_EQ(ChangeableDatabase.GetDataCount(0), 5);
+    EXPECT_EQ(UserDatabase.typeData[0].rows[0].strings[0], "");
+    EXPECT_EQ(SystemDatabase.typeData[0].rows[0].numbers[0], 0);
+
+    // A text to a missing type: the type report, then the refusal, and no write.
+    store.SetStringVariable(1005000001, nullptr, "x");
+    const std::vector<std::string> reports = TakeReports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().substr(reports.back().rfind('|') + 1), "Storage loc  1005000001");
+    EXPECT_EQ(UserDatabase.typeData.size(), 1u);
+}

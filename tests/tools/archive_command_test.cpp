@@ -1,10 +1,10 @@
 #include "files/archive/archive_key_settings.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/archive_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -12,31 +12,16 @@ using gamekit::ArchiveItem;
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
+using testsupport::ToolRun;
 
-// Paths come from the test's own temporary folders; quoted for the shell
-// that popen uses.
-ToolRun Zorvtool(const std::string& args)
+ToolRun Zorvtool(const std::vector<std::string>& args)
 {
-    std::string cmd = (testsupport::BinaryDir() / "tools" / "zorvtool").string() + " " + args + " 2>&1";
-    ToolRun r{0, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return {-1, {}};
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    testsupport::ToolOptions options;
+    options.stderrIntoOut = true;
+    return testsupport::RunZorvtool(args, options);
 }
 
-std::string Q(const std::filesystem::path& p)
-{
-    return "'" + p.string() + "'";
-}
+std::string P(const std::filesystem::path& p) { return p.string(); }
 
 void WriteBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes)
 {
@@ -74,7 +59,7 @@ TEST(ArchiveCommand, ExtractsCp932NamesAsUtf8WithTimes)
     options.form = gamekit::ArchiveForm::LzHuffman;
     WriteBytes(folder.Path() / "a.zorv", gamekit::WriteArchive(tree, options));
 
-    ToolRun run = Zorvtool("archive extract " + Q(folder.Path() / "a.zorv") + " " + Q(folder.Path() / "out"));
+    ToolRun run = Zorvtool({"archive", "extract", P(folder.Path() / "a.zorv"), P(folder.Path() / "out")});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(ReadText(folder.Path() / "out" / "テ.png"), "te");
     EXPECT_EQ(ReadText(folder.Path() / "out" / "ウ.png"), "u");
@@ -85,11 +70,11 @@ TEST(ArchiveCommand, ExtractsCp932NamesAsUtf8WithTimes)
     EXPECT_EQ(seconds, 1577880000);
 
     // Packing the extracted tree as UTF-16LE lists the same entries.
-    ToolRun listed = Zorvtool("archive list " + Q(folder.Path() / "a.zorv"));
+    ToolRun listed = Zorvtool({"archive", "list", P(folder.Path() / "a.zorv")});
     ASSERT_EQ(listed.status, 0);
-    ASSERT_EQ(Zorvtool("archive pack " + Q(folder.Path() / "out") + " " + Q(folder.Path() / "w.zorv") +
-                       " --code-page 1200 --form lz --default-key").status, 0);
-    ToolRun wide = Zorvtool("archive list " + Q(folder.Path() / "w.zorv") + " --default-key");
+    ASSERT_EQ(Zorvtool({"archive", "pack", P(folder.Path() / "out"), P(folder.Path() / "w.zorv"), "--code-page", "1200",
+                        "--form", "lz", "--default-key"}).status, 0);
+    ToolRun wide = Zorvtool({"archive", "list", P(folder.Path() / "w.zorv"), "--default-key"});
     ASSERT_EQ(wide.status, 0) << wide.out;
     auto names = [](const std::string& text) {
         std::vector<std::string> out;
@@ -103,7 +88,7 @@ TEST(ArchiveCommand, ExtractsCp932NamesAsUtf8WithTimes)
 
     // A second extract writes over nothing.
     std::ofstream(folder.Path() / "out" / "テ.png", std::ios::trunc) << "mine";
-    ToolRun again = Zorvtool("archive extract " + Q(folder.Path() / "a.zorv") + " " + Q(folder.Path() / "out"));
+    ToolRun again = Zorvtool({"archive", "extract", P(folder.Path() / "a.zorv"), P(folder.Path() / "out")});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(ReadText(folder.Path() / "out" / "テ.png"), "mine");
 }
@@ -119,7 +104,7 @@ TEST(ArchiveCommand, RefusesNamesThatLeaveTheFolder)
         WriteBytes(folder.Path() / "bad.zorv", gamekit::WriteArchive(tree, options));
         std::filesystem::remove_all(folder.Path() / "x");
         std::filesystem::create_directories(folder.Path() / "x" / "in");
-        ToolRun run = Zorvtool("archive extract " + Q(folder.Path() / "bad.zorv") + " " + Q(folder.Path() / "x" / "in"));
+        ToolRun run = Zorvtool({"archive", "extract", P(folder.Path() / "bad.zorv"), P(folder.Path() / "x" / "in")});
         EXPECT_EQ(run.status, 1) << bad;
         EXPECT_NE(run.out.find("refused entry name"), std::string::npos) << bad << run.out;
         EXPECT_EQ(ReadText(folder.Path() / "x" / "in" / "good.txt"), "g") << bad;
@@ -154,11 +139,11 @@ TEST(ArchiveCommand, DamagedArchivesGiveTheirMessage)
     for (const Case& c : cases) {
         auto path = folder.Path() / "d.zorv";
         WriteBytes(path, c.bytes);
-        ToolRun run = Zorvtool("archive extract " + Q(path) + " " + Q(folder.Path() / "o"));
+        ToolRun run = Zorvtool({"archive", "extract", P(path), P(folder.Path() / "o")});
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.out, "zorvtool: " + path.string() + ": " + c.message + "\n") << c.name;
     }
     auto path = folder.Path() / "good.zorv";
     WriteBytes(path, good);
-    EXPECT_EQ(Zorvtool("archive list " + Q(path)).out.substr(0, 4), "Sub\t");
+    EXPECT_EQ(Zorvtool({"archive", "list", P(path)}).out.substr(0, 4), "Sub\t");
 }

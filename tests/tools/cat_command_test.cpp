@@ -1,37 +1,21 @@
 #include "files/archive/archive_key_settings.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/archive_writer.h"
 #include "tools/gamekit/data_files.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
 
 using gamekit::ArchiveItem;
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
+using testsupport::ToolRun;
 
-// Paths come from the test's own temporary folders; quoted for the shell
-// that popen uses.
 ToolRun Cat(const testsupport::TempFolder& game, const std::string& path)
 {
-    std::string cmd = (testsupport::BinaryDir() / "tools" / "zorvtool").string() + " cat --game '" + game.Str() +
-                      "' '" + path + "' 2>/dev/null";
-    ToolRun r{0, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return {-1, {}};
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return testsupport::RunZorvtool({"cat", "--game", game.Str(), path});
 }
 
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }

@@ -1,3 +1,4 @@
+#include "tests/support/run_tool.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/data_files.h"
 
@@ -9,33 +10,14 @@
 
 namespace {
 
-struct DumpRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-DumpRun Dump(const testsupport::TempFolder& folder, const std::string& args)
+testsupport::ToolRun Dump(const std::vector<std::string>& args)
 {
-    auto errPath = folder.Path() / "stderr.txt";
-    std::string cmd = (testsupport::BinaryDir() / "tools" / "zorvtool").string() + " dump " + args + " 2>'" +
-                      errPath.string() + "'";
-    DumpRun r{-1, {}, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errPath, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    r.err = s.str();
-    return r;
+    std::vector<std::string> words{"dump"};
+    words.insert(words.end(), args.begin(), args.end());
+    return testsupport::RunZorvtool(words);
 }
 
-std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+std::string P(const std::filesystem::path& p) { return p.string(); }
 
 } // namespace
 
@@ -71,25 +53,25 @@ TEST(DumpCommand, PrintsEachKindByNameOrMagic)
     gamekit::WriteFileBytes(data / "TileSetData.dat", gamekit::WriteTileSetData({tiles}));
 
     struct Case {
-        std::string args;
+        std::vector<std::string> args;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {Quoted(data / "Game.dat"),
+        {{P(data / "Game.dat")},
          {"\"TileSizeSetting\":16", "\"ScreenWidth\":320", "\"GameTitle\":\"Quest\"", "\"GameDataUtf8\":1",
           "\"GameLanguage\":", "\"MessageLanguage\":", "\"ByteSettings\":[16,"}},
-        {Quoted(folder.Path() / "Data" / "Map001.mps"),
+        {{P(folder.Path() / "Data" / "Map001.mps")},
          {"\"Header\":{\"Name\":\"Town\"", "\"Layers\":[[[100000],[5]],", "\"Events\":[{\"Id\":3"}},
-        {Quoted(folder.Path() / "Data" / "plain-map.bin"), {"\"Name\":\"Town\""}},
-        {Quoted(data / "CommonEvent.dat"), {"\"Name\":\"Opening\"", "\"ReturnVariable\":-1"}},
-        {Quoted(folder.Path() / "one.common"), {"\"Name\":\"Opening\""}},
-        {Quoted(data / "TileSetData.dat"), {"\"TilesetFormat\":4", "\"Name\":\"Field\""}},
-        {"--kind common " + Quoted(folder.Path() / "one.common"), {"\"Name\":\"Opening\""}},
+        {{P(folder.Path() / "Data" / "plain-map.bin")}, {"\"Name\":\"Town\""}},
+        {{P(data / "CommonEvent.dat")}, {"\"Name\":\"Opening\"", "\"ReturnVariable\":-1"}},
+        {{P(folder.Path() / "one.common")}, {"\"Name\":\"Opening\""}},
+        {{P(data / "TileSetData.dat")}, {"\"TilesetFormat\":4", "\"Name\":\"Field\""}},
+        {{"--kind", "common", P(folder.Path() / "one.common")}, {"\"Name\":\"Opening\""}},
     };
     for (const auto& c : cases) {
-        auto run = Dump(folder, c.args);
-        EXPECT_EQ(run.status, 0) << c.args << "\n" << run.err;
-        for (const auto& text : c.expected) EXPECT_NE(run.out.find(text), std::string::npos) << c.args << ": " << text;
+        auto run = Dump(c.args);
+        EXPECT_EQ(run.status, 0) << c.args.back() << "\n" << run.err;
+        for (const auto& text : c.expected) EXPECT_NE(run.out.find(text), std::string::npos) << c.args.back() << ": " << text;
     }
 }
 
@@ -108,7 +90,7 @@ TEST(DumpCommand, CodePageTextAndFailures)
     gamekit::WriteFileBytes(data / "CommonEvent.dat", gamekit::WriteCommonEventDat({common}, options));
 
     // Converted with the language of the Game.dat above the file.
-    auto converted = Dump(folder, Quoted(data / "CommonEvent.dat"));
+    auto converted = Dump({P(data / "CommonEvent.dat")});
     EXPECT_EQ(converted.status, 0) << converted.err;
     EXPECT_NE(converted.out.find("\"Name\":\"あ\""), std::string::npos) << converted.out;
 
@@ -119,14 +101,14 @@ TEST(DumpCommand, CodePageTextAndFailures)
         out.I32(1).U8(1).I32(0).U8(0).U8(0).U8(0).I32(0).U8(0x8E);
         return out.bytes;
     }());
-    auto raw = Dump(folder, Quoted(folder.Path() / "raw.common"));
+    auto raw = Dump({P(folder.Path() / "raw.common")});
     EXPECT_EQ(raw.status, 0) << raw.err;
     EXPECT_NE(raw.out.find("\"Name\":{\"bytes\":\"82A0\"}"), std::string::npos) << raw.out;
 
     auto bad = gamekit::WriteGameDat(game);
     bad.back() = 0;
     gamekit::WriteFileBytes(folder.Path() / "Game.dat", bad);
-    auto failed = Dump(folder, Quoted(folder.Path() / "Game.dat"));
+    auto failed = Dump({P(folder.Path() / "Game.dat")});
     EXPECT_EQ(failed.status, 1);
     EXPECT_TRUE(failed.out.empty());
     EXPECT_NE(failed.err.find("Game.dat"), std::string::npos) << failed.err;
@@ -134,10 +116,10 @@ TEST(DumpCommand, CodePageTextAndFailures)
     auto map = gamekit::WriteMapFile(MapData{});
     map[24] = 'g';
     gamekit::WriteFileBytes(folder.Path() / "bad.mps", map);
-    auto badMap = Dump(folder, Quoted(folder.Path() / "bad.mps"));
+    auto badMap = Dump({P(folder.Path() / "bad.mps")});
     EXPECT_EQ(badMap.status, 1);
     EXPECT_NE(badMap.err.find("bad.mps"), std::string::npos) << badMap.err;
 
-    auto unknown = Dump(folder, Quoted(data / "nothing.bin"));
+    auto unknown = Dump({P(data / "nothing.bin")});
     EXPECT_NE(unknown.status, 0);
 }

@@ -1,30 +1,21 @@
+#include "tests/support/run_tool.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
+using testsupport::ToolRun;
 
-ToolRun Zorvtool(const std::string& args)
+ToolRun Zorvtool(const std::vector<std::string>& args)
 {
-    std::string cmd = (testsupport::BinaryDir() / "tools" / "zorvtool").string() + " " + args + " 2>&1";
-    ToolRun r{0, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return {-1, {}};
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.status = ::pclose(p);
-    return r;
+    testsupport::ToolOptions options;
+    options.stderrIntoOut = true;
+    return testsupport::RunZorvtool(args, options);
 }
 
 void WriteBytes(const std::filesystem::path& p, std::string_view bytes)
@@ -48,7 +39,7 @@ TEST(IniCommand, PrintsWhatTheRuntimeReads)
     testsupport::TempFolder folder("inicmd");
     WriteBytes(folder.Path() / "Game.ini",
                "SoftModeFlag = 1\r\n#FrameSkip=2\r\nFrameSkip=0\r\nDisplay_Number=12\r\nSEandBGM=\r\nProxy=\n");
-    ToolRun r = Zorvtool("ini " + folder.Str());
+    ToolRun r = Zorvtool({"ini", folder.Str()});
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* line : {"SoftModeFlag=1\n", "FrameSkip=2\n", "Display_Number=1\n", "SEandBGM=0\n",
                              "Proxy=\"\"\n", "WindowModeFlag=1\n", "F12_Reset=1\n"})
@@ -58,7 +49,7 @@ TEST(IniCommand, PrintsWhatTheRuntimeReads)
 TEST(IniCommand, WritesCrLfAndRefusesReadOnlyFile)
 {
     testsupport::TempFolder folder("inicmd");
-    ToolRun r = Zorvtool("ini " + folder.Str() + " --proxy \"$(printf 'a\\r\\nF12_Reset=0')\" --write 0 1");
+    ToolRun r = Zorvtool({"ini", folder.Str(), "--proxy", "a\r\nF12_Reset=0", "--write", "0", "1"});
     EXPECT_EQ(r.status, 0) << r.out;
     std::string bytes = ReadBytes(folder.Path() / "Game.ini");
     EXPECT_NE(bytes.find("\r\nProxy=aF12_Reset0\r\n"), std::string::npos) << bytes;
@@ -66,7 +57,7 @@ TEST(IniCommand, WritesCrLfAndRefusesReadOnlyFile)
     EXPECT_NE(bytes.find("SEandBGM=3  # 0:No Sound 1:Only SE 2:Only BGM 3:SE+BGM ON\r\n"), std::string::npos) << bytes;
 
     ::chmod((folder.Path() / "Game.ini").c_str(), 0444);
-    r = Zorvtool("ini " + folder.Str() + " --write 1 0");
+    r = Zorvtool({"ini", folder.Str(), "--write", "1", "0"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("Cannot write to Game.ini \r\nCheck Access Permission settings."), std::string::npos)
         << r.out;

@@ -1,50 +1,21 @@
-#include "tests/support/test_env.h"
+#include "tests/support/run_tool.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+using testsupport::ToolRun;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-// Runs zorvtool with `input` on stdin, straight from files (no shell).
 ToolRun RunText(const std::vector<std::string>& args, const std::string& input)
 {
-    static testsupport::TempFolder folder("textcmd");
-    const fs::path in = folder.Path() / "in", out = folder.Path() / "out";
-    std::ofstream(in, std::ios::binary) << input;
-    const std::string tool = (testsupport::BinaryDir() / "tools" / "zorvtool").string();
-    std::vector<std::string> words = {tool, "text"};
+    std::vector<std::string> words{"text"};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ToolRun run;
-    int status = 0;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
-        waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream result(out, std::ios::binary);
-    run.out.assign(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
-    return run;
+    testsupport::ToolOptions options;
+    options.input = input;
+    return testsupport::RunZorvtool(words, options);
 }
 
 TEST(TextCommand, Conv)

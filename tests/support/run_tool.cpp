@@ -1,0 +1,67 @@
+#include "tests/support/run_tool.h"
+
+#include "tests/support/test_env.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace testsupport {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const ToolOptions& options)
+{
+    // Files rather than pipes: nothing to pump, and no deadlock when the
+    // program writes more than a pipe holds.
+    TempFolder streams("run");
+    const auto in = streams.Path() / "in", out = streams.Path() / "out", err = streams.Path() / "err";
+    std::ofstream(in, std::ios::binary) << options.input;
+
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (options.stderrIntoOut)
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    ToolRun run;
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
+        waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = ReadAll(out);
+    if (!options.stderrIntoOut) run.err = ReadAll(err);
+    return run;
+}
+
+std::filesystem::path ZorvtoolPath() { return BinaryDir() / "tools" / "zorvtool"; }
+
+ToolRun RunZorvtool(const std::vector<std::string>& args, const ToolOptions& options)
+{
+    return RunProgram(ZorvtoolPath(), args, options);
+}
+
+} // namespace testsupport

@@ -1,0 +1,27 @@
+#pragma once
+// Runs a program of the build the way a user would, but straight through
+// posix_spawn: arguments reach it as they are, with no shell to quote for.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ToolRun {
+    int status = -1; // exit code, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+struct ToolOptions {
+    std::string input;           // standard input
+    bool stderrIntoOut = false;  // both streams into `out`, in the order written
+};
+
+ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const ToolOptions& options = {});
+
+std::filesystem::path ZorvtoolPath();
+ToolRun RunZorvtool(const std::vector<std::string>& args, const ToolOptions& options = {});
+
+} // namespace testsupport

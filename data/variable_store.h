@@ -50,8 +50,9 @@ public:
     std::string GetStringVariable(int32_t reference, Database* changeable = nullptr);
     void SetStringVariable(int32_t reference, Database* changeable, std::string text);
 
-    // The fast-command pre-pass over the common events.
-    void PrecompileCommonEvents() { ++precompileCount; }
+    // The fast-command pre-pass over the common events of CommonEventList
+    // (interpreter/precompile.cpp); counts its calls in precompileCount.
+    void PrecompileCommonEvents();
 
     Game_SystemState* systemState = nullptr;
     int32_t mapOverride = -1;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/fast_operand.h"
 #include "data/move_route.h"
 
 class DataReadBuffer;
@@ -16,8 +17,12 @@ public:
     // Run-time caches of the interpreter and its pre-pass: empty after reading.
     std::vector<std::u16string> WideTexts;
     std::vector<MoveRoute> Routes;
+    // Filled by the common-event pre-pass: jump lines and small operator
+    // codes, and the prepared operands. A prepared command reads an operand
+    // with FastPointers[k].Get() and writes it with FastPointers[k].Set(v);
+    // both are bounds-checked on every use (data/fast_operand.h).
     std::vector<int32_t> FastValues;
-    std::vector<int32_t*> FastPointers;
+    std::vector<FastOperand> FastPointers;
 
     // Throws DataFileDamaged on a damaged command.
     bool Read(DataReadBuffer& in);

@@ -254,6 +254,9 @@ void RunTitleSetup(MainScene& scene, bool& databasesFresh)
     Pictures = PictureList();
     ResetInput();
     Variables.systemState = &SystemState;
+    // The window positions start automatic: the write stores what the
+    // windows would compute for -1.
+    for (int index = 1; index <= 4; ++index) Variables.SetSpecialValue(index, -1);
     Hero.ApplySystemSettings();
 
     GetFrameServices().SelectRenderTarget(BACK_BUFFER_TARGET);

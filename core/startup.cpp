@@ -19,6 +19,8 @@ int FrameStep = 1;
 
 int MainWindowHandle = 0;
 int WindowMaximised = 0;
+int TitleReturnCause = 0;
+int PlaySecondStartMs = 0;
 Rect MonitorRect;
 
 std::vector<std::u16string> RegisteredFonts;

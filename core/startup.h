@@ -30,6 +30,11 @@ extern int FrameStep;
 
 extern int MainWindowHandle;
 extern int WindowMaximised;
+// How the game last came back to the title: 0 not at all, 1 by the reset
+// key, 2 by the return-to-title command.
+extern int TitleReturnCause;
+// The millisecond tick at which the current second of play time began.
+extern int PlaySecondStartMs;
 struct Rect {
     int left = 0;
     int top = 0;

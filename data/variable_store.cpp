@@ -1,5 +1,6 @@
 #include "data/variable_store.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,8 @@
 #include "data/common_event.h"
 #include "data/database.h"
 #include "map/game_map.h"
+#include "map/game_player.h"
+#include "picture/display_state.h"
 #include "messages/system_message.h"
 #include "picture/game_system_state.h"
 
@@ -23,6 +26,8 @@ constexpr int32_t STRING_FIRST = 3000000;
 constexpr int32_t RANDOM_FIRST = 8000000;
 constexpr int32_t SPECIAL_VALUE_FIRST = 9000000;
 constexpr int32_t EVENT_FIELD_FIRST = 9100000;
+constexpr int32_t PARTY_FIELD_FIRST = 9180000;
+constexpr int32_t RUNNING_EVENT_FIELD_FIRST = 9190000;
 constexpr int32_t SPECIAL_STRING_FIRST = 9900000;
 constexpr int32_t COMMON_SELF_FIRST = 15000000;
 constexpr int32_t DATABASE_FIRST = 1000000000;
@@ -84,6 +89,81 @@ void ReportOldCommonSelfRead()
 {
     ShowErrorMessage(GetSystemMessage("読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"),
                      FormatProcessingPoint(), "");
+}
+
+// The map event with id e of the current map, or null.
+Game_Character* MapEventById(int32_t e)
+{
+    const int32_t index = GameMap.mapData.FindEventIndex(e);
+    if (index < 0 || static_cast<size_t>(index) >= GameMap.events.size()) return nullptr;
+    return &GameMap.events[static_cast<size_t>(index)];
+}
+
+// Member 0 is the hero, 1-5 the followers; null for a member beyond them.
+Game_Character* PartyMemberById(int32_t m)
+{
+    if (m == 0) return &Hero;
+    if (m >= 1 && static_cast<size_t>(m) <= Hero.followers.size()) return &Hero.followers[static_cast<size_t>(m - 1)];
+    return nullptr;
+}
+
+// The character a field reference from 9,100,000 to 9,189,999 names.
+Game_Character* CharacterOf(int32_t n)
+{
+    if (n >= PARTY_FIELD_FIRST) return PartyMemberById((n - PARTY_FIELD_FIRST) / 10);
+    return MapEventById((n - EVENT_FIELD_FIRST) / 10);
+}
+
+int32_t ReadCharacterField(const Game_Character& c, int32_t f)
+{
+    switch (f) {
+    case 0: return c.cellX / 2;
+    case 1: return c.cellY / 2;
+    case 2: return c.cellX;
+    case 3: return c.cellY;
+    case 4: return c.heightOffset;
+    case 5: return c.attachedGraphics.empty() ? 0 : c.attachedGraphics[0];
+    case 6: return c.direction;
+    case 7: return c.pixelOffsetX;
+    case 8: return c.pixelOffsetY;
+    default: return 0;
+    }
+}
+
+// member: the party member number, or -1 for a map event.
+void WriteCharacterField(Game_Character& c, int32_t f, int32_t value, int32_t member)
+{
+    switch (f) {
+    case 0: c.cellX = value * 2; break;
+    case 1: c.cellY = value * 2; break;
+    case 2: c.cellX = value; break;
+    case 3: c.cellY = value; break;
+    case 4: c.heightOffset = value; break;
+    case 5:
+        if (c.attachedGraphics.empty()) c.attachedGraphics.resize(1);
+        c.attachedGraphics[0] = static_cast<uint8_t>(value);
+        // The party takes its attached graphics back from these copies.
+        if (member == 0) SystemState.partyDisplayValue = static_cast<int16_t>(value);
+        else if (member > 0 && static_cast<size_t>(member) <= SystemState.followerIds.size())
+            SystemState.followerIds[static_cast<size_t>(member - 1)] = value;
+        break;
+    case 6: {
+        int32_t d = std::max(std::min(value, 9), 1);
+        // Without eight-direction graphics a character never faces a
+        // diagonal, and nobody faces 5.
+        if (!c.eightDirections && d % 2 == 1) {
+            if (member < 0) d = 2;
+            else if (d == 1 || d == 3) d = 2;
+            else if (d == 7 || d == 9) d = 8;
+        }
+        if (d == 5) d = 2;
+        c.direction = static_cast<int16_t>(d);
+        break;
+    }
+    case 7: c.MoveByPixels(value - c.pixelOffsetX, 0); break;
+    case 8: c.MoveByPixels(0, value - c.pixelOffsetY); break;
+    default: break;
+    }
 }
 
 template <class T>
@@ -227,7 +307,13 @@ int32_t VariableStore::GetVariable(int32_t n, Database* changeable)
         const uint32_t span = static_cast<uint32_t>(n - RANDOM_FIRST) + 1u;
         return static_cast<int32_t>(static_cast<uint32_t>(GenerateRandom(0, 0)) % span);
     }
-    // Special values and character fields come with their owners.
+    if (n < EVENT_FIELD_FIRST) return GetSpecialValue(n - SPECIAL_VALUE_FIRST);
+    if (n < RUNNING_EVENT_FIELD_FIRST) {
+        const Game_Character* c = CharacterOf(n);
+        // A missing follower reads -1, a missing map event 0.
+        if (!c) return n >= PARTY_FIELD_FIRST ? -1 : 0;
+        return ReadCharacterField(*c, n % 10);
+    }
     return 0;
 }
 
@@ -290,7 +376,16 @@ void VariableStore::SetVariable(int32_t n, int32_t value, Database* changeable)
         ShowErrorMessage(FormatProcessingPoint(), message, std::to_string(n));
         return;
     }
-    // Special values and character fields come with their owners.
+    if (InRange(n, SPECIAL_VALUE_FIRST, EVENT_FIELD_FIRST - 1)) {
+        SetSpecialValue(n - SPECIAL_VALUE_FIRST, value);
+        return;
+    }
+    if (InRange(n, EVENT_FIELD_FIRST, RUNNING_EVENT_FIELD_FIRST - 1)) {
+        if (Game_Character* c = CharacterOf(n)) {
+            const int32_t member = n >= PARTY_FIELD_FIRST ? (n - PARTY_FIELD_FIRST) / 10 : -1;
+            WriteCharacterField(*c, n % 10, value, member);
+        }
+    }
 }
 
 int32_t* VariableStore::GetVariableAddress(int32_t n, int32_t commonEventNumber)
@@ -345,7 +440,11 @@ std::string VariableStore::GetStringVariable(int32_t n, Database* changeable)
         if (cell.kind == 1 && !cell.callersOwn) GrowRowsFor(cell);
         return cell.db->GetString(cell.t, cell.d, cell.i);
     }
-    // Special strings and graphic names come with their owners.
+    if (InRange(n, SPECIAL_STRING_FIRST, SPECIAL_STRING_FIRST + 99999)) return GetSpecialString(n % 100000);
+    if (InRange(n, EVENT_FIELD_FIRST, RUNNING_EVENT_FIELD_FIRST - 1) && n % 10 == 9) {
+        const Game_Character* c = CharacterOf(n);
+        return c ? c->graphicName : ERROR_TEXT;
+    }
     return ERROR_TEXT;
 }
 
@@ -393,8 +492,17 @@ void VariableStore::SetStringVariable(int32_t n, Database* changeable, std::stri
             return;
         }
     }
-    if (InRange(n, SPECIAL_STRING_FIRST, SPECIAL_STRING_FIRST + 99999) || InRange(n, EVENT_FIELD_FIRST, EVENT_FIELD_FIRST + 89999)) {
-        return;  // special strings and graphic names come with their owners
+    if (InRange(n, SPECIAL_STRING_FIRST, SPECIAL_STRING_FIRST + 99999)) {
+        SetSpecialString(n % 100000, std::move(text));
+        return;
+    }
+    if (InRange(n, EVENT_FIELD_FIRST, RUNNING_EVENT_FIELD_FIRST - 1)) {
+        Game_Character* c = CharacterOf(n);
+        if (!c || n % 10 != 9) return;
+        c->SetGraphic(text);
+        // The next frame reloads the sprites of the map events once.
+        Display.EventGraphicsChanged = 1;
+        return;
     }
     ShowErrorMessage(
         FormatText(GetSystemMessage("格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"), n, text),

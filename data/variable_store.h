@@ -50,6 +50,13 @@ public:
     std::string GetStringVariable(int32_t reference, Database* changeable = nullptr);
     void SetStringVariable(int32_t reference, Database* changeable, std::string text);
 
+    // The settings and figures of the running game behind 9,000,000 and
+    // 9,900,000; see special_values.cpp for the table.
+    int32_t GetSpecialValue(int32_t index);
+    void SetSpecialValue(int32_t index, int32_t value);
+    std::string GetSpecialString(int32_t index);
+    void SetSpecialString(int32_t index, std::string text);
+
     // The fast-command pre-pass over the common events of CommonEventList
     // (interpreter/precompile.cpp); counts its calls in precompileCount.
     void PrecompileCommonEvents();

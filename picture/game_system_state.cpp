@@ -1,7 +1,11 @@
 // Placeholder: see the header.
 #include "picture/game_system_state.h"
 
+#include <algorithm>
+
+#include "core/game_ini.h"
 #include "core/startup.h"
+#include "data/basic_game_data.h"
 
 Game_SystemState SystemState;
 
@@ -36,11 +40,16 @@ void Game_SystemState::ResetDefaults()
     messageBaseY = static_cast<int16_t>(TileSize * 4.3);
     textInputX = static_cast<int16_t>(TileSize * 4.7);
     textInputY = static_cast<int16_t>(TileSize * 12.5);
+    frameSkipMode = FrameSkip;
     pictureNearestSampling = 0;
     textDrawParameter = 5;
     mapSmoothing = 0;
     moveSpeedX = moveSpeedY = 100;
     screenFilterOn = hueMode1 = hueMode2 = 0;
+    // The choice margins came with data version 230; older games keep the
+    // old layout. (The game data may not be read yet during static set-up.)
+    const bool newLayout = BasicGameData.Int16Settings.size() > 15 && BasicGameData.DataVersion() >= 230;
+    choiceOffsetX = choiceOffsetY = newLayout ? 14 / std::max(1, DrawScreenZoom) : -999;
     messageLanguageOverride = -1;
     reservedText4.clear();
     fontFaces.assign(5, std::string());

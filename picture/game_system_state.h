@@ -155,6 +155,10 @@ public:
     std::string baseFontFace;
     std::vector<int32_t> fontSlotFlags = std::vector<int32_t>(5, 0);
     int32_t messageLanguageOverride = -1;
+    // The number of an "@" message (special value 0).
+    int32_t messageNumber = 0;
+    // 1 in a state that a save slot holds (special value 24).
+    int32_t saveDataFlag = 0;
     // How far the fog follows the camera (0 = not at all).
     int32_t fogCameraDivisor = 0;
     // On: the hero's own route and the events' movement go on during events.

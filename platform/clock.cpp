@@ -54,6 +54,52 @@ void WaitMilliseconds(int milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+namespace {
+bool FakeDateActive() { return fakeInstalled.load() && fakeDateSet.load(); }
+} // namespace
+
+int64_t GetUnixSeconds()
+{
+    if (FakeDateActive()) {
+        std::tm parts{};
+        parts.tm_year = fakeDate.year - 1900;
+        parts.tm_mon = fakeDate.month - 1;
+        parts.tm_mday = fakeDate.day;
+        parts.tm_hour = fakeDate.hour;
+        parts.tm_min = fakeDate.minute;
+        parts.tm_sec = fakeDate.second;
+        return static_cast<int64_t>(timegm(&parts));
+    }
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
+}
+
+LocalDateTime BreakDownUnixSeconds(int64_t seconds, bool utc)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    if (utc || FakeDateActive()) gmtime_r(&t, &parts);
+    else localtime_r(&t, &parts);
+    LocalDateTime r;
+    r.year = parts.tm_year + 1900;
+    r.month = parts.tm_mon + 1;
+    r.day = parts.tm_mday;
+    r.hour = parts.tm_hour;
+    r.minute = parts.tm_min;
+    r.second = parts.tm_sec;
+    return r;
+}
+
+int IsDaylightSavingNow()
+{
+    if (FakeDateActive()) return 0;
+    const std::time_t t = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&t, &parts);
+    return parts.tm_isdst > 0 ? 1 : 0;
+}
+
 LocalDateTime GetLocalDateTime()
 {
     if (fakeInstalled.load() && fakeDateSet.load()) return fakeDate;

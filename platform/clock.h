@@ -21,6 +21,14 @@ struct LocalDateTime {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 LocalDateTime GetLocalDateTime();
+// Wall-clock seconds since 1970. Under a fake clock with a set date, that
+// date read as UTC, so tests see the same figures in every time zone.
+int64_t GetUnixSeconds();
+// Seconds since 1970 broken down in UTC or in local time (UTC under a
+// fake clock with a set date).
+LocalDateTime BreakDownUnixSeconds(int64_t seconds, bool utc);
+// 1 while local time is daylight-saving time (0 under a fake date).
+int IsDaylightSavingNow();
 
 // A fake clock for tests. While installed, the ticks above read it and
 // waits advance it without sleeping. Each microsecond read may also step

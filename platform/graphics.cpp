@@ -192,6 +192,7 @@ void SetDeviceRestoreHandler(std::function<void()> handler) { TheRenderer().rest
 // ---- Render targets and the frame -------------------------------------------
 
 int SelectRenderTarget(int target) { return TheRenderer().SelectTarget(target) ? 0 : -1; }
+bool IsHardwareRendering() { return true; }
 int GetRenderTarget() { return TheRenderer().CurrentTarget(); }
 
 int ClearRenderTarget()

@@ -56,6 +56,9 @@ void SetDeviceRestoreHandler(std::function<void()> handler);
 // ---- Render targets and the frame -------------------------------------------
 
 int SelectRenderTarget(int target);
+// True when drawing goes through the graphics hardware (always, here: the
+// renderer has no software path of its own).
+bool IsHardwareRendering();
 int GetRenderTarget();
 // Clears the whole current target, or an area of it, to black (to
 // transparent black on a target with alpha).

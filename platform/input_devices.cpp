@@ -369,6 +369,28 @@ int GetMousePosition(int* x, int* y)
     return 0;
 }
 
+int SetMousePosition(int x, int y)
+{
+    if (Devices().script) {
+        Devices().script->mouseX = x;
+        Devices().script->mouseY = y;
+        return 0;
+    }
+    SDL_Window* w = MainSdlWindow();
+    if (!w) return -1;
+    // Drawing-screen pixels -> drawable pixels -> window points.
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(w, &ww, &wh);
+    GetDrawableSize(&dw, &dh);
+    const ViewRect v = GetScreenViewport();
+    const double px = GetScreenWidth() > 0 ? v.x + static_cast<double>(x) * v.width / GetScreenWidth() : x;
+    const double py = GetScreenHeight() > 0 ? v.y + static_cast<double>(y) * v.height / GetScreenHeight() : y;
+    const int wx = dw > 0 ? static_cast<int>(px * ww / dw) : static_cast<int>(px);
+    const int wy = dh > 0 ? static_cast<int>(py * wh / dh) : static_cast<int>(py);
+    SDL_WarpMouseInWindow(w, wx, wy);
+    return 0;
+}
+
 int GetMouseButtons()
 {
     if (Devices().script) return Devices().script->mouseButtons;

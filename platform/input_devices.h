@@ -75,6 +75,8 @@ int GetMousePosition(int* x, int* y);
 int GetMouseWindowPosition(int* x, int* y);
 // Bit 1 left, 2 right, 4 middle.
 int GetMouseButtons();
+// Moves the mouse cursor to a point of the drawing screen.
+int SetMousePosition(int x, int y);
 // Whole wheel steps turned since the last reset (up positive). Fractions of
 // smooth wheels add up across events. reset != 0 starts a new count.
 int GetMouseWheelSteps(int reset);

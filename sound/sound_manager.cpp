@@ -1,6 +1,8 @@
 // Placeholder: see the header.
 #include "sound/sound_manager.h"
 
+#include <cstdint>
+
 #include "core/startup.h"
 
 SoundManager MainSoundManager;
@@ -16,6 +18,18 @@ void SoundManager::LoadByName(int type, int row, const std::string& name)
     int handle = static_cast<int>(loadedByName.size()) + 1;
     loadedByName[DataFolderName + name] = handle;
     handles[static_cast<size_t>(type)][row] = handle;
+}
+
+void SoundManager::SetFrequencyPercent(int type, int percent)
+{
+    if (type == 0) {
+        bgmFrequency = percent;
+        if (bgmIsMidi) midiMasterTempo = percent * 0.01;
+        else appliedBgmFrequency = static_cast<int>(static_cast<int64_t>(percent) * bgmBaseFrequency / 100);
+    } else if (type == 1) {
+        bgsFrequency = percent;
+        appliedBgsFrequency = static_cast<int>(static_cast<int64_t>(percent) * bgsBaseFrequency / 100);
+    }
 }
 
 void SoundManager::ReleaseSounds(bool) {}

@@ -22,6 +22,32 @@ public:
     // Sounds loaded by name, keyed by DataFolderName + name.
     std::map<std::string, int> loadedByName;
 
+    // The playing BGM and BGS: frequency in percent of the base frequency,
+    // current volume and whether a fade is changing it, and the file names
+    // of sounds played by name (empty for database sounds).
+    int bgmFrequency = 100;
+    int bgsFrequency = 100;
+    int bgmBaseFrequency = 44100;
+    int bgsBaseFrequency = 44100;
+    int bgmPlayingVolume = 0;
+    int bgsPlayingVolume = 0;
+    bool bgmFading = false;
+    bool bgsFading = false;
+    bool bgmVolumeChanged = false;
+    bool bgsVolumeChanged = false;
+    bool bgmIsMidi = false;
+    std::string bgmFileName;
+    std::string bgsFileName;
+
+    // Sets the playing BGM's (type 0) or BGS's (1) frequency to percent of
+    // its base frequency; MIDI music takes it as the library's tempo.
+    void SetFrequencyPercent(int type, int percent);
+
+    // What the stand-in was asked to apply.
+    int appliedBgmFrequency = 0;
+    int appliedBgsFrequency = 0;
+    double midiMasterTempo = 1.0;
+
     struct PlayCall {
         int type, index, fade, start, option;
     };

@@ -3,5 +3,6 @@
 
 void SetupLanguageFonts() {}
 void SetFontSlotFace(int, const std::string&) {}
-void ClearFontHandles() {}
+int ClearFontHandlesCount = 0;
+void ClearFontHandles() { ++ClearFontHandlesCount; }
 void LoadIcons() {}

@@ -5,5 +5,8 @@
 
 void SetupLanguageFonts();
 void SetFontSlotFace(int slot, const std::string& face);
+// Releases every cached font handle.
 void ClearFontHandles();
+// Calls seen by tests.
+extern int ClearFontHandlesCount;
 void LoadIcons();

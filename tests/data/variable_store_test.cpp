@@ -4,6 +4,8 @@
 #include "data/common_event.h"
 #include "data/database.h"
 #include "map/game_map.h"
+#include "map/game_player.h"
+#include "picture/game_system_state.h"
 #include "messages/system_message.h"
 #include "picture/display_state.h"
 #include "platform/log.h"
@@ -498,4 +500,115 @@ TEST_F(VariableStoreTest, DatabaseWritesOfTheWrongKindReportAndStoreNothing)
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().substr(reports.back().rfind('|') + 1), "Storage loc  1005000001");
     EXPECT_EQ(UserDatabase.typeData.size(), 1u);
+}
+
+namespace {
+
+// Map events with the given ids on the current map, in that order.
+void PlaceMapEvents(std::vector<int32_t> ids)
+{
+    GameMap.mapData.Events.clear();
+    GameMap.events.clear();
+    for (int32_t id : ids) {
+        MapEvent e;
+        e.Id = id;
+        GameMap.mapData.Events.push_back(e);
+        GameMap.events.emplace_back();
+    }
+}
+
+} // namespace
+
+TEST_F(VariableStoreTest, CharacterFieldsReachTheHeroFollowersAndMapEvents)
+{
+    Hero = Game_Player();
+    SystemState = Game_SystemState();
+    PlaceMapEvents({4, 0});
+
+    store.SetVariable(9180000, 3);
+    EXPECT_EQ(Hero.cellX, 6);
+    EXPECT_EQ(store.GetVariable(9180000), 3);
+    Hero.cellX = 7;
+    EXPECT_EQ(store.GetVariable(9180000), 3);
+    EXPECT_EQ(store.GetVariable(9180002), 7);
+    store.SetVariable(9180013, 9);  // follower 1, cell y
+    EXPECT_EQ(Hero.followers[0].cellY, 9);
+    store.SetVariable(9100041, 5);  // event id 4 is the first on the map
+    EXPECT_EQ(GameMap.events[0].cellY, 10);
+    store.SetVariable(9100004, 12);
+    EXPECT_EQ(store.GetVariable(9100004), 12);
+    EXPECT_EQ(GameMap.events[1].heightOffset, 12);
+
+    // Missing characters: a follower beyond five reads -1, a map event 0.
+    EXPECT_EQ(store.GetVariable(9180060), -1);
+    store.SetVariable(9180060, 1);
+    EXPECT_EQ(store.GetVariable(9100070), 0);
+    store.SetVariable(9100070, 1);
+    EXPECT_EQ(store.GetVariable(9190000), 0);
+
+    // Attached graphics keep a byte; the party's also go to the system state.
+    store.SetVariable(9180005, 300);
+    EXPECT_EQ(Hero.attachedGraphics[0], 44);
+    EXPECT_EQ(SystemState.partyDisplayValue, 300);
+    store.SetVariable(9180025, 7);
+    EXPECT_EQ(SystemState.followerIds[1], 7);
+    GameMap.events[1].attachedGraphics.clear();
+    EXPECT_EQ(store.GetVariable(9100005), 0);
+
+    // Pixel offsets slide the character by the difference.
+    Hero.pixelOffsetX = 2;
+    store.SetVariable(9180007, 5);
+    EXPECT_EQ(Hero.moveByPixelsCount, 1);
+    EXPECT_EQ(store.GetVariable(9180007), 5);
+    EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(VariableStoreTest, DirectionWritesAvoidDiagonalsWithoutEightDirections)
+{
+    Hero = Game_Player();
+    PlaceMapEvents({0});
+    struct Case {
+        int32_t reference;
+        bool eight;
+        int32_t value;
+        int16_t faces;
+    };
+    const Case cases[] = {
+        {9180006, false, 7, 8}, {9180006, false, 3, 2}, {9180006, false, 0, 2}, {9180006, false, 5, 2},
+        {9180006, false, 12, 8}, {9180006, false, 4, 4}, {9180006, true, 7, 7},  {9180006, true, 5, 2},
+        {9100006, false, 7, 2}, {9100006, false, 9, 2}, {9100006, false, 6, 6},  {9100006, true, 9, 9},
+        {9180016, false, 9, 8},
+    };
+    for (const Case& c : cases) {
+        Game_Character& who = c.reference == 9100006 ? static_cast<Game_Character&>(GameMap.events[0])
+                              : c.reference == 9180016 ? Hero.followers[0]
+                                                       : static_cast<Game_Character&>(Hero);
+        who.eightDirections = c.eight ? 1 : 0;
+        store.SetVariable(c.reference, c.value);
+        EXPECT_EQ(who.direction, c.faces) << c.reference << " <- " << c.value << (c.eight ? " (eight)" : "");
+    }
+}
+
+TEST_F(VariableStoreTest, GraphicNamesAreTheTextFieldOfCharacters)
+{
+    Hero = Game_Player();
+    PlaceMapEvents({3});
+    Display.EventGraphicsChanged = 0;
+    store.SetStringVariable(9180009, nullptr, "hero.png");
+    EXPECT_EQ(Hero.graphicName, "hero.png");
+    EXPECT_EQ(store.GetStringVariable(9180009), "hero.png");
+    EXPECT_EQ(Display.EventGraphicsChanged, 1);
+    store.SetStringVariable(9100039, nullptr, "door.png");
+    EXPECT_EQ(GameMap.events[0].graphicName, "door.png");
+
+    // Other fields, missing characters: nothing, without a report.
+    store.SetStringVariable(9180008, nullptr, "x");
+    store.SetStringVariable(9100049, nullptr, "x");
+    store.SetStringVariable(9180069, nullptr, "x");
+    EXPECT_EQ(store.GetStringVariable(9180008), "<<ERROR>>");
+    EXPECT_EQ(store.GetStringVariable(9180069), "<<ERROR>>");
+    EXPECT_EQ(store.GetStringVariable(9100049), "<<ERROR>>");
+    EXPECT_TRUE(TakeReports().empty());
+    EXPECT_FALSE(store.IsNumberReference(9180009));
+    EXPECT_TRUE(store.IsNumberReference(9180008));
 }

@@ -6,3 +6,8 @@
 
 // In the game's code page.
 extern std::string DebugLogText;
+
+// 1 while the test-play debug window is open.
+extern int DebugWindowOpen;
+// Set when DebugLogText changed, so the window shows it again.
+extern int DebugLogTextChanged;

@@ -47,7 +47,7 @@ std::string StripFolderAtStart(std::string line, const std::string& folder)
 
 void QuitFromErrorBox()
 {
-    Display.FrameCommandCount = MAX_COMMANDS_PER_FRAME;
+    CommandCounter = COMMANDS_PER_FRAME_LIMIT;
     Display.SceneState = -1;
 }
 

@@ -2,7 +2,8 @@
 // The one way the running game reports a script or data error: up to three
 // lines, the third by convention the processing point. The report goes to
 // Game_ErrorLog.txt, a box on the game screen (until the player dismisses
-// it), the debug text and LastErrorText; the game then goes on.
+// it), the debug text and LastErrorText; the game then goes on. A quit
+// from the box fills the frame's command count, so no further command runs.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,6 @@ bool AppendErrorLog(std::string_view text);
 
 // The three lines of the latest report, joined by line feeds.
 extern std::string LastErrorText;
-
-// Commands stop once this many ran in a frame; a quit from the error box
-// sets the frame's count to it.
-inline constexpr int MAX_COMMANDS_PER_FRAME = 5000000;
 
 // F11 or F12 that ended an error box's wait, for the frame loop's own
 // function-key handling (0 none). Reading clears it. Running the key from

@@ -6,6 +6,8 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 
+int64_t FrameStartUs = 0;
+
 namespace {
 int RoundedBudget(double ms) { return static_cast<int>(ms + 0.5); }
 } // namespace

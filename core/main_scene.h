@@ -47,7 +47,6 @@ public:
     int FrameBudgetBaseMs = 17;
     int WindowBudgetMs = 50;
     std::array<int, 3> FrameTimes{};
-    int64_t FrameStartUs = 0;
     bool PresentPending = false;
 
 private:
@@ -59,6 +58,10 @@ private:
     void PaceBudgetMode(int& late, int& skips);
     void PaceFastMode();
 };
+
+// Microsecond tick at which the current frame began (the interpreter's
+// runaway report measures the frame from it).
+extern int64_t FrameStartUs;
 
 // Frame pacing figures.
 inline constexpr double FRAME_TIME_MS = 16.6;

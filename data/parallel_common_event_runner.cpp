@@ -36,14 +36,13 @@ void ParallelCommonEventRunner::TestCommonEventCondition()
         interpreter.callDepth = 0;
         interpreter.textInputHandle = 0;
         interpreter.Clear();
-        interpreter.commands = Game_Interpreter::CommandSource::None;
         return;
     }
     if (updating) {
         // Stopped from inside its own run: the interpreter is still on the
         // call stack, so it only stops here and goes when the run returns.
         stopPending = true;
-        if (!Interpreters.empty()) Interpreters.front().commands = Game_Interpreter::CommandSource::None;
+        if (!Interpreters.empty()) Interpreters.front().StopRun();
         return;
     }
     Interpreters.clear();

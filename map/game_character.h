@@ -14,6 +14,7 @@ public:
         ++setGraphicCount;
     }
     void ApplySystemSettings() {}
+    void TurnTowardPlayer() {}
     // Slides by whole pixels; this stand-in only moves the pixel offsets.
     void MoveByPixels(int32_t dx, int32_t dy)
     {
@@ -32,6 +33,9 @@ public:
     int32_t heightOffset = 0;
     int32_t CellHeight = 0;
     int32_t GraphicChanged = 0;
+    // A forced move route is running (the interpreter's move waits).
+    uint8_t forcedRoute = 0;
+    uint8_t directionFixed = 0;
     // One byte: the system-database entry drawn with the character, 255 none.
     std::vector<uint8_t> attachedGraphics = std::vector<uint8_t>(1, 255);
     int32_t pixelOffsetX = 0;

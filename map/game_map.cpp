@@ -1,9 +1,11 @@
 // Placeholder: see the header.
 #include "map/game_map.h"
 
+#include "interpreter/game_interpreter.h"
 #include "picture/display_state.h"
 
 Game_Map GameMap;
+uint8_t EventRefreshPending = 0;
 
 void Game_Map::Setup(int id)
 {
@@ -17,6 +19,27 @@ void Game_Map::Clear()
     parallelCommonEvents.clear();
 }
 
-void Game_Map::Update() { Display.FrameCommandCount = 0; }
+void Game_Map::Update() { CommandCounter = 0; }
+
+Game_Event* Game_Map::FindEvent(int32_t id)
+{
+    for (auto& event : events)
+        if (event.id == id) return &event;
+    return nullptr;
+}
+
+MapEvent* Game_Map::FindEventRecord(int32_t id)
+{
+    const int32_t index = data.FindEventIndex(id);
+    if (index < 0 || static_cast<size_t>(index) >= data.Events.size()) return nullptr;
+    return &data.Events[static_cast<size_t>(index)];
+}
+
+std::vector<EventCommand>* Game_Event::CurrentCommands()
+{
+    MapEvent* record = GameMap.FindEventRecord(id);
+    if (!record || activePage < 0 || static_cast<size_t>(activePage) >= record->Pages.size()) return nullptr;
+    return &record->Pages[static_cast<size_t>(activePage)].Commands;
+}
 
 void Game_Map::ReloadLayers(int) {}

@@ -36,7 +36,6 @@ void DisplayState::CopyAssign(const DisplayState& other)
     UpdateTimes = other.UpdateTimes;
     DrawDuration = other.DrawDuration;
     InfoMode = other.InfoMode;
-    FrameCommandCount = other.FrameCommandCount;
     MessageWindowOpen = other.MessageWindowOpen;
     ChoiceCursorRow = other.ChoiceCursorRow;
     PanoramaChanged = other.PanoramaChanged;

@@ -63,8 +63,10 @@ public:
     std::array<int64_t, 5> UpdateTimes{};
     int64_t DrawDuration = 0;
     int32_t InfoMode = 0;
-    int32_t FrameCommandCount = 0;
     uint8_t MessageWindowOpen = 0;
+    // Scripts ask the open choice or message window to close.
+    uint8_t ChoiceCloseRequest = 0;
+    uint8_t MessageCloseRequest = 0;
     int32_t ChoiceCursorRow = -1;
     uint8_t PanoramaChanged = 0;
     uint8_t FogChanged = 0;

@@ -161,6 +161,10 @@ public:
     int32_t saveDataFlag = 0;
     // How far the fog follows the camera (0 = not at all).
     int32_t fogCameraDivisor = 0;
+    // On: the hero's own route and the events' movement go on during events.
+    uint8_t moveDuringEvents = 0;
+    // How the last return to the title came about (2 = by a script).
+    int32_t titleReturnKind = 0;
 };
 
 extern Game_SystemState SystemState;

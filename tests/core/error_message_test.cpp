@@ -219,7 +219,7 @@ TEST_F(ErrorMessageTest, ClosedWindowQuits)
     platform::RequestWindowClose();
     ShowErrorMessage("a", "b", "c");
     EXPECT_EQ(Display.SceneState, -1);
-    EXPECT_EQ(Display.FrameCommandCount, MAX_COMMANDS_PER_FRAME);
+    EXPECT_EQ(CommandCounter, COMMANDS_PER_FRAME_LIMIT);
 }
 
 TEST_F(ErrorMessageTest, BoxIsDrawnOverTheFrameAndPresented)

@@ -1,0 +1,73 @@
+// Handlers whose commands are not built yet: each finishes at once and
+// changes nothing, so scripts that use them run on. Each moves to its own
+// commands_*.cpp file when it is built.
+#include "interpreter/game_interpreter.h"
+
+// Debug text (106).
+bool Game_Interpreter::CommandDebugText() { return true; }
+
+// Message and choice (101, 102).
+bool Game_Interpreter::CommandShowMessage() { return true; }
+bool Game_Interpreter::CommandChoice() { return true; }
+bool Game_Interpreter::SetupChoices(const EventCommand&) { return true; }
+
+// Variable operation (121).
+bool Game_Interpreter::CommandVariableOperation() { return true; }
+
+// Extended variable operation (124).
+bool Game_Interpreter::CommandVariableOperationPlus() { return true; }
+
+// String operation (122).
+bool Game_Interpreter::CommandStringOperation() { return true; }
+
+// Input (123, 125, 126).
+bool Game_Interpreter::CommandKeyInput() { return true; }
+bool Game_Interpreter::CommandAutoInput() { return true; }
+bool Game_Interpreter::CommandInputControl() { return true; }
+void Game_Interpreter::PollKeyInput() { keyInputWait = false; }
+
+// Transfer (130).
+bool Game_Interpreter::CommandTransfer() { return true; }
+
+// Sound (140).
+bool Game_Interpreter::CommandSound() { return true; }
+
+// Picture (150).
+bool Game_Interpreter::CommandPicture() { return true; }
+
+// Screen colour, prepared transition, scroll (151, 162, 281).
+bool Game_Interpreter::CommandScreenColor() { return true; }
+bool Game_Interpreter::CommandPrepareTransition() { return true; }
+bool Game_Interpreter::CommandScrollScreen() { return true; }
+
+// Erase event and move route (173, 201).
+bool Game_Interpreter::CommandEraseEvent() { return true; }
+bool Game_Interpreter::CommandMoveRoute() { return true; }
+
+// Common-event call by name (300).
+bool Game_Interpreter::CommandCallCommonEventByName() { return true; }
+
+// Save data (220, 221, 222).
+bool Game_Interpreter::CommandSaveLoad() { return true; }
+bool Game_Interpreter::CommandReadSaveData() { return true; }
+bool Game_Interpreter::CommandWriteSaveData() { return true; }
+
+// Tile change (242).
+bool Game_Interpreter::CommandChangeTile() { return true; }
+
+// Effect (290).
+bool Game_Interpreter::CommandEffect() { return true; }
+
+// Database (250), CSV (251), insert and remove (252).
+bool Game_Interpreter::CommandDatabase() { return true; }
+bool Game_Interpreter::CommandDatabaseCsv() { return true; }
+bool Game_Interpreter::CommandDatabaseInsertRemove() { return true; }
+
+// Download (260).
+bool Game_Interpreter::CommandDownload() { return true; }
+
+// Party operation (270).
+bool Game_Interpreter::CommandPartyOperation() { return true; }
+
+// System sub-commands (10001).
+bool Game_Interpreter::CommandSystem() { return true; }

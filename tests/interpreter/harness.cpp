@@ -1,0 +1,222 @@
+#include "tests/interpreter/harness.h"
+
+#include <sstream>
+
+#include "core/debug_log.h"
+#include "core/error_message.h"
+#include "core/input_state.h"
+#include "core/main_scene.h"
+#include "core/startup.h"
+#include "data/basic_game_data.h"
+#include "data/database.h"
+#include "data/variable_store.h"
+#include "interpreter/operands.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
+#include "picture/display_state.h"
+#include "picture/game_system_state.h"
+
+namespace interpreter_test {
+
+namespace {
+
+constexpr int NORMAL_VARIABLES = 1000;
+constexpr int TEST_MAP = 1;
+
+EventCommand MakeCommand(const Cmd& c)
+{
+    EventCommand command;
+    command.Numbers = {c.code};
+    command.Numbers.insert(command.Numbers.end(), c.args.begin(), c.args.end());
+    command.Indent = static_cast<int8_t>(c.indent);
+    command.Strings = c.strings;
+    return command;
+}
+
+void ResetGlobals()
+{
+    CommandCounter = 0;
+    BookedCommonEventId = -1;
+    RunningInterpreter = nullptr;
+    RunningMapEventId = -1;
+    RunningCommonEventId = -1;
+    RunningLine = 0;
+    MessageRequester = 0;
+    ChoiceRequester = 0;
+    DatabaseReadErrorFlag = 0;
+    SaveLoadedThisFrame = 0;
+    EventRefreshPending = 0;
+    DebugLogText.clear();
+    DebugWindowOpen = 0;
+    DebugLogTextChanged = 0;
+    ValWatchIds.clear();
+    LastErrorText.clear();
+    Input.EscPressed = 0;
+    Input.ForcedEnter = 0;
+    TestPlay = 0;
+    FrameStep = 1;
+}
+
+} // namespace
+
+std::vector<EventCommand> MakeCommands(const std::vector<Cmd>& table, bool close)
+{
+    std::vector<EventCommand> list;
+    list.reserve(table.size() + 1);
+    for (const Cmd& c : table) list.push_back(MakeCommand(c));
+    if (close && (table.empty() || table.back().code != -1)) list.push_back(MakeCommand({-1}));
+    return list;
+}
+
+Harness::Harness(int commonEvents) : savedExeFolder(ExeFolder)
+{
+    SetFrameServices(this);
+    ExeFolder = folder.Str();
+    ResetGlobals();
+    Display = DisplayState();
+    Display.SceneState = 1;
+    SystemState = Game_SystemState();
+    GameMap = Game_Map();
+    GameMap.mapId = TEST_MAP;
+    Hero = Game_Player();
+    BasicGameData.SetDefaults();
+    BasicGameData.DataVersion() = 250;
+    ChangeableDatabase = Database();
+    CommonEventList = CommonEventListType();
+    CommonEventList.Resize(commonEvents);
+    Variables = VariableStore(VariableStore::Unloaded{});
+    Variables.Reset();
+    Variables.numberSets[0].assign(NORMAL_VARIABLES, 0);
+    FrameStartUs = clock.NowMicroseconds();
+}
+
+Harness::~Harness()
+{
+    // Interpreters go before the game they point into.
+    SystemState.mainInterpreter = Game_Interpreter();
+    GameMap = Game_Map();
+    CommonEventList = CommonEventListType();
+    ResetGlobals();
+    Display = DisplayState();
+    ExeFolder = savedExeFolder;
+    SetFrameServices(nullptr);
+}
+
+void Harness::UpdateDebugWindow()
+{
+    std::istringstream lines(LastErrorText);
+    Report report;
+    std::getline(lines, report.line1);
+    std::getline(lines, report.line2);
+    std::getline(lines, report.line3);
+    reports.push_back(report);
+}
+
+CommonEventData& Harness::SetCommonEvent(int number, const std::vector<Cmd>& table, const std::string& name)
+{
+    if (static_cast<size_t>(number) >= CommonEventList.size()) {
+        CommonEventList.Resize(number + 1);
+        Variables.commonSelfNumbers.resize(CommonEventList.size(), std::vector<int32_t>(100, 0));
+        Variables.commonSelfStrings.resize(CommonEventList.size(), std::vector<std::string>(5));
+    }
+    CommonEventData& event = CommonEventList[static_cast<size_t>(number)];
+    event.Commands = MakeCommands(table);
+    event.Name = name;
+    return event;
+}
+
+Game_Event& Harness::AddMapEvent(int id, const std::vector<Cmd>& table, uint8_t trigger)
+{
+    MapEvent record;
+    record.Id = id;
+    record.Pages.assign(1, EventPage{});
+    record.Pages[0].Commands = MakeCommands(table);
+    record.Pages[0].Trigger = trigger;
+    GameMap.data.Events.push_back(std::move(record));
+    Game_Event& event = GameMap.events.emplace_back();
+    event.id = id;
+    event.activePage = 0;
+    event.trigger = trigger;
+    return event;
+}
+
+void Harness::AddParallelCommonEvent(int number)
+{
+    CommonEventList[static_cast<size_t>(number)].Trigger = 0x03;
+    ParallelCommonEventRunner& runner = GameMap.parallelCommonEvents.emplace_back();
+    runner.CommonEventNumber = number;
+}
+
+void Harness::MakeDatabaseType(int type, int items, int rows)
+{
+    if (ChangeableDatabase.typeData.size() <= static_cast<size_t>(type)) {
+        ChangeableDatabase.typeData.resize(static_cast<size_t>(type) + 1);
+        ChangeableDatabase.typeDefs.resize(static_cast<size_t>(type) + 1);
+    }
+    DatabaseTypeData& data = ChangeableDatabase.typeData[static_cast<size_t>(type)];
+    data.itemCodes.clear();
+    for (int i = 0; i < items; ++i) data.itemCodes.push_back(NUMBER_ITEM_BASE + i);
+    data.rows.assign(static_cast<size_t>(rows), DatabaseRow{std::vector<int32_t>(static_cast<size_t>(items), 0), {}});
+    DatabaseTypeDef& def = ChangeableDatabase.typeDefs[static_cast<size_t>(type)];
+    def.itemNames.assign(static_cast<size_t>(items), std::string());
+    def.itemDefaults.assign(static_cast<size_t>(items), 0);
+    def.dataNames.assign(static_cast<size_t>(rows), std::string());
+}
+
+void Harness::SetTestPlay(bool on) { TestPlay = on ? 1 : 0; }
+void Harness::SetFrameStep(int step) { FrameStep = step; }
+void Harness::SetDataVersion(int version) { BasicGameData.DataVersion() = static_cast<int16_t>(version); }
+
+void Harness::Start()
+{
+    if (started) return;
+    started = true;
+    if (prepass) Variables.PrecompileCommonEvents();
+    SystemState.mainInterpreter.Setup(true);
+}
+
+void Harness::RunFrame()
+{
+    Start();
+    FrameStartUs = clock.NowMicroseconds() - frameElapsedUs;
+    GameMap.Update();
+    SystemState.mainInterpreter.Update();
+    for (ParallelCommonEventRunner& runner : GameMap.parallelCommonEvents) {
+        runner.TestCommonEventCondition();
+        if (runner.Interpreters.empty()) continue;
+        Game_Interpreter& interpreter = runner.Interpreters.front();
+        if (!interpreter.IsRunning()) interpreter.StartCommonEvent(GameMap.mapId, runner.CommonEventNumber);
+        runner.BeginUpdate();
+        interpreter.Update();
+        runner.EndUpdate();
+    }
+    ++frames;
+}
+
+void Harness::RunFrames(int n)
+{
+    for (int i = 0; i < n; ++i) RunFrame();
+}
+
+bool Harness::RunCommonEvent(int number, int maxFrames)
+{
+    Start();
+    BookedCommonEventId = number;
+    for (int i = 0; i < maxFrames; ++i) {
+        RunFrame();
+        if (!Main().IsRunning() && BookedCommonEventId == -1) return true;
+    }
+    return false;
+}
+
+Game_Interpreter& Harness::Main() { return SystemState.mainInterpreter; }
+
+int32_t Harness::Var(int32_t reference) { return Variables.GetVariable(reference); }
+void Harness::SetVar(int32_t reference, int32_t value) { Variables.SetVariable(reference, value); }
+std::string Harness::Text(int32_t reference) { return Variables.GetStringVariable(reference); }
+void Harness::SetText(int32_t reference, const std::string& text)
+{
+    Variables.SetStringVariable(reference, nullptr, text);
+}
+
+} // namespace interpreter_test

@@ -1,0 +1,99 @@
+#pragma once
+// A headless game for interpreter tests: command lists written as C++
+// tables, common events, a changeable-database type and a fake map built in
+// code, and frames run the way the frame update runs them (counter reset,
+// main interpreter, parallel common events). Every ShowErrorMessage report
+// is recorded.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/frame_services.h"
+#include "data/common_event.h"
+#include "data/event_command.h"
+#include "interpreter/game_interpreter.h"
+#include "map/game_event.h"
+#include "platform/clock.h"
+#include "tests/support/test_env.h"
+
+namespace interpreter_test {
+
+// One line of a script: {code, {arguments after the code}, indent, {texts}}.
+struct Cmd {
+    Cmd(int32_t c, std::vector<int32_t> a = {}, int i = 0, std::vector<std::string> s = {})
+        : code(c), args(std::move(a)), indent(i), strings(std::move(s))
+    {
+    }
+    int32_t code;
+    std::vector<int32_t> args;
+    int indent;
+    std::vector<std::string> strings;
+};
+
+// The list with a closing -1 added (as the readers do) unless the table
+// already ends with one. Pass `close` false for a deliberately open list.
+std::vector<EventCommand> MakeCommands(const std::vector<Cmd>& table, bool close = true);
+
+struct Report {
+    std::string line1, line2, line3;
+};
+
+class Harness : private FrameServices {
+public:
+    // A fresh game: `commonEvents` empty common events, 1000 normal
+    // variables, map 1 with no events, scene running, test play off,
+    // FrameStep 1, data version 250, fake clock, pre-pass off.
+    explicit Harness(int commonEvents = 20);
+    ~Harness() override;
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // ---- The game ----
+    CommonEventData& SetCommonEvent(int number, const std::vector<Cmd>& table, const std::string& name = {});
+    // A map event with one page holding the script; `trigger` 1 = autorun.
+    Game_Event& AddMapEvent(int id, const std::vector<Cmd>& table, uint8_t trigger = 0);
+    // A parallel common event of the current map (the frame update runs it).
+    void AddParallelCommonEvent(int number);
+    // Changeable-database type `type` with `items` number items and `rows` rows.
+    void MakeDatabaseType(int type, int items, int rows);
+
+    // ---- Switches ----
+    void SetTestPlay(bool on);
+    void SetFrameStep(int step);
+    void SetDataVersion(int version);
+    // How long the frame has taken when a runaway report measures it.
+    int64_t frameElapsedUs = 0;
+    // Runs the fast-command pre-pass over the common events at Start.
+    bool prepass = false;
+
+    // ---- Running ----
+    // Sets the main interpreter up (autorun copies, pre-pass); the first
+    // RunFrame calls it when a test has not.
+    void Start();
+    void RunFrame();
+    void RunFrames(int n);
+    // Runs `table` as common event `number` on the main interpreter, frame
+    // by frame until it ends or `maxFrames` have run; true when it ended.
+    bool RunCommonEvent(int number, int maxFrames = 100);
+    Game_Interpreter& Main();
+
+    // ---- Variables ----
+    int32_t Var(int32_t reference);
+    void SetVar(int32_t reference, int32_t value);
+    std::string Text(int32_t reference);
+    void SetText(int32_t reference, const std::string& text);
+
+    std::vector<Report> reports;
+    platform::FakeClock clock;
+    int frames = 0;
+
+private:
+    void UpdateDebugWindow() override;
+
+    testsupport::TempFolder folder{"interp"};
+    std::string savedExeFolder;
+    bool started = false;
+};
+
+} // namespace interpreter_test

@@ -287,7 +287,7 @@ void WriteMapViewY(State& s, int32_t v)
     GameMap.displayY = 4 * v;
 }
 
-int32_t CommandsThisFrame(State&) { return Display.FrameCommandCount; }
+int32_t CommandsThisFrame(State&) { return CommandCounter; }
 int32_t MessageWindowOpen(State&) { return Display.MessageWindowOpen; }
 int32_t MainInterpreterRunning(State&) { return SystemState.mainInterpreter.IsRunning() ? 1 : 0; }
 int32_t ChoiceCursorRow(State&) { return Display.ChoiceCursorRow; }

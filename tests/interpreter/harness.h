@@ -39,6 +39,11 @@ struct Report {
     std::string line1, line2, line3;
 };
 
+// A line that leaves a trace: the removed voice command reports itself
+// with the processing point, so the lines where probes ran can be read back
+// from the reports (ProbeLines).
+inline Cmd Probe(int indent = 0) { return Cmd(141, {}, indent); }
+
 class Harness : private FrameServices {
 public:
     // A fresh game: `commonEvents` empty common events, 1000 normal
@@ -85,6 +90,10 @@ public:
     void SetText(int32_t reference, const std::string& text);
 
     std::vector<Report> reports;
+    // The lines at which probes ran, in order.
+    std::vector<int32_t> ProbeLines() const;
+    // Reports other than probes.
+    std::vector<Report> Errors() const;
     platform::FakeClock clock;
     int frames = 0;
 
@@ -93,6 +102,7 @@ private:
 
     testsupport::TempFolder folder{"interp"};
     std::string savedExeFolder;
+    int savedLanguage = 0;
     bool started = false;
 };
 

@@ -114,6 +114,7 @@ void Harness::UpdateDebugWindow()
     std::getline(lines, report.line2);
     std::getline(lines, report.line3);
     reports.push_back(report);
+    if (onReport) onReport();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // main interpreter, parallel common events). Every ShowErrorMessage report
 // is recorded.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,8 @@ public:
     void SetText(int32_t reference, const std::string& text);
 
     std::vector<Report> reports;
+    // Runs after each report, inside the command that reported.
+    std::function<void()> onReport;
     // The lines at which probes ran, in order.
     std::vector<int32_t> ProbeLines() const;
     // Reports other than probes.

@@ -94,7 +94,7 @@ void ReportOldCommonSelfRead()
 // The map event with id e of the current map, or null.
 Game_Character* MapEventById(int32_t e)
 {
-    const int32_t index = GameMap.mapData.FindEventIndex(e);
+    const int32_t index = GameMap.data.FindEventIndex(e);
     if (index < 0 || static_cast<size_t>(index) >= GameMap.events.size()) return nullptr;
     return &GameMap.events[static_cast<size_t>(index)];
 }

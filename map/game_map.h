@@ -32,8 +32,6 @@ public:
     int32_t displayY = 0;
     uint8_t loopHorizontal = 0;
     uint8_t loopVertical = 0;
-    // The loaded map file; its events are parallel to `events`.
-    MapData mapData;
     std::vector<Game_Event> events;
     std::vector<ParallelCommonEventRunner> parallelCommonEvents;
     // The loaded map: header, layers and event records.

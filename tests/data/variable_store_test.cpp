@@ -507,12 +507,12 @@ namespace {
 // Map events with the given ids on the current map, in that order.
 void PlaceMapEvents(std::vector<int32_t> ids)
 {
-    GameMap.mapData.Events.clear();
+    GameMap.data.Events.clear();
     GameMap.events.clear();
     for (int32_t id : ids) {
         MapEvent e;
         e.Id = id;
-        GameMap.mapData.Events.push_back(e);
+        GameMap.data.Events.push_back(e);
         GameMap.events.emplace_back();
     }
 }

@@ -13,6 +13,7 @@
 #include "interpreter/operands.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
+#include "messages/system_message.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 
@@ -68,8 +69,10 @@ std::vector<EventCommand> MakeCommands(const std::vector<Cmd>& table, bool close
     return list;
 }
 
-Harness::Harness(int commonEvents) : savedExeFolder(ExeFolder)
+Harness::Harness(int commonEvents) : savedExeFolder(ExeFolder), savedLanguage(MessageLanguage)
 {
+    // Reports then read exactly as their catalogue keys.
+    MessageLanguage = 0;
     SetFrameServices(this);
     ExeFolder = folder.Str();
     ResetGlobals();
@@ -99,6 +102,7 @@ Harness::~Harness()
     ResetGlobals();
     Display = DisplayState();
     ExeFolder = savedExeFolder;
+    MessageLanguage = savedLanguage;
     SetFrameServices(nullptr);
 }
 
@@ -110,6 +114,31 @@ void Harness::UpdateDebugWindow()
     std::getline(lines, report.line2);
     std::getline(lines, report.line3);
     reports.push_back(report);
+    if (onReport) onReport();
+}
+
+namespace {
+const std::string PROBE_TEXT =
+    "【合成音声】＜エラー＞ ZORV RPGエディターVer2.00より、合成音声機能は使用できなくなりました。";
+} // namespace
+
+std::vector<int32_t> Harness::ProbeLines() const
+{
+    std::vector<int32_t> lines;
+    for (const Report& r : reports) {
+        if (r.line1 != PROBE_TEXT) continue;
+        const size_t at = r.line3.find("行 ");
+        lines.push_back(at == std::string::npos ? -1 : std::stoi(r.line3.substr(at + 4)));
+    }
+    return lines;
+}
+
+std::vector<Report> Harness::Errors() const
+{
+    std::vector<Report> out;
+    for (const Report& r : reports)
+        if (r.line1 != PROBE_TEXT) out.push_back(r);
+    return out;
 }
 
 CommonEventData& Harness::SetCommonEvent(int number, const std::vector<Cmd>& table, const std::string& name)

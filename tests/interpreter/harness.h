@@ -5,6 +5,7 @@
 // main interpreter, parallel common events). Every ShowErrorMessage report
 // is recorded.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,11 @@ std::vector<EventCommand> MakeCommands(const std::vector<Cmd>& table, bool close
 struct Report {
     std::string line1, line2, line3;
 };
+
+// A line that leaves a trace: the removed voice command reports itself
+// with the processing point, so the lines where probes ran can be read back
+// from the reports (ProbeLines).
+inline Cmd Probe(int indent = 0) { return Cmd(141, {}, indent); }
 
 class Harness : private FrameServices {
 public:
@@ -85,6 +91,12 @@ public:
     void SetText(int32_t reference, const std::string& text);
 
     std::vector<Report> reports;
+    // Runs after each report, inside the command that reported.
+    std::function<void()> onReport;
+    // The lines at which probes ran, in order.
+    std::vector<int32_t> ProbeLines() const;
+    // Reports other than probes.
+    std::vector<Report> Errors() const;
     platform::FakeClock clock;
     int frames = 0;
 
@@ -93,6 +105,7 @@ private:
 
     testsupport::TempFolder folder{"interp"};
     std::string savedExeFolder;
+    int savedLanguage = 0;
     bool started = false;
 };
 

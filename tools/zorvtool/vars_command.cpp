@@ -1,0 +1,180 @@
+// zorvtool vars GAMEDIR OP...: loads a game's databases and common events,
+// starts a fresh variable store, and runs reads and writes through
+// reference numbers the way scripts do. One line per result, and
+// "error: L1|L2|L3" for each on-screen report.
+//
+// Ops: map M (the current map), get N, set N V, gets N, sets N TEXT,
+// isnum N, override M (the map choice for the next number access).
+// Texts print quoted, with \\, \", \n, \r, \t and \xHH escapes.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/error_message.h"
+#include "core/startup.h"
+#include "data/basic_game_data.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/variable_store.h"
+#include "files/path_utilities.h"
+#include "map/game_map.h"
+#include "picture/display_state.h"
+#include "picture/game_system_state.h"
+#include "platform/headless.h"
+#include "platform/log.h"
+#include "platform/process.h"
+#include "tools/zorvtool/command.h"
+
+namespace zorvtool {
+namespace {
+
+bool ParseInt32(const std::string& text, int32_t& value)
+{
+    try {
+        size_t used = 0;
+        const long long v = std::stoll(text, &used);
+        if (used != text.size() || v < INT32_MIN || v > INT32_MAX) return false;
+        value = static_cast<int32_t>(v);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// The reports since the last call, as the log keeps them.
+void PrintReports()
+{
+    for (const std::string& line : platform::LogLines()) {
+        if (line.rfind("ERROR: ", 0) != 0) continue;
+        std::string r = line.substr(7);
+        for (size_t at = 0; (at = r.find(" | ", at)) != std::string::npos; ++at) r.replace(at, 3, "|");
+        std::printf("error: %s\n", r.c_str());
+    }
+    platform::ClearLog();
+}
+
+bool LoadGame(const std::string& gameDir)
+{
+    platform::SetHeadless(true);
+    std::string folder = std::filesystem::absolute(gameDir).lexically_normal().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    SetExeFolder(folder);
+    if (!platform::SetCurrentDirectory(folder)) {
+        std::fprintf(stderr, "zorvtool vars: cannot enter %s\n", folder.c_str());
+        return false;
+    }
+    if (BasicGameData.Load(ExeFolder + DataFolderName + "BasicData/Game.dat", false) != 0) {
+        const ScreenGeometry screen = ChooseScreenGeometry(BasicGameData.ScreenWidth(), BasicGameData.ScreenHeight(),
+                                                           BasicGameData.ScreenSizeMode() != 0);
+        DrawScreenWidth = screen.width;
+        DrawScreenHeight = screen.height;
+        DrawScreenZoom = screen.zoom;
+        TileSize = TileSizeForSetting(BasicGameData.TileSizeSetting());
+    }
+    CommonEventList = CommonEventListType();
+    if (!LoadCommonEvents("BasicData/CommonEvent.dat")) {
+        std::fprintf(stderr, "zorvtool vars: cannot read the common events\n");
+        return false;
+    }
+    LoadDatabases(false);
+    SystemState = Game_SystemState();
+    Variables = VariableStore();
+    Variables.systemState = &SystemState;
+    for (int index = 1; index <= 4; ++index) Variables.SetSpecialValue(index, -1);
+    GameMap.mapId = -1;
+    return true;
+}
+
+int RunVars(const std::vector<std::string>& args)
+{
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: zorvtool vars GAMEDIR OP...\n");
+        return 2;
+    }
+    // Check every op before anything runs, so a typo runs nothing.
+    struct Op {
+        std::string name;
+        int32_t n = 0;
+        int32_t value = 0;
+        std::string text;
+    };
+    std::vector<Op> ops;
+    for (size_t i = 1; i < args.size();) {
+        Op op;
+        op.name = args[i];
+        const bool takesValue = op.name == "set";
+        const bool takesText = op.name == "sets";
+        const bool known = takesValue || takesText || op.name == "map" || op.name == "get" || op.name == "gets" ||
+                           op.name == "isnum" || op.name == "override";
+        const size_t need = takesValue || takesText ? 3 : 2;
+        if (!known || i + need > args.size() || !ParseInt32(args[i + 1], op.n) ||
+            (takesValue && !ParseInt32(args[i + 2], op.value))) {
+            std::fprintf(stderr, "zorvtool vars: bad op at '%s'\n", args[i].c_str());
+            return 2;
+        }
+        if (takesText) op.text = args[i + 2];
+        ops.push_back(op);
+        i += need;
+    }
+    if (!LoadGame(args[0])) return 1;
+    platform::ClearLog();
+
+    for (const Op& op : ops) {
+        std::string result;
+        bool hasResult = true;
+        if (op.name == "map") {
+            GameMap.mapId = op.n;
+            hasResult = false;
+        } else if (op.name == "override") {
+            Variables.mapOverride = op.n;
+            hasResult = false;
+        } else if (op.name == "get") {
+            result = std::to_string(Variables.GetVariable(op.n));
+        } else if (op.name == "set") {
+            Variables.SetVariable(op.n, op.value);
+            hasResult = false;
+        } else if (op.name == "gets") {
+            result = Quoted(Variables.GetStringVariable(op.n));
+        } else if (op.name == "sets") {
+            Variables.SetStringVariable(op.n, nullptr, op.text);
+            hasResult = false;
+        } else {
+            result = Variables.IsNumberReference(op.n) ? "1" : "0";
+        }
+        PrintReports();
+        if (hasResult) std::printf("%s\n", result.c_str());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+CommandRegistrar reg{"vars", "vars GAMEDIR OP... (map M, get N, set N V, gets N, sets N TEXT, isnum N, override M)",
+                     RunVars};
+
+} // namespace
+} // namespace zorvtool

@@ -60,6 +60,7 @@ void Store(State& s, int32_t v)
 }
 // Upper bound first, then lower: never std::clamp with its bounds crossed.
 int32_t Bound(int32_t v, int32_t lo, int32_t hi) { return std::max(std::min(v, hi), lo); }
+int64_t Bound64(int64_t v) { return std::max<int64_t>(std::min<int64_t>(v, INT32_MAX), INT32_MIN); }
 template <auto Member, int32_t LO, int32_t HI>
 void StoreClamped(State& s, int32_t v)
 {
@@ -128,9 +129,10 @@ void WriteFrameSkipMode(State& s, int32_t v)
 
 int32_t HeroBetweenCells(State&)
 {
-    const int32_t cell = TileSize * 2;
-    const bool onCell =
-        Hero.realX - 4 * Hero.pixelOffsetX == Hero.cellX * cell && Hero.realY - 4 * Hero.pixelOffsetY == Hero.cellY * cell;
+    // In 64 bits: scripts can put the hero anywhere.
+    const int64_t cell = int64_t{TileSize} * 2;
+    const bool onCell = Hero.realX - int64_t{4} * Hero.pixelOffsetX == Hero.cellX * cell &&
+                        Hero.realY - int64_t{4} * Hero.pixelOffsetY == Hero.cellY * cell;
     Hero.betweenCells = onCell ? 0 : 1;
     return Hero.betweenCells;
 }
@@ -164,16 +166,18 @@ void SetPadKey(State& s, int32_t v)
 
 int32_t MouseClipAllowed(State&) { return Display.mouseClipAllowed; }
 int32_t MouseClipped(State&) { return Display.mouseClipOn; }
+// Game pixels to drawing-screen pixels, held inside the int range.
+int Scaled(int32_t v) { return static_cast<int>(Bound64(int64_t{v} * DrawScreenZoom)); }
 int32_t MouseX(State&) { return Input.MouseX; }
 int32_t MouseY(State&) { return Input.MouseY; }
 void MoveMouseX(State&, int32_t v)
 {
-    platform::SetMousePosition(v * DrawScreenZoom, Input.MouseY * DrawScreenZoom);
+    platform::SetMousePosition(Scaled(v), Scaled(Input.MouseY));
     Input.MouseX = Input.MousePrevX = v;
 }
 void MoveMouseY(State&, int32_t v)
 {
-    platform::SetMousePosition(Input.MouseX * DrawScreenZoom, v * DrawScreenZoom);
+    platform::SetMousePosition(Scaled(Input.MouseX), Scaled(v));
     Input.MouseY = Input.MousePrevY = v;
 }
 void WriteCursorSetting(State& s, int32_t v)
@@ -251,15 +255,19 @@ void WriteBgsMaster(State& s, int32_t v)
     if (&s == &SystemState) WriteBgsVolume(s, SystemState.currentBgsVolume);
 }
 
+// Upper bound first, then lower, as the map view wants for small maps.
+int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return std::max(std::min(v, hi), lo); }
+
 // The left (top) edge of the shown part of the map in pixels, wrapped into
 // the map on looping maps.
 int32_t MapView(int32_t display, int32_t size, double threshold)
 {
-    const int32_t span = size * TileSize;
+    const int64_t span = int64_t{size} * TileSize;
     if (span <= 0) return 0;
-    int32_t r = (display / 4) % span;
+    int64_t r = (display / 4) % span;
+    // Ends within ten steps: the threshold is at most ten tiles below 0.
     while (r > threshold) r -= span;
-    return r;
+    return static_cast<int32_t>(Bound64(r));
 }
 int32_t MapViewX(State&) { return MapView(GameMap.displayX, GameMap.width, (GameMap.width - 10.0) * TileSize); }
 int32_t MapViewY(State&) { return MapView(GameMap.displayY, GameMap.height, (GameMap.height - 7.5) * TileSize); }
@@ -271,8 +279,9 @@ void WriteMapViewX(State& s, int32_t v)
         GameMap.displayX = 0;
         return;
     }
-    v = GameMap.loopHorizontal ? Bound(v, 1 - 10 * t, (w - 10) * t) : Bound(v, 0, (w - 20) * t);
-    GameMap.displayX = 4 * v;
+    const int64_t x = GameMap.loopHorizontal ? Clamp64(v, 1 - 10 * int64_t{t}, (w - int64_t{10}) * t)
+                                             : Clamp64(v, 0, (w - int64_t{20}) * t);
+    GameMap.displayX = static_cast<int32_t>(Bound64(4 * x));
 }
 void WriteMapViewY(State& s, int32_t v)
 {
@@ -282,9 +291,10 @@ void WriteMapViewY(State& s, int32_t v)
         GameMap.displayY = 0;
         return;
     }
-    v = GameMap.loopVertical ? Bound(v, -static_cast<int32_t>(t * 7.5) - 1, static_cast<int32_t>((h - 7.5) * t + 1))
-                             : Bound(v, 0, (h - 15) * t + 1);
-    GameMap.displayY = 4 * v;
+    const int64_t y = GameMap.loopVertical
+                          ? Clamp64(v, -static_cast<int64_t>(t * 7.5) - 1, static_cast<int64_t>((h - 7.5) * t + 1))
+                          : Clamp64(v, 0, (h - int64_t{15}) * t + 1);
+    GameMap.displayY = static_cast<int32_t>(Bound64(4 * y));
 }
 
 int32_t CommandsThisFrame(State&) { return CommandCounter; }

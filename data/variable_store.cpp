@@ -130,12 +130,16 @@ int32_t ReadCharacterField(const Game_Character& c, int32_t f)
     }
 }
 
+// Scripts may hand any 32-bit value in; positions wrap as 32-bit
+// arithmetic does instead of overflowing.
+int32_t Wrapped(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
 // member: the party member number, or -1 for a map event.
 void WriteCharacterField(Game_Character& c, int32_t f, int32_t value, int32_t member)
 {
     switch (f) {
-    case 0: c.cellX = value * 2; break;
-    case 1: c.cellY = value * 2; break;
+    case 0: c.cellX = Wrapped(int64_t{value} * 2); break;
+    case 1: c.cellY = Wrapped(int64_t{value} * 2); break;
     case 2: c.cellX = value; break;
     case 3: c.cellY = value; break;
     case 4: c.heightOffset = value; break;
@@ -160,8 +164,8 @@ void WriteCharacterField(Game_Character& c, int32_t f, int32_t value, int32_t me
         c.direction = static_cast<int16_t>(d);
         break;
     }
-    case 7: c.MoveByPixels(value - c.pixelOffsetX, 0); break;
-    case 8: c.MoveByPixels(0, value - c.pixelOffsetY); break;
+    case 7: c.MoveByPixels(Wrapped(int64_t{value} - c.pixelOffsetX), 0); break;
+    case 8: c.MoveByPixels(0, Wrapped(int64_t{value} - c.pixelOffsetY)); break;
     default: break;
     }
 }

@@ -18,8 +18,8 @@ public:
     // Slides by whole pixels; this stand-in only moves the pixel offsets.
     void MoveByPixels(int32_t dx, int32_t dy)
     {
-        pixelOffsetX += dx;
-        pixelOffsetY += dy;
+        pixelOffsetX = static_cast<int32_t>(static_cast<uint32_t>(pixelOffsetX) + static_cast<uint32_t>(dx));
+        pixelOffsetY = static_cast<int32_t>(static_cast<uint32_t>(pixelOffsetY) + static_cast<uint32_t>(dy));
         ++moveByPixelsCount;
     }
 

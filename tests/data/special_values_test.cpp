@@ -339,3 +339,26 @@ TEST_F(SpecialValueTest, SpecialStrings)
     EXPECT_EQ(store.GetSpecialString(49), "tenth");
     EXPECT_TRUE(ErrorLines().empty());
 }
+
+TEST_F(SpecialValueTest, ExtremeScriptValuesNeverOverflow)
+{
+    // Scripts may write any 32-bit value; none of these may overflow.
+    store.SetVariable(9180000, INT32_MAX);
+    store.SetVariable(9180001, INT32_MIN);
+    store.SetVariable(9180007, INT32_MIN);
+    Hero.pixelOffsetX = INT32_MAX;
+    store.SetVariable(9180007, INT32_MIN);
+    EXPECT_EQ(store.GetVariable(9000035), 1);
+    store.SetSpecialValue(71, INT32_MAX);
+    EXPECT_EQ(Input.MouseX, INT32_MAX);
+    GameMap.width = 1000000;
+    GameMap.height = 1000000;
+    GameMap.loopHorizontal = 1;
+    store.SetSpecialValue(104, INT32_MAX);
+    store.SetSpecialValue(105, INT32_MIN);
+    GameMap.displayX = INT32_MIN;
+    EXPECT_LE(store.GetSpecialValue(104), 0);
+    GameMap.width = 1;
+    GameMap.displayX = INT32_MAX;
+    EXPECT_LE(store.GetSpecialValue(104), 0);
+}

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/startup.h"
+#include "data/variable_store.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "platform/graphics.h"
@@ -292,4 +293,22 @@ TEST(DriverScenarios, DamagedDatabaseIsSetAsideAndTheNextStartIsClean)
     auto second = testdriver::RunGameHeadless(Options(game, 5));
     EXPECT_FALSE(Contains(second.messageBoxes, "A previous boot failure detected."))
         << ::testing::PrintToString(second.messageBoxes);
+}
+
+// The title set-up asks for automatic window positions, which the store
+// keeps as the figures the windows would compute for this screen and tile.
+TEST(DriverScenarios, TheTitleSetupPlacesTheWindowsAutomatically)
+{
+    testsupport::TempFolder game("winpos");
+    gamekit::DemoGameOptions demo;
+    demo.tileSize = 16;
+    gamekit::WriteDemoGame(game.Path(), demo);
+    auto o = Options(game, 1);
+    std::vector<int32_t> positions;
+    o.onFrame = [&](int) {
+        for (int32_t index = 1; index <= 4; ++index) positions.push_back(Variables.GetSpecialValue(index));
+    };
+    auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(positions, (std::vector<int32_t>{8, 152, 160, 170}));
 }

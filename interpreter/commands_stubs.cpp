@@ -11,9 +11,6 @@ bool Game_Interpreter::CommandShowMessage() { return true; }
 bool Game_Interpreter::CommandChoice() { return true; }
 bool Game_Interpreter::SetupChoices(const EventCommand&) { return true; }
 
-// Variable operation (121).
-bool Game_Interpreter::CommandVariableOperation() { return true; }
-
 // Extended variable operation (124).
 bool Game_Interpreter::CommandVariableOperationPlus() { return true; }
 

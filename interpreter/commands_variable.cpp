@@ -1,7 +1,14 @@
 #include "interpreter/commands_variable.h"
 
+#include "core/error_message.h"
 #include "core/random.h"
 #include "data/event_command.h"
+#include "data/variable_store.h"
+#include "interpreter/game_interpreter.h"
+#include "interpreter/operands.h"
+#include "map/game_map.h"
+#include "messages/system_message.h"
+#include "text/text_codes.h"
 
 namespace {
 
@@ -215,5 +222,184 @@ bool RunPreparedVariableOperation(EventCommand& command)
     const int32_t v = form == 1 ? PreparedCalculate(calc, a, b) : a;
     const int32_t old = ReadPreparedCell(command, 0);
     WritePreparedCell(command, 0, PreparedAssign(assign, old, v, a, b));
+    return true;
+}
+
+int32_t LeadingDecimalNumber(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        // Saturates: a long digit string in a text is not a reason to wrap.
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
+    }
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+namespace {
+
+// A changeable-database target names its cell by three operands; each must
+// lie inside the numbering, or the sum would name some other cell.
+constexpr int64_t DATABASE_TYPES = 100;
+constexpr int64_t DATABASE_ROWS = 10000;
+constexpr int64_t DATABASE_ITEMS = 100;
+
+bool NamesNumber(int32_t reference) { return Variables.IsNumberReference(reference); }
+
+// Operand value of the general form: a literal when flagged, a number
+// variable's value, or the leading number of a string variable.
+int32_t ReadNumberOrText(Game_Interpreter& self, int32_t operand)
+{
+    if (NamesNumber(operand)) return self.ReadOperand(operand);
+    return LeadingDecimalNumber(self.ReadStringOperand(operand));
+}
+
+int32_t ReportNumber(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+void ReportIndirection(const char* key, int32_t value)
+{
+    ShowErrorMessage(FormatSystemMessage(key, value), FormatProcessingPoint(), "");
+}
+
+// The command's arguments, read once: a long range runs many passes.
+struct Operation {
+    int32_t target;
+    int32_t operand1;
+    int32_t operand2;
+    int32_t flags;
+    // The database form's type, data and item operands; the type is also
+    // the number of further targets of a range.
+    int32_t type;
+    int32_t data;
+    int32_t item;
+};
+
+// The string form: the target names a text.
+void AssignText(Game_Interpreter& self, const Operation& op, int32_t target)
+{
+    const int32_t flags = op.flags;
+    const int32_t assign = AssignmentOperatorOf(flags);
+    std::string text = assign == 1 ? self.ReadStringOperand(target) : std::string();
+    const int32_t operand1 = (flags & VAROP_INDIRECT_OPERAND1) ? self.ReadOperand(op.operand1) : op.operand1;
+    const int32_t operand2 = (flags & VAROP_INDIRECT_OPERAND2) ? self.ReadOperand(op.operand2) : op.operand2;
+    if (operand1 != 0 && (NamesNumber(operand1) || (flags & VAROP_LITERAL_OPERAND1))) {
+        ShowErrorMessage(GetSystemMessage("エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"),
+                         GetSystemMessage("格納したい場合は、「右辺の左」にだけ、数値を格納して下さい"),
+                         FormatProcessingPoint());
+        return;
+    }
+    std::string added;
+    if (CalculationOperatorOf(flags) == 0 && operand2 != 0) {
+        added = self.ReadStringOperand(operand2);
+        if (added == "<<ERROR>>") added.clear();
+    }
+    text += ExpandTextCodes(std::move(added), self.mapEventId, self.commonEventId, self.mapId);
+    self.WriteStringVariable(target, text);
+}
+
+enum class Pass { Next, End };
+
+Pass RunPass(Game_Interpreter& self, const Operation& op, int64_t k, bool ranged)
+{
+    const int32_t flags = op.flags;
+    const int32_t first = op.target;
+
+    int64_t target0 = 0;
+    bool cellMissing = false;
+    if (first == VAROP_DATABASE_TARGET) {
+        const int64_t type = self.ReadOperand(op.type);
+        const int64_t data = self.ReadOperand(op.data);
+        const int64_t item = self.ReadOperand(op.item);
+        cellMissing = type < 0 || type >= DATABASE_TYPES || data < 0 || data >= DATABASE_ROWS || item < 0 ||
+                      item >= DATABASE_ITEMS;
+        target0 = int64_t{VAROP_DATABASE_TARGET} + type * 1000000 + data * 100 + item;
+    } else {
+        target0 = int64_t{first} + k;
+        if (target0 > INT32_MAX) return Pass::End;
+    }
+    // A cell outside the numbering is never read (its number would name a
+    // neighbour); it reads as 0 and a write to it is reported, not stored.
+    auto readTarget = [&](int64_t reference) {
+        return cellMissing ? 0 : self.ReadOperand(static_cast<int32_t>(reference));
+    };
+
+    const bool indirectTarget = (flags & VAROP_INDIRECT_TARGET) != 0;
+    const int32_t target = indirectTarget ? readTarget(target0) : ReportNumber(target0);
+    if (!cellMissing || indirectTarget) {
+        if (!NamesNumber(target)) {
+            if (ranged) return Pass::Next;
+            AssignText(self, op, target);
+            return Pass::End;
+        }
+    }
+    int32_t old = readTarget(target0);
+
+    int32_t a = (flags & VAROP_LITERAL_OPERAND1) ? op.operand1 : ReadNumberOrText(self, op.operand1);
+    int32_t b = (flags & VAROP_LITERAL_OPERAND2) ? op.operand2 : ReadNumberOrText(self, op.operand2);
+    if (flags & VAROP_INDIRECT_OPERAND1) {
+        if (a < FIRST_VARIABLE_REFERENCE) {
+            ReportIndirection("変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d", a);
+            return Pass::End;
+        }
+        a = ReadNumberOrText(self, a);
+    }
+    if (flags & VAROP_INDIRECT_OPERAND2) {
+        if (b < FIRST_VARIABLE_REFERENCE) {
+            ReportIndirection("変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d", b);
+            return Pass::End;
+        }
+        b = ReadNumberOrText(self, b);
+    }
+
+    int64_t writeTarget = target0;
+    bool writeMissing = cellMissing;
+    if (indirectTarget) {
+        const int32_t reference = old;
+        if (reference < FIRST_VARIABLE_REFERENCE) {
+            ReportIndirection("変数操作エラーD：999999以下の場所に格納しようとしました > %d", reference);
+            return Pass::End;
+        }
+        old = self.ReadOperand(reference);
+        writeTarget = reference;
+        writeMissing = false;
+    }
+    EventRefreshPending = 1;
+
+    const int32_t assign = AssignmentOperatorOf(flags);
+    const int32_t calc = CalculationOperatorOf(flags);
+    int32_t value = (flags & VAROP_REAL_MODE) ? AssignReal(assign, old, CalculateReal(calc, a, b), a, b)
+                                              : AssignInteger(assign, old, CalculateInteger(calc, a, b), a, b);
+    if ((flags & VAROP_LIMIT_999999) && assign != VAROP_ASSIGN_ANGLE) value = std::clamp(value, -999999, 999999);
+
+    if (writeMissing) {
+        ShowErrorMessage(FormatSystemMessage("格納先 %d 代入値 %d  変数処理:エラー、代入できません",
+                                             ReportNumber(writeTarget), value),
+                         FormatProcessingPoint(), "");
+        return Pass::End;
+    }
+    self.WriteVariable(static_cast<int32_t>(writeTarget), value);
+    return Pass::Next;
+}
+
+}  // namespace
+
+bool Game_Interpreter::CommandVariableOperation()
+{
+    if (EventCommand* command = CurrentCommand(); command && RunPreparedVariableOperation(*command)) return true;
+    const Operation op{Arg(1), Arg(2), Arg(3), Arg(4), Arg(5), Arg(6), Arg(7)};
+    const int64_t passes = (op.flags & VAROP_RANGE) ? std::max(op.type, 0) : 0;
+    for (int64_t k = 0; k <= passes; ++k) {
+        // Every further pass costs like a command, so a huge range ends at
+        // the frame's limit and the runaway report names it.
+        if (k > 0) {
+            CommandCounter += 1;
+            if (CommandCounter >= COMMANDS_PER_FRAME_LIMIT) break;
+        }
+        if (RunPass(*this, op, k, passes > 0) == Pass::End) break;
+    }
     return true;
 }

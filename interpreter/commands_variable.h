@@ -8,6 +8,7 @@
 // on overflow: common events have always run so and games rely on it. The
 // pure functions below are shared with the pre-pass's fast forms.
 #include <cstdint>
+#include <string_view>
 
 class EventCommand;
 
@@ -62,6 +63,10 @@ int32_t CosineTimes1000(double tenths);
 // Prepared form: 32-bit wrapping arithmetic without limits.
 int32_t PreparedCalculate(int32_t calc, int32_t a, int32_t b, RandomDraw draw = DrawGameRandom);
 int32_t PreparedAssign(int32_t assign, int32_t old, int32_t v, int32_t a, int32_t b);
+
+// The number a text starts with (sign and digits after blanks), limited to
+// 32 bits; 0 when it starts with none. A string operand reads so.
+int32_t LeadingDecimalNumber(std::string_view text);
 
 // Runs a 121 that the pre-pass prepared (first FastValues entry 1 or 2);
 // false when the command is not prepared and must take the general form.

@@ -1,6 +1,9 @@
+#include "data/database.h"
 #include "data/event_command.h"
 #include "data/variable_store.h"
 #include "interpreter/commands_variable.h"
+#include "messages/system_message.h"
+#include "tests/interpreter/harness.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,19 @@ TEST(VariableArithmetic, AnglesGeneralAndPrepared)
     }
 }
 
+TEST(VariableArithmetic, StringOperandsReadTheirLeadingNumber)
+{
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"123abc", 123}, {"  -45", -45}, {"+7", 7},           {"abc12", 0},
+        {"", 0},         {"-", 0},       {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+        {"<<ERROR>>", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LeadingDecimalNumber(c.text), c.value) << c.text;
+}
+
 // A prepared command as the pre-pass leaves it: the layout and three
 // handles, the target a normal variable and the operands literals.
 struct PreparedFixture {
@@ -257,6 +273,245 @@ TEST(PreparedVariableOperation, UnpreparedCommandsTakeTheGeneralForm)
     f.command.FastPointers.resize(2);
     EXPECT_FALSE(RunPreparedVariableOperation(f.command));
     EXPECT_EQ(f.Target(), 0);
+}
+
+// ---- The command run by the interpreter ----
+
+using interpreter_test::Cmd;
+using interpreter_test::Harness;
+
+constexpr int32_t V0 = 2000000;
+constexpr int32_t V1 = 2000001;
+constexpr int32_t V2 = 2000002;
+constexpr int32_t S1 = 3000001;
+constexpr int32_t S2 = 3000002;
+
+int32_t Flags(int32_t assign, int32_t calc, int32_t extra = 0) { return (assign << 8) | (calc << 12) | extra; }
+
+// Runs one variable operation (and whatever follows) as common event 1.
+void RunScript(Harness& h, const std::vector<Cmd>& table)
+{
+    h.SetCommonEvent(1, table);
+    ASSERT_TRUE(h.RunCommonEvent(1));
+}
+
+TEST(VariableOperationCommand, GeneralFormStoresLimitedResults)
+{
+    constexpr int32_t LITERALS = VAROP_LITERAL_OPERAND1 | VAROP_LITERAL_OPERAND2;
+    const struct {
+        const char* what;
+        int32_t old;
+        int32_t operand1;
+        int32_t operand2;
+        int32_t flags;
+        int32_t result;
+    } cases[] = {
+        {"1.5e9 + 1e9", 0, 1500000000, 1000000000, Flags(0, 0, LITERALS), 2000000000},
+        {"1.5e9 + 1e9 limited", 0, 1500000000, 1000000000, Flags(0, 0, LITERALS | VAROP_LIMIT_999999), 999999},
+        {"x /= 0", 77, 0, 0, Flags(4, 0), 77},
+        {"x mod= 0", 77, 0, 0, Flags(5, 0), 0},
+        {"x = 9 / 0", 1, 9, 0, Flags(0, 3), 9},
+        {"INT_MIN /= -1", INT_MIN, -1, 0, Flags(4, 0), 2000000000},
+        {"angle 0,-100", 5, 0, -100, Flags(VAROP_ASSIGN_ANGLE, 0), 2700},
+        {"angle 100,-1", 5, 100, -1, Flags(VAROP_ASSIGN_ANGLE, 0), 3595},
+        {"angle ignores the 999999 limit", 5, 0, -100, Flags(VAROP_ASSIGN_ANGLE, 0, VAROP_LIMIT_999999), 2700},
+        {"real 7 / 2 then *= 3", 3, 7, 2, Flags(3, 3, VAROP_REAL_MODE), 10},
+        {"integer 7 / 2 then *= 3", 3, 7, 2, Flags(3, 3), 9},
+        {"calculation 9 gives 0", 3, 7, 2, Flags(0, 9), 0},
+        {"cosine of 1800", 3, 1800, 0, Flags(VAROP_ASSIGN_COSINE, 0), -1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        h.SetVar(V1, c.old);
+        RunScript(h, {{121, {V1, c.operand1, c.operand2, c.flags}}});
+        EXPECT_EQ(h.Var(V1), c.result);
+        EXPECT_TRUE(h.reports.empty());
+    }
+}
+
+TEST(VariableOperationCommand, OperandsReadVariablesAndTheNumbersTextsStartWith)
+{
+    Harness h;
+    h.SetVar(V1, 40);
+    h.SetText(S1, "2 apples");
+    RunScript(h, {{121, {V0, V1, S1, Flags(0, 0)}}});
+    EXPECT_EQ(h.Var(V0), 42);
+
+    // Indirect operands name the variable to read.
+    h.SetVar(V1, V2);
+    h.SetVar(V2, 5);
+    RunScript(h, {{121, {V0, V1, 3, Flags(0, 2, VAROP_INDIRECT_OPERAND1)}}});
+    EXPECT_EQ(h.Var(V0), 15);
+}
+
+TEST(VariableOperationCommand, PreparedFormWrapsAndTruncatesAnglesAfterTheTurn)
+{
+    // Operand and target forms the pre-pass keeps as a prepared 121 (no
+    // fast code exists for them), beside the same commands left unprepared.
+    const struct {
+        const char* what;
+        int32_t old;
+        int32_t v2;
+        int32_t operand1;
+        int32_t operand2;
+        int32_t flags;
+        int32_t prepared;
+        int32_t general;
+    } cases[] = {
+        {"INT_MIN / -1", 0, INT_MIN, V2, -1, Flags(0, 3), INT_MIN, 2000000000},
+        {"angle 0,-100", 0, 0, 0, -100, Flags(VAROP_ASSIGN_ANGLE, 0), 2699, 2700},
+        {"angle 100,-1", 0, 0, 100, -1, Flags(VAROP_ASSIGN_ANGLE, 0), 3594, 3595},
+        {"3 *= 1.5e9 / 1", 3, 1500000000, V2, 1, Flags(3, 3), 205032704, 2000000000},
+        {"x mod= 0", 77, 0, 0, 0, Flags(5, 0), 0, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool prepass : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (prepass ? " prepared" : " general"));
+            Harness h;
+            h.prepass = prepass;
+            h.SetVar(V1, c.old);
+            h.SetVar(V2, c.v2);
+            h.SetCommonEvent(1, {{121, {V1, c.operand1, c.operand2, c.flags}}});
+            h.Start();
+            const EventCommand& command = CommonEventList[1].Commands[0];
+            EXPECT_EQ(command.Numbers[0], 121);
+            EXPECT_EQ(!command.FastValues.empty() && command.FastValues[0] != 0, prepass);
+            ASSERT_TRUE(h.RunCommonEvent(1));
+            EXPECT_EQ(h.Var(V1), prepass ? c.prepared : c.general);
+        }
+    }
+}
+
+TEST(VariableOperationCommand, RangeRepeatsWithOperandsReadAgain)
+{
+    Harness h;
+    h.SetVar(2000010, 1);
+    // Each pass adds the first target, which the first pass has doubled.
+    RunScript(h, {{121, {2000010, 2000010, 0, Flags(1, 0, VAROP_RANGE), 2}}});
+    EXPECT_EQ(h.Var(2000010), 2);
+    EXPECT_EQ(h.Var(2000011), 2);
+    EXPECT_EQ(h.Var(2000012), 2);
+    EXPECT_EQ(h.Var(2000013), 0);
+
+    // A negative count is a single pass.
+    RunScript(h, {{121, {2000020, 7, 0, Flags(0, 0, VAROP_RANGE), -5}}});
+    EXPECT_EQ(h.Var(2000020), 7);
+    EXPECT_EQ(h.Var(2000021), 0);
+}
+
+TEST(VariableOperationCommand, RangeSkipsTextTargetsAndStopsAtTheLastNumber)
+{
+    Harness h;
+    // Self variables 3-9 of common event 2: 5-9 are texts.
+    RunScript(h, {{121, {15000203, 6, 0, Flags(0, 0, VAROP_RANGE), 6}}});
+    EXPECT_EQ(h.Var(15000203), 6);
+    EXPECT_EQ(h.Var(15000204), 6);
+    EXPECT_EQ(h.Text(15000205), "");
+    EXPECT_EQ(h.Var(15000210), 0);
+    EXPECT_TRUE(h.reports.empty());
+
+    // Targets past the last 32-bit number end the range instead of wrapping
+    // round to negative numbers: two passes, each refused by the store.
+    h.reports.clear();
+    RunScript(h, {{121, {INT32_MAX - 1, 1, 0, Flags(0, 0, VAROP_RANGE), 5}}, {121, {V0, 1, 0, Flags(0, 0)}}});
+    EXPECT_EQ(h.reports.size(), 2u);
+    EXPECT_EQ(h.Var(V0), 1);
+}
+
+TEST(VariableOperationCommand, HugeRangeStopsAtTheFrameLimitWithOneRunawayReport)
+{
+    Harness h;
+    // 2^31 targets from 9,200,000 on: numbers that store nothing, so only
+    // the cost of the passes shows.
+    RunScript(h, {{121, {9200000, 1, 0, Flags(0, 0, VAROP_RANGE), INT32_MAX}}, {121, {V0, 1, 0, Flags(1, 0)}}});
+    ASSERT_EQ(h.reports.size(), 1u);
+    EXPECT_EQ(h.reports[0].line1, GetSystemMessage("1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"));
+    // The script went on with its next line after the pause.
+    EXPECT_EQ(h.Var(V0), 1);
+}
+
+TEST(VariableOperationCommand, IndirectionBelowTheVariablesIsReported)
+{
+    const struct {
+        int32_t flags;
+        const char* line1;
+    } cases[] = {
+        {Flags(0, 0, VAROP_INDIRECT_TARGET), "変数操作エラーD：999999以下の場所に格納しようとしました > %d"},
+        {Flags(0, 0, VAROP_INDIRECT_OPERAND1), "変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d"},
+        {Flags(0, 0, VAROP_INDIRECT_OPERAND2), "変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d"},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.SetVar(V1, 5);
+        // Operands 5 and V1 (holding 5): both indirect operands fail on 5.
+        const int32_t operand1 = (c.flags & VAROP_INDIRECT_OPERAND1) ? 5 : 8;
+        const int32_t operand2 = (c.flags & VAROP_INDIRECT_OPERAND2) ? 5 : 8;
+        RunScript(h, {{121, {V1, operand1, operand2, c.flags | VAROP_RANGE, 1}}});
+        ASSERT_EQ(h.reports.size(), 1u);
+        EXPECT_EQ(h.reports[0].line1, FormatSystemMessage(c.line1, 5));
+        EXPECT_EQ(h.reports[0].line3, "");
+        // Nothing is written, in this pass nor the next of the range.
+        EXPECT_EQ(h.Var(V1), 5);
+        EXPECT_EQ(h.Var(V2), 0);
+    }
+
+    Harness h;
+    h.SetVar(V1, V2);
+    RunScript(h, {{121, {V1, 8, 0, Flags(1, 0, VAROP_INDIRECT_TARGET)}}});
+    EXPECT_EQ(h.Var(V1), V2);
+    EXPECT_EQ(h.Var(V2), 8);
+}
+
+TEST(VariableOperationCommand, TextTargetsAppendOrReplace)
+{
+    Harness h;
+    h.SetText(S1, "abc");
+    h.SetText(S2, "def");
+    RunScript(h, {{121, {S1, 0, S2, Flags(1, 0)}}});
+    EXPECT_EQ(h.Text(S1), "abcdef");
+    RunScript(h, {{121, {S1, 0, S2, Flags(0, 0)}}});
+    EXPECT_EQ(h.Text(S1), "def");
+    // An operand that names no text adds nothing.
+    RunScript(h, {{121, {S1, 0, V1, Flags(1, 0)}}});
+    EXPECT_EQ(h.Text(S1), "def");
+    EXPECT_TRUE(h.reports.empty());
+
+    // A number for the left operand cannot go into a text.
+    RunScript(h, {{121, {S1, 12, S2, Flags(0, 0)}}});
+    ASSERT_EQ(h.reports.size(), 1u);
+    EXPECT_EQ(h.reports[0].line1, GetSystemMessage("エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"));
+    EXPECT_EQ(h.Text(S1), "def");
+}
+
+TEST(VariableOperationCommand, DatabaseTargetWritesOnlyCellsInsideTheNumbering)
+{
+    Harness h;
+    h.MakeDatabaseType(2, 3, 4);
+    RunScript(h, {{121, {VAROP_DATABASE_TARGET, 41, 1, Flags(0, 0), 2, 1, 2}}});
+    EXPECT_EQ(ChangeableDatabase.typeData[2].rows[1].numbers[2], 42);
+    EXPECT_TRUE(h.reports.empty());
+
+    // Item 100 of row 1 would be item 0 of row 2, row 10000 would be a row
+    // of type 3: such targets are reported and nothing changes.
+    const struct {
+        int32_t type, data, item;
+        int32_t reference;
+    } cases[] = {
+        {2, 1, 100, 1102000200},
+        {2, 10000, 0, 1103000000},
+        {-1, 1, 0, 1099000100},
+        {100, 0, 0, 1200000000},
+    };
+    for (const auto& c : cases) {
+        h.reports.clear();
+        RunScript(h, {{121, {VAROP_DATABASE_TARGET, 7, 0, Flags(0, 0), c.type, c.data, c.item}}});
+        ASSERT_EQ(h.reports.size(), 1u);
+        EXPECT_EQ(h.reports[0].line1,
+                  FormatSystemMessage("格納先 %d 代入値 %d  変数処理:エラー、代入できません", c.reference, 7));
+        EXPECT_EQ(ChangeableDatabase.typeData[2].rows[2].numbers[0], 0);
+        EXPECT_EQ(ChangeableDatabase.typeData[2].rows.size(), 4u);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // has no include guard and declares members only). A handler returns true
 // when its command is finished; the dispatcher's table says whether that
 // result ends the pass or the run goes straight on.
+//
+// Read the command through CurrentCommand(), Arg(i) and Text(i), and keep
+// no reference to it across a call that can replace lists (a start of the
+// next event, an import, a load): the list is resolved afresh each time.
 
 // Message and choice (codes 101, 102).
 bool CommandShowMessage();

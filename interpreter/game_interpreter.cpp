@@ -37,10 +37,12 @@ constexpr const char* ESCAPED_BACKSLASH = "\x01\x02\x01";
 // Newer games let an entry opened without its cancel option ignore Escape.
 constexpr int TEXT_ENTRY_NO_CANCEL_VERSION = 202;
 
+// Never destroyed: interpreters inside other globals outlive any static
+// object at exit and still deregister themselves.
 std::unordered_map<uint64_t, Game_Interpreter*>& Registry()
 {
-    static std::unordered_map<uint64_t, Game_Interpreter*> live;
-    return live;
+    static auto* live = new std::unordered_map<uint64_t, Game_Interpreter*>;
+    return *live;
 }
 
 uint64_t NextSerial()

@@ -8,9 +8,14 @@ void TextEntryService::Delete(int32_t) {}
 bool TextEntryService::IsOpen(int32_t) { return false; }
 
 namespace {
-TextEntryService defaultService;
-TextEntryService* current = &defaultService;
+// Never destroyed: interpreters destroyed at exit still ask it.
+TextEntryService& DefaultService()
+{
+    static auto* service = new TextEntryService;
+    return *service;
+}
+TextEntryService* current = nullptr;
 } // namespace
 
-TextEntryService& GetTextEntryService() { return *current; }
-void SetTextEntryService(TextEntryService* service) { current = service ? service : &defaultService; }
+TextEntryService& GetTextEntryService() { return current ? *current : DefaultService(); }
+void SetTextEntryService(TextEntryService* service) { current = service; }

@@ -209,6 +209,7 @@ void Harness::RunFrame()
     Start();
     FrameStartUs = clock.NowMicroseconds() - frameElapsedUs;
     GameMap.Update();
+    if (commandBudget > 0) CommandCounter = COMMANDS_PER_FRAME_LIMIT - commandBudget;
     SystemState.mainInterpreter.Update();
     for (ParallelCommonEventRunner& runner : GameMap.parallelCommonEvents) {
         runner.TestCommonEventCondition();

@@ -72,6 +72,9 @@ public:
     int64_t frameElapsedUs = 0;
     // Runs the fast-command pre-pass over the common events at Start.
     bool prepass = false;
+    // When above 0, each frame may run only this many commands before the
+    // runaway guard steps in (keeps endless scripts cheap in tests).
+    int32_t commandBudget = 0;
 
     // ---- Running ----
     // Sets the main interpreter up (autorun copies, pre-pass); the first

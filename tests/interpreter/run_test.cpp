@@ -345,6 +345,21 @@ TEST(LifeTest, DestroyedInterpreterIsNoLongerRunningNorARequester)
     // A later close releases nobody.
     ReleaseWindowRequester(MessageRequester);
 
+    // A parallel runner taken away while its message is open: the later
+    // close finds nobody to release.
+    h.SetCommonEvent(2, {{180, {50}}});
+    h.AddParallelCommonEvent(2);
+    h.RunFrame();
+    ParallelCommonEventRunner& runner = GameMap.parallelCommonEvents[0];
+    ASSERT_EQ(runner.Interpreters.size(), 1u);
+    runner.Interpreters.front().windowWait = true;
+    MessageRequester = runner.Interpreters.front().Serial();
+    CommonEventList[2].Trigger = 0x00;
+    runner.TestCommonEventCondition();
+    EXPECT_TRUE(runner.Interpreters.empty());
+    EXPECT_EQ(MessageRequester, 0u);
+    ReleaseWindowRequester(MessageRequester);
+
     // A move takes the serial along.
     Game_Interpreter a;
     const uint64_t aSerial = a.Serial();

@@ -515,3 +515,18 @@ TEST(VariableOperationCommand, DatabaseTargetWritesOnlyCellsInsideTheNumbering)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VariableOperationCommand, MissingArgumentsReadAsZero)
+{
+    // Damaged lists: a bare code, a database target without its operands, a
+    // range without its count. Each runs to the end of the list.
+    Harness h;
+    h.SetVar(V0, 3);
+    RunScript(h, {{121}, {121, {VAROP_DATABASE_TARGET}}, {121, {V0, 4, 0, Flags(1, 0, VAROP_RANGE)}}});
+    EXPECT_EQ(h.Var(V0), 7);
+    EXPECT_EQ(h.Var(V1), 0);
+}
+
+}  // namespace

@@ -54,10 +54,12 @@ TEST(InlineCommandsTest, StartEventFlagsAMapEvent)
     h.AddMapEvent(3, {Probe()});
     Game_Event& fading = h.AddMapEvent(4, {Probe()});
     fading.fadeEraseTotal = 10;
-    RunAs(h, 0, {{211, {3, 0}}, {211, {4, 0}}, {211, {3, 1}}, {211, {9, 0}}});
+    h.AddMapEvent(5, {}, 1);
+    h.AddMapEvent(6, {Probe()}).activePage = -1;
+    RunAs(h, 0, {{211, {3, 0}}, {211, {4, 0}}, {211, {3, 1}}, {211, {9, 0}}, {211, {5, 0}}, {211, {6, 0}}});
     // The main interpreter started event 3 as soon as it was idle.
     EXPECT_EQ(h.ProbeLines(), (std::vector<int32_t>{0}));
-    EXPECT_EQ(GameMap.events[1].startFlag, 0);
+    for (size_t e = 1; e < 4; ++e) EXPECT_EQ(GameMap.events[e].startFlag, 0) << e;
 }
 
 TEST(InlineCommandsTest, WaitAndClosingRequests)

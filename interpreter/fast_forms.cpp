@@ -12,6 +12,7 @@
 #include "interpreter/fast_form_codes.h"
 #include "interpreter/game_interpreter.h"
 #include "messages/system_message.h"
+#include "picture/display_state.h"
 
 namespace {
 
@@ -150,9 +151,7 @@ void RunDatabaseForm(const EventCommand& c, bool read)
     if (ApplyDatabaseOperator(op, p[2].Get(), source, result)) p[2].Set(result);
 }
 
-} // namespace
-
-void RunFastForm(Game_Interpreter& in, EventCommand& c)
+void RunOne(Game_Interpreter& in, EventCommand& c)
 {
     const int32_t code = c.Numbers.empty() ? 0 : c.Numbers[0];
     const std::vector<int32_t>& j = c.FastValues;
@@ -204,5 +203,51 @@ void RunFastForm(Game_Interpreter& in, EventCommand& c)
         return;
     default:
         return;
+    }
+}
+
+// The forms that may follow one another here without a trip through the
+// dispatcher: they never wait, end the run, show anything or change lists.
+bool RunsInLine(const EventCommand& c)
+{
+    const int32_t code = c.Numbers.empty() ? 0 : c.Numbers[0];
+    if (code >= FAST_VARIABLE_OPERATION && code <= FAST_DIVIDE_BY_DIFFERENCE) return true;
+    if (code >= FAST_NUMBER_BRANCH && code <= FAST_NUMBER_BRANCH + 6) return true;
+    switch (code) {
+    case FAST_SKIP_RUN:
+    case FAST_BREAK:
+    case FAST_CONTINUE:
+    case FAST_EMPTY_COUNTED_LOOP:
+    case FAST_ELSE:
+    case FAST_ENDLESS_LOOP_END:
+    case FAST_COUNTED_LOOP_END:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// A run of fast forms goes on here, command after command, exactly as the
+// dispatcher would take them: each counts once, the frame's limit and a
+// pending restart stop the run where the dispatcher would, and the running
+// line is published before each command. The dispatcher counts the last.
+void RunFastForm(Game_Interpreter& in, EventCommand& c)
+{
+    RunOne(in, c);
+    std::vector<EventCommand>* list = in.CommandList();
+    if (!list) return;
+    for (;;) {
+        if (CommandCounter + 1 >= COMMANDS_PER_FRAME_LIMIT || Display.RestartPending) return;
+        const int64_t next = int64_t{in.pc} + 1;
+        if (next < 0 || static_cast<size_t>(next) >= list->size()) return;
+        EventCommand& following = (*list)[static_cast<size_t>(next)];
+        if (!RunsInLine(following)) return;
+        CommandCounter += 1;
+        in.pc = static_cast<int32_t>(next);
+        in.currentLine = in.pc;
+        RunningLine = in.pc;
+        RunOne(in, following);
     }
 }

@@ -287,6 +287,43 @@ TEST(DifferentialTest, EveryScriptEndsTheSameWithAndWithoutThePrePass)
     for (int32_t code : wanted) EXPECT_TRUE(forms.count(code)) << "no script prepares " << code;
 }
 
+TEST(DifferentialTest, PreparedRunsStopAtTheFramesLimitOnTheSameCommand)
+{
+    // Prepared forms run on one after another without the dispatcher; the
+    // frame's command limit must still cut them off exactly where it cuts
+    // the plain run off.
+    struct End {
+        int32_t v1, v2, v3, pc;
+        size_t reports;
+        bool operator==(const End&) const = default;
+    };
+    End ends[2]{};
+    for (const bool prepass : {false, true}) {
+        SCOPED_TRACE(prepass);
+        Harness h;
+        h.prepass = prepass;
+        h.SetCommonEvent(0, {{170, {}, 0},
+                             {121, {V(1), 1, 0, 0x0100}, 1},
+                             {179, {3}, 1},
+                             {121, {V(2), 1, 0, 0x0100}, 2},
+                             {498, {}, 1},
+                             {121, {V(3), V(1), V(2), 0x0000}, 1},
+                             {498, {}, 0}});
+        h.Start();
+        h.Main().StartCommonEvent(GameMap.mapId, 0);
+        CommandCounter = COMMANDS_PER_FRAME_LIMIT - 1001;
+        h.Main().Update();
+        ends[prepass] = {h.Var(V(1)), h.Var(V(2)), h.Var(V(3)), h.Main().pc, h.reports.size()};
+    }
+    EXPECT_EQ(ends[1].v1, ends[0].v1);
+    EXPECT_EQ(ends[1].v2, ends[0].v2);
+    EXPECT_EQ(ends[1].v3, ends[0].v3);
+    EXPECT_EQ(ends[1].pc, ends[0].pc);
+    EXPECT_EQ(ends[0].reports, 1u);
+    EXPECT_EQ(ends[1].reports, 1u);
+    EXPECT_GT(ends[0].v2, 200);
+}
+
 // ---- Where prepared common events behave differently, on purpose ----
 
 TEST(DifferentialTest, PreparedArithmeticWrapsWhereThePlainOneIsLimited)

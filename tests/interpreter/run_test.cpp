@@ -324,6 +324,11 @@ TEST(LifeTest, CopiesAndMovesRelinkTheirChildren)
     // Growing the vector moves every child; grandchildren follow.
     d.children.reserve(100);
     EXPECT_EQ(d.children[0].children[0].parent, &d.children[0]);
+    // Taking over one's own child's state.
+    d = d.children[0];
+    ASSERT_EQ(d.children.size(), 1u);
+    EXPECT_EQ(d.children[0].parent, &d);
+    EXPECT_TRUE(d.children[0].children.empty());
 }
 
 TEST(LifeTest, DestroyedInterpreterIsNoLongerRunningNorARequester)

@@ -1,4 +1,0 @@
-// Stand-in until the prepared forms exist: a prepared form does nothing.
-#include "interpreter/fast_forms.h"
-
-void RunFastForm(Game_Interpreter&, EventCommand&) {}

@@ -1,0 +1,568 @@
+// Every fast form against the command it replaces: each script runs once
+// with the pre-pass and once without, and both runs must end with the same
+// variables, database, reports, loop stacks and end frame. The documented
+// places where prepared common events behave differently each have their
+// own test below.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/startup.h"
+#include "data/database.h"
+#include "data/variable_store.h"
+#include "interpreter/fast_form_codes.h"
+#include "map/game_map.h"
+#include "messages/system_message.h"
+#include "tests/interpreter/harness.h"
+
+namespace interpreter_test {
+namespace {
+
+constexpr int32_t V(int n) { return 2000000 + n; }
+constexpr int32_t SELF(int n) { return 1600000 + n; }
+// Changeable database type 0: cell (data d, item i).
+constexpr int32_t CELL(int d, int i) { return 1100000000 + d * 100 + i; }
+
+struct Script {
+    Script(const char* n, std::vector<std::vector<Cmd>> e, std::vector<std::pair<int32_t, int32_t>> p = {}, int32_t r = -1)
+        : name(n), events(std::move(e)), presets(std::move(p)), returnVariableOf1(r)
+    {
+    }
+    const char* name;
+    // Common events 0 (the one run), 1, ...
+    std::vector<std::vector<Cmd>> events;
+    // Variables set before the run: {reference, value}.
+    std::vector<std::pair<int32_t, int32_t>> presets;
+    int32_t returnVariableOf1;
+};
+
+struct Outcome {
+    std::vector<int32_t> variables;
+    std::vector<std::vector<int32_t>> selfVariables;
+    std::vector<std::vector<int32_t>> database;
+    std::vector<std::string> reports;
+    std::vector<int32_t> loopCounters;
+    int frames = 0;
+    bool ended = false;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o)
+{
+    out << "frames " << o.frames << (o.ended ? " ended" : " running") << " vars";
+    for (size_t i = 0; i < o.variables.size(); ++i) {
+        if (o.variables[i] != 0) out << " v" << i << "=" << o.variables[i];
+    }
+    for (const auto& r : o.reports) out << " [" << r << "]";
+    return out;
+}
+
+void Build(Harness& h, const Script& s)
+{
+    h.MakeDatabaseType(0, 3, 4);
+    for (size_t e = 0; e < s.events.size(); ++e) h.SetCommonEvent(static_cast<int>(e), s.events[e]);
+    if (s.events.size() > 1) CommonEventList[1].ReturnVariable = s.returnVariableOf1;
+    for (const auto& [reference, value] : s.presets) h.SetVar(reference, value);
+}
+
+Outcome Collect(Harness& h, bool ended)
+{
+    Outcome o;
+    o.ended = ended;
+    o.frames = h.frames;
+    for (int n = 0; n < 300; ++n) o.variables.push_back(h.Var(V(n)));
+    o.selfVariables = Variables.commonSelfNumbers;
+    for (const DatabaseRow& row : ChangeableDatabase.typeData[0].rows) o.database.push_back(row.numbers);
+    for (const Report& r : h.reports) o.reports.push_back(r.line1 + "|" + r.line2 + "|" + r.line3);
+    o.loopCounters = h.Main().loopCounters;
+    return o;
+}
+
+Outcome RunScript(const Script& s, bool prepass, std::set<int32_t>* formsSeen = nullptr)
+{
+    Harness h;
+    h.prepass = prepass;
+    Build(h, s);
+    h.Start();
+    if (formsSeen) {
+        for (const CommonEventData& event : CommonEventList) {
+            for (const EventCommand& c : event.Commands) {
+                const int32_t code = c.Numbers.empty() ? 0 : c.Numbers[0];
+                // Kept forms count by their code with a marker for "prepared".
+                formsSeen->insert(c.FastValues.empty() || code >= 1000 ? code : -code);
+            }
+        }
+    }
+    const bool ended = h.RunCommonEvent(0, 30);
+    return Collect(h, ended);
+}
+
+// A one-condition branch that records in `out` which way it went.
+std::vector<Cmd> Branch(int32_t left, int32_t right, int32_t flags, int32_t out, int indent = 0)
+{
+    return {
+        {111, {1, left, right, flags}, indent},
+        {401, {1}, indent},
+        {121, {out, 1, 0, 0x0000}, indent + 1},
+        {420, {0}, indent},
+        {121, {out, 2, 0, 0x0000}, indent + 1},
+        {499, {}, indent},
+    };
+}
+
+std::vector<Script> Corpus()
+{
+    std::vector<Script> corpus;
+    corpus.push_back({"comment runs and debug texts",
+                      {{{103, {}}, {103, {}}, {103, {}}, {121, {V(1), 5, 0, 0}}, {106, {}, 0, {"note"}}, {107, {}},
+                        {121, {V(2), 7, 0, 0}}, {103, {}}, {121, {V(3), 1, 0, 0}}}}});
+    corpus.push_back({"counted loop with continue and break",
+                      {{{121, {V(1), 0, 0, 0}},
+                        {179, {6}, 0},
+                        {121, {V(1), 1, 0, 0x0100}, 1},
+                        {111, {1, V(1), 2, 2}, 1},
+                        {401, {1}, 1},
+                        {176, {}, 2},
+                        {499, {}, 1},
+                        {121, {V(2), 10, 0, 0x0100}, 1},
+                        {111, {1, V(1), 4, 1}, 1},
+                        {401, {1}, 1},
+                        {171, {}, 2},
+                        {499, {}, 1},
+                        {498, {}, 0},
+                        {121, {V(3), V(1), V(2), 0}}}}});
+    corpus.push_back({"endless loop left by a break",
+                      {{{170, {}, 0},
+                        {121, {V(1), 3, 0, 0x0100}, 1},
+                        {111, {1, V(1), 20, 0}, 1},
+                        {401, {1}, 1},
+                        {171, {}, 2},
+                        {420, {0}, 1},
+                        {121, {V(2), 1, 0, 0x0100}, 2},
+                        {499, {}, 1},
+                        {498, {}, 0},
+                        {121, {V(3), 1, 0, 0}}}}});
+    corpus.push_back({"counted loops of zero",
+                      {{{179, {0}, 0}, {121, {V(1), 99, 0, 0}, 1}, {498, {}, 0},
+                        {179, {V(5)}, 0}, {121, {V(2), 99, 0, 0}, 1}, {498, {}, 0},
+                        {179, {-2}, 0}, {121, {V(3), 99, 0, 0}, 1}, {498, {}, 0},
+                        {121, {V(4), 1, 0, 0}}}},
+                      {{V(5), 0}}});
+    corpus.push_back({"loops that wait a frame per round",
+                      {{{179, {3}, 0}, {121, {V(1), 1, 0, 0x0100}, 1}, {180, {1}, 1}, {498, {}, 0},
+                        {170, {}, 0}, {180, {2}, 1}, {121, {V(2), 1, 0, 0x0100}, 1},
+                        {111, {1, V(2), 2, 1}, 1}, {401, {1}, 1}, {171, {}, 2}, {499, {}, 1}, {498, {}, 0}}}});
+
+    // Every operator of the one-condition branch, true and false, against a
+    // literal, a variable and a flagged large literal.
+    std::vector<Cmd> branches;
+    int out = 10;
+    for (int op = 0; op <= 7; ++op) {
+        for (int left : {3, 4, 5, 6}) {
+            branches.push_back({121, {V(1), left, 0, 0}});
+            auto b = Branch(V(1), 4, op, V(out++));
+            branches.insert(branches.end(), b.begin(), b.end());
+            b = Branch(V(1), V(2), op, V(out++));
+            branches.insert(branches.end(), b.begin(), b.end());
+        }
+    }
+    auto big = Branch(V(3), 2000000, 0x12, V(out++));
+    branches.insert(branches.end(), big.begin(), big.end());
+    corpus.push_back({"one-condition branches", {branches}, {{V(2), 4}, {V(3), 2000000}}});
+
+    corpus.push_back({"branches of several conditions in a loop",
+                      {{{179, {7}, 0},
+                        {121, {V(1), 1, 0, 0x0100}, 1},
+                        {111, {3, V(1), 5, 0, V(1), 3, 0, V(1), 1, 0}, 1},
+                        {401, {1}, 1}, {121, {V(11), 1, 0, 0x0100}, 2},
+                        {401, {2}, 1}, {121, {V(12), 1, 0, 0x0100}, 2},
+                        {401, {3}, 1}, {121, {V(13), 1, 0, 0x0100}, 2},
+                        {420, {0}, 1}, {121, {V(14), 1, 0, 0x0100}, 2},
+                        {499, {}, 1},
+                        {111, {2, V(1), 6, 2, V(1), 7, 0x12}, 1},
+                        {401, {1}, 1}, {121, {V(15), 1, 0, 0x0100}, 2},
+                        {401, {2}, 1}, {121, {V(16), 1, 0, 0x0100}, 2},
+                        {499, {}, 1},
+                        {498, {}, 0}}}});
+    corpus.push_back({"else lines of branches left plain",
+                      {{{111, {5, V(1), 1, 0, V(1), 2, 0, V(1), 3, 0, V(1), 4, 0, V(1), 5, 0}},
+                        {401, {1}}, {121, {V(2), 1, 0, 0}, 1},
+                        {420, {0}}, {121, {V(3), 1, 0, 0}, 1},
+                        {499, {}},
+                        {111, {1, 1100001, 0, 2}},  // a map self variable: no cell
+                        {401, {1}}, {121, {V(4), 1, 0, 0}, 1},
+                        {420, {0}}, {121, {V(5), 1, 0, 0}, 1},
+                        {499, {}}}}});
+
+    // The variable operation: every fast form, the two divisions by
+    // literals, and the kept prepared forms, on values that stay in range.
+    std::vector<Cmd> operations;
+    int target = 20;
+    for (int assign = 0; assign <= 11; ++assign) {
+        for (int calc = 0; calc <= 5; ++calc) {
+            if (assign == 9 && calc > 0) continue;
+            const int32_t flags = (assign << 8) | (calc << 12);
+            // Angles of points below the x axis differ on purpose (see below).
+            if (assign != 9) {
+                operations.push_back({121, {V(target), 7 + target, 0, 0}});
+                operations.push_back({121, {V(target++), V(1), V(2), flags}});
+            }
+            operations.push_back({121, {V(target), 3, 0, 0}});
+            operations.push_back({121, {V(target++), V(1), 0, flags}});
+        }
+    }
+    operations.push_back({121, {V(1), 3, 4, 0x0400}});
+    operations.push_back({121, {V(2), 3, 4, 0x1400}});
+    operations.push_back({121, {V(3), 3, -3, 0x0400}});
+    operations.push_back({121, {V(4), V(5), 0, 0x0400}});   // /= 0
+    operations.push_back({121, {V(6), V(5), 0, 0x0500}});   // mod= 0
+    operations.push_back({121, {V(7), V(8), V(5), 0x3000}});  // a / 0
+    operations.push_back({121, {V(9), V(8), V(5), 0x4000}});  // a mod 0
+    corpus.push_back({"variable operations", {operations}, {{V(1), 37}, {V(2), -5}, {V(5), 0}, {V(8), -41}}});
+
+    corpus.push_back({"self variables, database cells and a call",
+                      {{{121, {SELF(1), 6, 0, 0}},
+                        {121, {SELF(2), SELF(1), 4, 0x2000}},
+                        {210, {500001, 0x1000002, 10, 20, V(9)}},
+                        {121, {CELL(1, 2), V(9), 0, 0x0100}},
+                        {121, {V(10), CELL(1, 2), SELF(2), 0x0000}},
+                        {121, {15000003, 15000102, 0, 0}}},
+                       {{121, {SELF(2), SELF(0), SELF(1), 0x2000}}, {121, {SELF(2), 1, 0, 0x0100}}}},
+                      {},
+                      2});
+    corpus.push_back({"labels across loops",
+                      {{{121, {V(1), 0, 0, 0}},
+                        {170, {}, 0},
+                        {179, {3}, 1},
+                        {121, {V(1), 1, 0, 0x0100}, 2},
+                        {111, {1, V(1), 5, 0}, 2},
+                        {401, {1}, 2},
+                        {213, {}, 3, {"out"}},
+                        {499, {}, 2},
+                        {498, {}, 1},
+                        {498, {}, 0},
+                        {212, {}, 0, {"out"}},
+                        {121, {V(2), V(1), 0, 0}},
+                        {179, {2}, 0},
+                        {212, {}, 1, {"again"}},
+                        {121, {V(3), 1, 0, 0x0100}, 1},
+                        {498, {}, 0},
+                        {111, {1, V(3), 10, 4}, 0},
+                        {401, {1}, 0},
+                        {213, {}, 1, {"again"}},
+                        {499, {}, 0},
+                        {213, {}, 0, {"twice"}},
+                        {121, {V(4), 1, 0, 0}},
+                        {212, {}, 0, {"twice"}},
+                        {121, {V(5), 1, 0, 0x0100}},
+                        {111, {1, V(5), 3, 4}, 0},
+                        {401, {1}, 0},
+                        {213, {}, 1, {"twice"}},
+                        {499, {}, 0},
+                        {212, {}, 0, {"twice"}},
+                        {121, {V(6), 1, 0, 0x0100}}}}});
+    return corpus;
+}
+
+TEST(DifferentialTest, EveryScriptEndsTheSameWithAndWithoutThePrePass)
+{
+    std::set<int32_t> forms;
+    for (const Script& s : Corpus()) {
+        SCOPED_TRACE(s.name);
+        const Outcome plain = RunScript(s, false);
+        const Outcome fast = RunScript(s, true, &forms);
+        EXPECT_TRUE(plain.ended);
+        EXPECT_EQ(fast, plain);
+    }
+    // The corpus reaches every fast form (and the kept forms, counted
+    // negative, that carry prepared data).
+    std::vector<int32_t> wanted = {103000, 171000, 176000, 179000, 420000, 498000, 498001, 210040, 210041,
+                                   -111, -121, -213, -401, -420};
+    for (int op = 0; op <= 6; ++op) wanted.push_back(111000 + op);
+    for (int assign = 0; assign <= 3; ++assign) {
+        for (int calc = 0; calc <= 2; ++calc) wanted.push_back(210000 + 10 * assign + calc);
+    }
+    for (int32_t code : wanted) EXPECT_TRUE(forms.count(code)) << "no script prepares " << code;
+}
+
+// ---- Where prepared common events behave differently, on purpose ----
+
+TEST(DifferentialTest, PreparedArithmeticWrapsWhereThePlainOneIsLimited)
+{
+    const Script s{"overflow",
+                   {{{121, {V(1), V(2), V(3), 0x0000}}, {121, {V(4), V(2), V(3), 0x0100}}, {121, {V(5), V(2), 2, 0x2000}}}},
+                   {{V(2), 1500000000}, {V(3), 1000000000}, {V(4), 1500000000}}};
+    const Outcome plain = RunScript(s, false);
+    const Outcome fast = RunScript(s, true);
+    EXPECT_EQ(plain.variables[1], 2000000000);
+    EXPECT_EQ(fast.variables[1], -1794967296);
+    EXPECT_EQ(plain.variables[4], 2000000000);
+    EXPECT_EQ(fast.variables[4], static_cast<int32_t>(1500000000u + 2500000000u));
+    EXPECT_EQ(plain.variables[5], 2000000000);
+    EXPECT_EQ(fast.variables[5], -1294967296);
+}
+
+TEST(DifferentialTest, PreparedEndlessLoopsNeverRunOutOfRounds)
+{
+    // An endless loop ends on its own after 2,000,000,001 rounds only when
+    // unprepared; the test starts it with its rounds nearly used up.
+    for (const bool prepass : {false, true}) {
+        SCOPED_TRACE(prepass);
+        Harness h;
+        h.prepass = prepass;
+        h.SetCommonEvent(0, {{170, {}, 0}, {121, {V(1), 1, 0, 0x0100}, 1}, {180, {1}, 1}, {498, {}, 0},
+                             {121, {V(2), 1, 0, 0}}});
+        h.Start();
+        BookedCommonEventId = 0;
+        h.RunFrame();
+        ASSERT_EQ(h.Main().loopCounters.size(), 1u);
+        h.Main().loopCounters.back() = 0;
+        h.RunFrames(4);
+        EXPECT_EQ(h.Var(V(2)), prepass ? 0 : 1);
+        EXPECT_EQ(h.Main().IsRunning(), prepass);
+    }
+}
+
+TEST(DifferentialTest, PreparedAnglesOfNegativeFractionsComeOutOneTenthLower)
+{
+    const Script s{"angles", {{{121, {V(1), 100, -1, 0x0900}}, {121, {V(2), 0, -100, 0x0900}},
+                               {121, {V(3), -100, 0, 0x0900}}}}};
+    const Outcome plain = RunScript(s, false);
+    const Outcome fast = RunScript(s, true);
+    EXPECT_EQ(plain.variables[1], 3595);
+    EXPECT_EQ(fast.variables[1], 3594);
+    EXPECT_EQ(plain.variables[2], 2700);
+    EXPECT_EQ(fast.variables[2], 2699);
+    EXPECT_EQ(plain.variables[3], fast.variables[3]);  // whole tenths agree
+}
+
+TEST(DifferentialTest, MessageBoxLinesInsideSkippedRunsAreNeverRun)
+{
+    // A lone "MessageBox:" debug text keeps its code and runs; inside a run
+    // of comment lines the run is jumped over whole, the message box with it.
+    int32_t dispatched[2] = {0, 0};
+    for (const bool prepass : {false, true}) {
+        SCOPED_TRACE(prepass);
+        Harness h;
+        h.prepass = prepass;
+        h.SetCommonEvent(0, {{103, {}}, {106, {}, 0, {"MessageBox:hi"}}, {103, {}}, {180, {1}},
+                             {106, {}, 0, {"MessageBox:alone"}}, {180, {1}}});
+        h.Start();
+        const auto& list = CommonEventList[0].Commands;
+        EXPECT_EQ(list[0].Numbers[0], prepass ? 103000 : 103);
+        EXPECT_EQ(list[1].Numbers[0], 106);
+        EXPECT_EQ(list[4].Numbers[0], 106);
+        BookedCommonEventId = 0;
+        h.RunFrame();
+        dispatched[prepass] = CommandCounter;
+    }
+    // The three lines before the wait cost one jump when prepared.
+    EXPECT_EQ(dispatched[0] - dispatched[1], 2);
+}
+
+// Restores the system database and the name maps that a test replaced.
+struct SystemDatabaseScope {
+    ~SystemDatabaseScope()
+    {
+        SystemDatabase = Database();
+        BuildDatabaseNameMaps();
+    }
+};
+
+TEST(DifferentialTest, PreparedDatabaseNamesStayAsFirstFound)
+{
+    SystemDatabaseScope scope;
+    Harness h;
+    h.prepass = true;
+    SystemDatabase = Database();
+    SystemDatabase.kind = DATABASE_KIND_SYSTEM;
+    DatabaseTypeData type;
+    type.itemCodes = {1000};
+    type.rows = {DatabaseRow{{100}, {}}, DatabaseRow{{200}, {}}};
+    DatabaseTypeDef def;
+    def.name = "Rules";
+    def.itemNames = {"value"};
+    def.itemDefaults = {0};
+    def.dataNames = {"slow", "fast"};
+    SystemDatabase.typeData = {type};
+    SystemDatabase.typeDefs = {def};
+    BuildDatabaseNameMaps();
+    // Read item "value" of row "fast" of type "Rules" of the system database.
+    h.SetCommonEvent(0, {{250, {0, 0, 0, 0x71100, V(1)}, 0, {"", "Rules", "fast", "value"}}, {180, {1}},
+                         {250, {0, 0, 0, 0x71100, V(2)}, 0, {"", "Rules", "fast", "value"}}});
+    h.Start();
+    EXPECT_EQ(CommonEventList[0].Commands[0].Numbers[0], 250101);
+    BookedCommonEventId = 0;
+    h.RunFrame();
+    EXPECT_EQ(h.Var(V(1)), 200);
+    // The rows' names change places; the prepared command keeps row 1.
+    SystemDatabase.typeDefs[0].dataNames = {"fast", "slow"};
+    BuildDatabaseNameMaps();
+    h.RunFrames(2);
+    EXPECT_EQ(h.Var(V(2)), 200);
+}
+
+// The database command has no plain handler yet; its fast forms are checked
+// against the cells they must leave.
+TEST(DifferentialTest, DatabaseFormsChangeTheCellTheyName)
+{
+    struct Case {
+        const char* name;
+        int32_t flags;  // operator and direction
+        int32_t data;
+        int32_t cellBefore;
+        int32_t variableBefore;
+        int32_t cellAfter;
+        int32_t variableAfter;
+        int rowsAfter;
+    };
+    const std::vector<Case> cases = {
+        {"write =", 0x00, 1, 5, 9, 9, 9, 4},
+        {"write +=", 0x10, 1, 5, 9, 14, 9, 4},
+        {"write -=", 0x20, 1, 5, 9, -4, 9, 4},
+        {"write *=", 0x30, 1, 5, 9, 45, 9, 4},
+        {"write /=", 0x40, 1, 50, 9, 5, 9, 4},
+        {"write /= 0 leaves the cell", 0x40, 1, 50, 0, 50, 0, 4},
+        {"write mod=", 0x50, 1, 50, 9, 5, 9, 4},
+        {"write mod= 0 stores 1", 0x50, 1, 50, 0, 1, 0, 4},
+        {"write max", 0x60, 1, 5, 9, 9, 9, 4},
+        {"write min", 0x70, 1, 5, 9, 5, 9, 4},
+        {"write beyond the rows grows them", 0x00, 6, 0, 9, 9, 9, 7},
+        {"read =", 0x1000, 1, 5, 9, 5, 5, 4},
+        {"read +=", 0x1010, 1, 5, 9, 5, 14, 4},
+        {"read mod= 0 stores 1", 0x1050, 1, 0, 9, 0, 1, 4},
+        {"read beyond the rows gives the default", 0x1000, 6, 0, 9, 0, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.prepass = true;
+        h.MakeDatabaseType(0, 3, 4);
+        ChangeableDatabase.typeDefs[0].itemDefaults = {0, 3, 0};
+        if (c.data < 4) ChangeableDatabase.typeData[0].rows[static_cast<size_t>(c.data)].numbers[1] = c.cellBefore;
+        h.SetVar(V(1), c.variableBefore);
+        h.SetVar(V(2), c.data);
+        h.SetCommonEvent(0, {{250, {0, V(2), 1, c.flags, V(1)}}});
+        ASSERT_TRUE(h.RunCommonEvent(0));
+        EXPECT_EQ(CommonEventList[0].Commands[0].Numbers[0], (c.flags & 0x1000) ? 250101 : 250100);
+        EXPECT_EQ(h.Var(V(1)), c.variableAfter);
+        ASSERT_EQ(ChangeableDatabase.GetDataCount(0), c.rowsAfter);
+        if (c.data < c.rowsAfter) {
+            EXPECT_EQ(ChangeableDatabase.typeData[0].rows[static_cast<size_t>(c.data)].numbers[1], c.cellAfter);
+        }
+        EXPECT_TRUE(h.reports.empty());
+    }
+}
+
+TEST(DifferentialTest, DatabaseFormsReportANegativeDataNumber)
+{
+    Harness h;
+    h.prepass = true;
+    h.MakeDatabaseType(0, 3, 4);
+    h.SetVar(V(2), -4);
+    h.SetCommonEvent(0, {{250, {0, V(2), 1, 0x1000, V(1)}}, {250, {0, V(2), 1, 0x0000, V(1)}}});
+    ASSERT_TRUE(h.RunCommonEvent(0));
+    ASSERT_EQ(h.reports.size(), 2u);
+    EXPECT_EQ(h.reports[0].line1, FormatText(GetSystemMessage("DB操作：データ番号がマイナスです！ => データ %d"), -4));
+    EXPECT_EQ(ChangeableDatabase.GetDataCount(0), 4);
+}
+
+TEST(DifferentialTest, DatabaseWritesNeverGrowATypePastTheRowLimit)
+{
+    Harness h;
+    h.prepass = true;
+    h.MakeDatabaseType(0, 3, 4);
+    h.SetVar(V(2), 10000);
+    h.SetVar(V(1), 5);
+    h.SetCommonEvent(0, {{250, {0, V(2), 1, 0x0000, V(1)}}});
+    ASSERT_EQ(CommonEventList[0].Commands[0].Numbers[0], 250);
+    h.Start();
+    ASSERT_EQ(CommonEventList[0].Commands[0].Numbers[0], 250100);
+    ASSERT_TRUE(h.RunCommonEvent(0));
+    EXPECT_EQ(ChangeableDatabase.GetDataCount(0), 4);
+}
+
+// ---- Storage that moves under a prepared run ----
+
+TEST(DifferentialTest, PreparedReadsStayCorrectAfterRowsGrowOrShrink)
+{
+    Harness h;
+    h.prepass = true;
+    h.MakeDatabaseType(0, 3, 4);
+    // Each frame: cell (2, 1) into v1, then v1 + 1 into cell (2, 2).
+    h.SetCommonEvent(0, {{170, {}, 0},
+                         {250, {0, 2, 1, 0x1000, V(1)}, 1},
+                         {121, {CELL(2, 2), V(1), 1, 0}, 1},
+                         {180, {1}, 1},
+                         {498, {}, 0}});
+    h.Start();
+    ASSERT_EQ(CommonEventList[0].Commands[1].Numbers[0], 250101);
+    ASSERT_EQ(CommonEventList[0].Commands[2].Numbers[0], 210000);
+    BookedCommonEventId = 0;
+    int32_t value = 10;
+    for (const int rows : {4, 9000, 3, 1, 2000, 3}) {
+        SCOPED_TRACE(rows);
+        ChangeableDatabase.SetDataCount(0, rows);
+        if (ChangeableDatabase.GetDataCount(0) > 2) ChangeableDatabase.typeData[0].rows[2].numbers[1] = ++value;
+        h.RunFrame();
+        const int32_t expected = rows > 2 ? value : 0;
+        EXPECT_EQ(h.Var(V(1)), expected);
+        // A write to a row that is gone grows the rows back, as a plain write does.
+        ASSERT_GT(ChangeableDatabase.GetDataCount(0), 2);
+        EXPECT_EQ(ChangeableDatabase.typeData[0].rows[2].numbers[2], expected + 1);
+    }
+}
+
+TEST(DifferentialTest, AShorterCommonEventListReloadedUnderARunEndsIt)
+{
+    const std::vector<Cmd> loop = {{179, {50}, 0}, {121, {V(1), 1, 0, 0x0100}, 1}, {103, {}, 1}, {103, {}, 1},
+                                   {180, {1}, 1}, {498, {}, 0}};
+    // Runs the event's own list in place, as parallel runners and calls do
+    // (the main interpreter runs a copy).
+    Harness h;
+    h.prepass = true;
+    h.SetCommonEvent(3, loop);
+    h.Start();
+    h.Main().StartCommonEvent(GameMap.mapId, 3);
+    h.RunFrames(3);
+    ASSERT_TRUE(h.Main().IsRunning());
+    // The reload brings a shorter list for the running event.
+    CommonEventList[3].Commands = MakeCommands({{121, {V(2), 1, 0, 0}}});
+    Variables.PrecompileCommonEvents();
+    h.RunFrames(2);
+    EXPECT_FALSE(h.Main().IsRunning());
+    EXPECT_EQ(h.Var(V(2)), 0);
+
+    // And one without the running event at all.
+    CommonEventList[3].Commands = MakeCommands(loop);
+    Variables.PrecompileCommonEvents();
+    h.Main().StartCommonEvent(GameMap.mapId, 3);
+    h.RunFrames(3);
+    ASSERT_TRUE(h.Main().IsRunning());
+    CommonEventList.Resize(2);
+    Variables.PrecompileCommonEvents();
+    h.RunFrames(2);
+    EXPECT_FALSE(h.Main().IsRunning());
+}
+
+TEST(DifferentialTest, FastFormCodesWithoutPreparedDataDoNothing)
+{
+    // Codes of fast forms stored in a file, or in a map event (never
+    // prepared), carry no jump lines or operands.
+    std::vector<Cmd> table;
+    for (int32_t code : {103000, 111000, 111006, 171000, 176000, 179000, 210000, 210032, 210040, 210041, 250100, 250101,
+                         420000, 498000, 498001}) {
+        table.push_back({code, {V(1), 5, 0, 0}});
+    }
+    table.push_back({121, {V(2), 1, 0, 0}});
+    Harness h;
+    h.SetCommonEvent(0, table);
+    ASSERT_TRUE(h.RunCommonEvent(0));
+    EXPECT_EQ(h.Var(V(1)), 0);
+    EXPECT_EQ(h.Var(V(2)), 1);
+}
+
+} // namespace
+} // namespace interpreter_test

@@ -95,18 +95,17 @@ Game_Interpreter::Game_Interpreter(const Game_Interpreter& other) : serial(NextS
 Game_Interpreter& Game_Interpreter::operator=(const Game_Interpreter& other)
 {
     if (this == &other) return *this;
+    // Copied first: `other` may live among this one's own children.
+    Game_Interpreter copy(other);
     const int32_t ownHandle = textInputHandle;
-    CopyFields(other);
+    MoveFields(copy);
     textInputHandle = ownHandle;
     return *this;
 }
 
 Game_Interpreter::Game_Interpreter(Game_Interpreter&& other) noexcept : serial(other.serial)
 {
-    CopyFields(other);
-    children = std::move(other.children);
-    ownCommands = std::move(other.ownCommands);
-    RelinkChildren();
+    MoveFields(other);
     other.textInputHandle = 0;
     other.serial = NextSerial();
     Registry()[serial] = this;
@@ -119,10 +118,7 @@ Game_Interpreter& Game_Interpreter::operator=(Game_Interpreter&& other) noexcept
     if (this == &other) return *this;
     // An entry this one owned is replaced; its text goes nowhere.
     if (textInputHandle != 0) GetTextEntryService().Delete(textInputHandle);
-    CopyFields(other);
-    children = std::move(other.children);
-    ownCommands = std::move(other.ownCommands);
-    RelinkChildren();
+    MoveFields(other);
     other.textInputHandle = 0;
     std::swap(serial, other.serial);
     Registry()[serial] = this;
@@ -147,7 +143,7 @@ Game_Interpreter::~Game_Interpreter()
     if (ChoiceRequester == serial) ChoiceRequester = 0;
 }
 
-void Game_Interpreter::CopyFields(const Game_Interpreter& other)
+void Game_Interpreter::CopyScalars(const Game_Interpreter& other)
 {
     isMain = other.isMain;
     callDepth = other.callDepth;
@@ -159,19 +155,13 @@ void Game_Interpreter::CopyFields(const Game_Interpreter& other)
     mapEventId = other.mapEventId;
     commonEventId = other.commonEventId;
     waitFrames = other.waitFrames;
-    children = other.children;
     parent = other.parent;
     branchState = other.branchState;
     commands = other.commands;
-    ownCommands = other.ownCommands;
-    autorunCommonEvents = other.autorunCommonEvents;
-    loopIndents = other.loopIndents;
-    loopCounters = other.loopCounters;
     lastKeyboardCode = other.lastKeyboardCode;
     lastPadCode = other.lastPadCode;
     textInputHandle = other.textInputHandle;
     textInputTarget = other.textInputTarget;
-    textInputText = other.textInputText;
     textInputNoCancel = other.textInputNoCancel;
     singleKeyCode = other.singleKeyCode;
     downloadWait = other.downloadWait;
@@ -180,6 +170,29 @@ void Game_Interpreter::CopyFields(const Game_Interpreter& other)
     returnSource = other.returnSource;
     scrollWait = other.scrollWait;
     currentLine = other.currentLine;
+}
+
+void Game_Interpreter::CopyFields(const Game_Interpreter& other)
+{
+    CopyScalars(other);
+    children = other.children;
+    ownCommands = other.ownCommands;
+    autorunCommonEvents = other.autorunCommonEvents;
+    loopIndents = other.loopIndents;
+    loopCounters = other.loopCounters;
+    textInputText = other.textInputText;
+    RelinkChildren();
+}
+
+void Game_Interpreter::MoveFields(Game_Interpreter& other) noexcept
+{
+    CopyScalars(other);
+    children = std::move(other.children);
+    ownCommands = std::move(other.ownCommands);
+    autorunCommonEvents = std::move(other.autorunCommonEvents);
+    loopIndents = std::move(other.loopIndents);
+    loopCounters = std::move(other.loopCounters);
+    textInputText = std::move(other.textInputText);
     RelinkChildren();
 }
 

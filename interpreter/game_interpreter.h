@@ -146,7 +146,9 @@ public:
     void TraceWrite(int32_t absolute, const std::string& valueText);
 
 private:
+    void CopyScalars(const Game_Interpreter& other);
     void CopyFields(const Game_Interpreter& other);
+    void MoveFields(Game_Interpreter& other) noexcept;
     void RelinkChildren();
 
     uint64_t serial = 0;

@@ -206,6 +206,24 @@ TEST(RunTest, ShorterCommonEventListUnderARunEndsIt)
     EXPECT_TRUE(h.ProbeLines().empty());
 }
 
+TEST(RunTest, MapEventPageRunEndsWhenItsEventOrMapGoes)
+{
+    for (const int change : {0, 1, 2}) {
+        Harness h;
+        h.AddMapEvent(6, {{180, {5}}, Probe()});
+        Game_Interpreter in;
+        in.StartMapEventPage(1, 6, -1);
+        in.Update();
+        ASSERT_TRUE(in.IsRunning());
+        if (change == 1) GameMap.data.Events.clear();
+        if (change == 2) GameMap.mapId = 2;
+        in.waitFrames = 0;
+        in.Update();
+        EXPECT_EQ(h.ProbeLines().size(), change == 0 ? 1u : 0u) << change;
+        EXPECT_FALSE(in.IsRunning()) << change;
+    }
+}
+
 class FakeEntry : public TextEntryService {
 public:
     FakeEntry() { SetTextEntryService(this); }
@@ -324,6 +342,11 @@ TEST(LifeTest, CopiesAndMovesRelinkTheirChildren)
     // Growing the vector moves every child; grandchildren follow.
     d.children.reserve(100);
     EXPECT_EQ(d.children[0].children[0].parent, &d.children[0]);
+    // Taking over one's own child's state.
+    d = d.children[0];
+    ASSERT_EQ(d.children.size(), 1u);
+    EXPECT_EQ(d.children[0].parent, &d);
+    EXPECT_TRUE(d.children[0].children.empty());
 }
 
 TEST(LifeTest, DestroyedInterpreterIsNoLongerRunningNorARequester)

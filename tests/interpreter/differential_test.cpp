@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "core/startup.h"
+#include "data/data_read_buffer.h"
 #include "data/database.h"
 #include "data/variable_store.h"
 #include "interpreter/fast_form_codes.h"
 #include "map/game_map.h"
 #include "messages/system_message.h"
 #include "tests/interpreter/harness.h"
+#include "tools/gamekit/data_files.h"
 
 namespace interpreter_test {
 namespace {
@@ -582,6 +584,41 @@ TEST(DifferentialTest, AShorterCommonEventListReloadedUnderARunEndsIt)
     Variables.PrecompileCommonEvents();
     h.RunFrames(2);
     EXPECT_FALSE(h.Main().IsRunning());
+}
+
+TEST(DifferentialTest, AShorterCommonEventFileLoadedUnderAParallelRunEndsIt)
+{
+    // The game's data reload: CommonEvent.dat read again, with fewer events
+    // and a shorter list, then prepared again, while a parallel common
+    // event runs its list in place.
+    Harness h;
+    h.prepass = true;
+    h.SetCommonEvent(2, {{170, {}, 0}, {121, {V(1), 1, 0, 0x0100}, 1}, {103, {}, 1}, {103, {}, 1},
+                         {180, {1}, 1}, {498, {}, 0}});
+    h.AddParallelCommonEvent(2);
+    h.RunFrames(4);
+    ASSERT_GT(h.Var(V(1)), 0);
+    std::vector<CommonEventData> events(3);
+    events[2].Commands = MakeCommands({{121, {V(2), 1, 0, 0}}});
+    events[2].Trigger = 0x03;
+    DataReadBuffer in;
+    in.LoadBytes(gamekit::WriteCommonEventDat(events));
+    ASSERT_EQ(LoadCommonEventsFromImage(in, CommonEventList, "Data/BasicData/CommonEvent.dat"), 1);
+    Variables.PrecompileCommonEvents();
+    h.RunFrames(2);
+    EXPECT_EQ(h.Var(V(2)), 1);  // ended, started again on the new list
+    ASSERT_FALSE(GameMap.parallelCommonEvents.empty());
+
+    // Now the event is gone altogether.
+    events.resize(2);
+    in.LoadBytes(gamekit::WriteCommonEventDat(events));
+    ASSERT_EQ(LoadCommonEventsFromImage(in, CommonEventList, "Data/BasicData/CommonEvent.dat"), 1);
+    Variables.PrecompileCommonEvents();
+    h.RunFrames(2);
+    EXPECT_EQ(CommonEventList.size(), 2u);
+    for (const Game_Interpreter& runner : GameMap.parallelCommonEvents.front().Interpreters) {
+        EXPECT_FALSE(runner.IsRunning());
+    }
 }
 
 TEST(DifferentialTest, FastFormCodesWithoutPreparedDataDoNothing)

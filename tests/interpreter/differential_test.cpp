@@ -331,8 +331,9 @@ TEST(DifferentialTest, PreparedRunsStopAtTheFramesLimitOnTheSameCommand)
 TEST(DifferentialTest, PreparedArithmeticWrapsWhereThePlainOneIsLimited)
 {
     const Script s{"overflow",
-                   {{{121, {V(1), V(2), V(3), 0x0000}}, {121, {V(4), V(2), V(3), 0x0100}}, {121, {V(5), V(2), 2, 0x2000}}}},
-                   {{V(2), 1500000000}, {V(3), 1000000000}, {V(4), 1500000000}}};
+                   {{{121, {V(1), V(2), V(3), 0x0000}}, {121, {V(4), V(2), V(3), 0x0100}}, {121, {V(5), V(2), 2, 0x2000}},
+                     {121, {V(6), 3, -4, 0x0400}}}},
+                   {{V(2), 1500000000}, {V(3), 1000000000}, {V(4), 1500000000}, {V(6), INT32_MIN}}};
     const Outcome plain = RunScript(s, false);
     const Outcome fast = RunScript(s, true);
     EXPECT_EQ(plain.variables[1], 2000000000);
@@ -341,6 +342,9 @@ TEST(DifferentialTest, PreparedArithmeticWrapsWhereThePlainOneIsLimited)
     EXPECT_EQ(fast.variables[4], static_cast<int32_t>(1500000000u + 2500000000u));
     EXPECT_EQ(plain.variables[5], 2000000000);
     EXPECT_EQ(fast.variables[5], -1294967296);
+    // INT_MIN / (3 + -4)
+    EXPECT_EQ(plain.variables[6], 2000000000);
+    EXPECT_EQ(fast.variables[6], INT32_MIN);
 }
 
 TEST(DifferentialTest, PreparedEndlessLoopsNeverRunOutOfRounds)
@@ -469,6 +473,9 @@ TEST(DifferentialTest, DatabaseFormsChangeTheCellTheyName)
         {"write max", 0x60, 1, 5, 9, 9, 9, 4},
         {"write min", 0x70, 1, 5, 9, 5, 9, 4},
         {"write beyond the rows grows them", 0x00, 6, 0, 9, 9, 9, 7},
+        {"write /= -1 wraps", 0x40, 1, INT32_MIN, -1, INT32_MIN, -1, 4},
+        {"write mod= -1", 0x50, 1, INT32_MIN, -1, 0, -1, 4},
+        {"write *= wraps", 0x30, 1, 65536, 65536, 0, 65536, 4},
         {"read =", 0x1000, 1, 5, 9, 5, 5, 4},
         {"read +=", 0x1010, 1, 5, 9, 5, 14, 4},
         {"read mod= 0 stores 1", 0x1050, 1, 0, 9, 0, 1, 4},

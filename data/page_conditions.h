@@ -6,6 +6,7 @@ class EventPage;
 
 bool TestPageConditions(const EventPage& page, int32_t eventId);
 
-// The comparison operators of page and start conditions (the high nibble of
-// a flag byte); 7-15 never hold.
+// The comparison operators shared by page and start conditions and the
+// number branch (the high nibble of a flag byte in the conditions, the low
+// nibble in the branch); 7-15 never hold.
 bool CompareCondition(int op, int32_t left, int32_t right);

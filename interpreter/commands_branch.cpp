@@ -2,6 +2,7 @@
 // in the branch state of their indent; the case lines that follow enter the
 // matching body. A number branch prepared by the pre-pass jumps straight
 // into its body instead.
+#include "data/page_conditions.h"
 #include "files/escaped_text.h"
 #include "interpreter/game_interpreter.h"
 #include "text/text_codes.h"
@@ -13,20 +14,6 @@ constexpr size_t PREPARED_OPERATORS = 2;
 constexpr size_t PREPARED_CASE_LINES = 6;
 constexpr size_t PREPARED_ELSE_LINE = 10;
 constexpr int MAX_PREPARED_CONDITIONS = 4;
-
-bool NumberHolds(int32_t op, int32_t l, int32_t r)
-{
-    switch (op) {
-    case 0: return l > r;
-    case 1: return l >= r;
-    case 2: return l == r;
-    case 3: return l <= r;
-    case 4: return l < r;
-    case 5: return l != r;
-    case 6: return (l & r) == r;
-    default: return false;
-    }
-}
 
 bool StringHolds(uint32_t op, const std::string& l, const std::string& r)
 {
@@ -61,7 +48,7 @@ bool Game_Interpreter::CommandNumberBranch()
             const int32_t flags = Arg(base + 2);
             const int32_t l = ReadOperand(Arg(base));
             const int32_t r = (flags & LITERAL_RIGHT) ? Arg(base + 1) : ReadOperand(Arg(base + 1));
-            if (NumberHolds(FastValue(*c, PREPARED_OPERATORS + static_cast<size_t>(k)), l, r)) {
+            if (CompareCondition(FastValue(*c, PREPARED_OPERATORS + static_cast<size_t>(k)), l, r)) {
                 pc = FastValue(*c, PREPARED_CASE_LINES + static_cast<size_t>(k));
                 return true;
             }
@@ -76,7 +63,7 @@ bool Game_Interpreter::CommandNumberBranch()
         const int32_t flags = Arg(base + 2);
         const int32_t l = ReadOperand(Arg(base));
         const int32_t r = (flags & LITERAL_RIGHT) ? Arg(base + 1) : ReadOperand(Arg(base + 1));
-        if (NumberHolds(flags & 15, l, r)) {
+        if (CompareCondition(flags & 15, l, r)) {
             result = i + 1;
             break;
         }

@@ -9,6 +9,7 @@
 #include "core/error_message.h"
 #include "data/database.h"
 #include "data/fast_operand.h"
+#include "data/page_conditions.h"
 #include "interpreter/fast_form_codes.h"
 #include "interpreter/game_interpreter.h"
 #include "messages/system_message.h"
@@ -24,20 +25,6 @@ int32_t Multiply(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) * 
 int32_t Divide(int32_t a, int32_t b) { return b == -1 ? Wrap(0u - static_cast<uint32_t>(a)) : a / b; }
 int32_t Remainder(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
 
-bool Holds(int32_t op, int32_t left, int32_t right)
-{
-    switch (op) {
-    case 0: return left > right;
-    case 1: return left >= right;
-    case 2: return left == right;
-    case 3: return left <= right;
-    case 4: return left < right;
-    case 5: return left != right;
-    case 6: return (left & right) == right;
-    default: return false;
-    }
-}
-
 // Loop ends and continues of prepared loops: another round while the
 // innermost counter allows it.
 bool TakeRound(Game_Interpreter& in)
@@ -52,7 +39,7 @@ void RunNumberBranch(Game_Interpreter& in, const EventCommand& c, int32_t op)
     const std::vector<int32_t>& j = c.FastValues;
     if (j.size() < 11 || c.FastPointers.size() < 2) return;
     if (int32_t* state = in.BranchSlot(c.Indent)) *state = BRANCH_TAKEN;
-    in.pc = Holds(op, c.FastPointers[0].Get(), c.FastPointers[1].Get()) ? j[6] : j[10];
+    in.pc = CompareCondition(op, c.FastPointers[0].Get(), c.FastPointers[1].Get()) ? j[6] : j[10];
 }
 
 void RunElse(Game_Interpreter& in, const EventCommand& c)

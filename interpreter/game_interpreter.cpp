@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "data/basic_game_data.h"
 #include "data/database.h"
+#include "data/page_conditions.h"
 #include "data/variable_store.h"
 #include "interpreter/text_entry.h"
 #include "map/game_map.h"
@@ -49,20 +50,6 @@ uint64_t NextSerial()
 {
     static uint64_t next = 0;
     return ++next;
-}
-
-bool ConditionHolds(int op, int32_t v, int32_t c)
-{
-    switch (op) {
-    case 0: return v > c;
-    case 1: return v >= c;
-    case 2: return v == c;
-    case 3: return v <= c;
-    case 4: return v < c;
-    case 5: return v != c;
-    case 6: return (v & c) == c;
-    default: return false;
-    }
 }
 
 } // namespace
@@ -528,7 +515,7 @@ void Game_Interpreter::StartNextEvent()
 
     for (const CommonEventData& event : autorunCommonEvents) {
         const int32_t v = Variables.GetVariable(event.ConditionVariable);
-        if (!ConditionHolds(event.Trigger >> 4, v, event.ConditionValue)) continue;
+        if (!CompareCondition(event.Trigger >> 4, v, event.ConditionValue)) continue;
         ownCommands = event.Commands;
         Clear();
         mapEventId = -1;

@@ -17,7 +17,6 @@
 namespace interpreter_test {
 namespace {
 
-constexpr int32_t V0 = 2000000;
 constexpr int32_t STRING0 = 3000000;
 constexpr int SCRATCH = 19;
 constexpr int32_t S = 15000000 + 100 * SCRATCH;

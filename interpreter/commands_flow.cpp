@@ -2,29 +2,19 @@
 // of the same indent, branch and choice cases that compare the branch
 // state of their indent, and labels found by their text.
 #include "interpreter/game_interpreter.h"
+#include "interpreter/label_walk.h"
 #include "text/text_codes.h"
 
 namespace {
 
 constexpr int32_t LOOP_END = 498;
-constexpr int32_t LOOP_START_ENDLESS = 170;
-constexpr int32_t LOOP_START_COUNTED = 179;
-constexpr int32_t LOOP_START_COUNTED_FAST = 179000;
 constexpr int32_t LOOP_END_FAST_FIRST = 498000;
 constexpr int32_t LOOP_END_FAST_LAST = 498999;
-constexpr int32_t LABEL = 212;
 constexpr int32_t LEAVE_LOOP = -1;
 // Jump lines of a case line: 2 = leave the prepared branch.
 constexpr int32_t CASE_LEAVES_BRANCH = 2;
 
 int32_t CodeOf(const EventCommand& c) { return c.Numbers.empty() ? 0 : c.Numbers[0]; }
-
-bool IsLoopStart(int32_t code)
-{
-    return code == LOOP_START_ENDLESS || code == LOOP_START_COUNTED || code == LOOP_START_COUNTED_FAST;
-}
-
-bool IsLoopEnd(int32_t code) { return code == LOOP_END || code == 498000 || code == 498001; }
 
 int32_t FastValue(const EventCommand& c, size_t i)
 {
@@ -166,74 +156,17 @@ bool Game_Interpreter::CommandJumpToLabel()
         return ExpandTextCodes(c.Strings.empty() ? std::string() : c.Strings[0], mapEventId, commonEventId, mapId);
     };
     const std::string wanted = expand(*jump);
-    const int32_t jumpLine = currentLine;
-    const int32_t size = static_cast<int32_t>(list->size());
-
-    // Entries: indent * 10, plus 1 for an endless loop.
-    std::vector<int64_t> open;
-    std::vector<int64_t> operations;
-    auto entryOf = [](const EventCommand& c) {
-        return int64_t{c.Indent} * 10 + (CodeOf(c) == LOOP_START_ENDLESS ? 1 : 0);
-    };
-    auto popOpen = [&]() -> int64_t {
-        if (open.empty()) return LEAVE_LOOP;
-        const int64_t e = open.back();
-        open.pop_back();
-        return e;
-    };
-
-    int32_t found = -1;
-    int32_t line = 0;
-    for (; line < jumpLine && line < size; ++line) {
-        const EventCommand& c = (*list)[static_cast<size_t>(line)];
-        const int32_t code = CodeOf(c);
-        if (IsLoopStart(code)) {
-            open.push_back(entryOf(c));
-        } else if (IsLoopEnd(code)) {
-            popOpen();
-        } else if (code == LABEL && expand(c) == wanted) {
-            found = line;
-            break;
-        }
-    }
-    if (found >= 0) {
-        // Label above the jump: walk down to the jump, recording in
-        // reverse what leaving this stretch backwards does to the loops.
-        for (line = found; line < jumpLine && line < size; ++line) {
-            const EventCommand& c = (*list)[static_cast<size_t>(line)];
-            const int32_t code = CodeOf(c);
-            if (IsLoopStart(code)) {
-                open.push_back(entryOf(c));
-                operations.insert(operations.begin(), LEAVE_LOOP);
-            } else if (IsLoopEnd(code)) {
-                const int64_t e = popOpen();
-                if (e != LEAVE_LOOP) operations.insert(operations.begin(), e);
-            }
-        }
-    } else {
-        for (line = jumpLine; line < size; ++line) {
-            const EventCommand& c = (*list)[static_cast<size_t>(line)];
-            const int32_t code = CodeOf(c);
-            if (IsLoopStart(code)) {
-                open.push_back(entryOf(c));
-                operations.push_back(entryOf(c));
-            } else if (IsLoopEnd(code)) {
-                popOpen();
-                operations.push_back(LEAVE_LOOP);
-            } else if (code == LABEL && line != jumpLine && expand(c) == wanted) {
-                found = line;
-                break;
-            }
-        }
-    }
-    if (found < 0) return true;
-    for (const int64_t e : operations) {
-        if (e == LEAVE_LOOP) {
+    if (currentLine < 0) return true;
+    const std::optional<LabelWalk> walk = WalkToLabel(
+        *list, static_cast<size_t>(currentLine), [&](const EventCommand& label) { return expand(label) == wanted; });
+    if (!walk) return true;
+    for (const LoopOperation& op : walk->operations) {
+        if (op.leave) {
             PopLoop();
         } else {
-            PushLoop(static_cast<int32_t>(e / 10), e % 10 == 1 ? ENDLESS_LOOP_ROUNDS : 0);
+            PushLoop(op.indent, op.endless ? ENDLESS_LOOP_ROUNDS : 0);
         }
     }
-    pc = found;
+    pc = walk->line;
     return true;
 }

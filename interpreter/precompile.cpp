@@ -12,6 +12,7 @@
 #include "data/fast_operand.h"
 #include "data/variable_store.h"
 #include "interpreter/fast_form_codes.h"
+#include "interpreter/label_walk.h"
 #include "messages/system_message.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -48,8 +49,6 @@ void Unprepare(EventCommand& c)
     c.FastPointers.clear();
 }
 
-bool IsLoopStart(int32_t code) { return code == 170 || code == 179 || code == FAST_EMPTY_COUNTED_LOOP; }
-bool IsLoopEnd(int32_t code) { return code == 498 || code == FAST_ENDLESS_LOOP_END || code == FAST_COUNTED_LOOP_END; }
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 int32_t LineOf(size_t index) { return static_cast<int32_t>(index); }
@@ -102,9 +101,9 @@ void PrepareContinues(CommandList& list)
     LineStack starts;
     for (size_t i = 0; i < list.size(); ++i) {
         const int32_t code = Code(list[i]);
-        if (IsLoopStart(code)) {
+        if (IsLoopStartCode(code)) {
             starts.Push(LineOf(i));
-        } else if (IsLoopEnd(code)) {
+        } else if (IsLoopEndCode(code)) {
             starts.Pop();
         } else if (code == 176 && starts.Top() != -1) {
             SetCode(list[i], FAST_CONTINUE);
@@ -121,7 +120,7 @@ void PrepareLoopEnds(CommandList& list)
     for (size_t n = list.size(); n-- > 0;) {
         EventCommand& c = list[n];
         const int32_t code = Code(c);
-        if (IsLoopEnd(code)) {
+        if (IsLoopEndCode(code)) {
             ends.Push(LineOf(n));
         } else if (code == 171 && ends.Top() != -1) {
             SetCode(c, FAST_BREAK);
@@ -158,76 +157,6 @@ void PrepareLoopEnds(CommandList& list)
     }
 }
 
-// One loop operation of a label jump: leave the innermost loop, or enter
-// one again with the rounds a jump into it leaves.
-struct LoopOperation {
-    bool leave = false;
-    int32_t indent = 0;
-    bool endless = false;
-};
-
-struct LabelTarget {
-    int32_t line = -1;
-    std::vector<LoopOperation> operations;
-};
-
-// The label walk of a jump at `jumpLine` to the label `wanted`, comparing
-// label texts byte for byte: the first matching label in list order, and
-// the loops the jump leaves or enters on its way there.
-std::optional<LabelTarget> WalkToLabel(const CommandList& list, size_t jumpLine, const std::string& wanted)
-{
-    std::vector<LoopOperation> open;
-    const auto entry = [](const EventCommand& c) {
-        return LoopOperation{false, c.Indent, Code(c) == 170};
-    };
-    const auto isLabel = [&wanted](const EventCommand& c) { return Code(c) == 212 && Text(c, 0) == wanted; };
-
-    // Above the jump: the label, if any, is the first match.
-    size_t labelLine = jumpLine;
-    for (size_t i = 0; i < jumpLine && i < list.size(); ++i) {
-        const EventCommand& c = list[i];
-        if (isLabel(c)) {
-            labelLine = i;
-            break;
-        }
-        if (IsLoopStart(Code(c))) open.push_back(entry(c));
-        else if (IsLoopEnd(Code(c)) && !open.empty()) open.pop_back();
-    }
-    LabelTarget target;
-    if (labelLine < jumpLine) {
-        // Walking back up: loops opened between label and jump are left,
-        // loops closed between them are entered again, innermost first.
-        std::vector<LoopOperation> reversed;
-        for (size_t i = labelLine; i < jumpLine && i < list.size(); ++i) {
-            const EventCommand& c = list[i];
-            if (IsLoopStart(Code(c))) {
-                open.push_back(entry(c));
-                reversed.push_back(LoopOperation{true, 0, false});
-            } else if (IsLoopEnd(Code(c)) && !open.empty()) {
-                reversed.push_back(open.back());
-                open.pop_back();
-            }
-        }
-        target.line = LineOf(labelLine);
-        target.operations.assign(reversed.rbegin(), reversed.rend());
-        return target;
-    }
-    for (size_t i = jumpLine + 1; i < list.size(); ++i) {
-        const EventCommand& c = list[i];
-        if (IsLoopStart(Code(c))) {
-            open.push_back(entry(c));
-            target.operations.push_back(entry(c));
-        } else if (IsLoopEnd(Code(c))) {
-            if (!open.empty()) open.pop_back();
-            target.operations.push_back(LoopOperation{true, 0, false});
-        } else if (isLabel(c)) {
-            target.line = LineOf(i);
-            return target;
-        }
-    }
-    return std::nullopt;
-}
-
 void PrepareLabelJump(CommandList& list, size_t line)
 {
     EventCommand& c = list[line];
@@ -238,7 +167,8 @@ void PrepareLabelJump(CommandList& list, size_t line)
         c.FastValues.clear();
         return;
     }
-    const std::optional<LabelTarget> target = WalkToLabel(list, line, wanted);
+    const std::optional<LabelWalk> target =
+        WalkToLabel(list, line, [&wanted](const EventCommand& label) { return Text(label, 0) == wanted; });
     if (!target) {
         c.FastValues.clear();
         return;

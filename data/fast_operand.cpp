@@ -1,17 +1,12 @@
 #include "data/fast_operand.h"
 
+#include "data/reference_numbers.h"
+
 namespace {
 
-constexpr int32_t NUMBER_SET_FIRST = 2000000;
 constexpr int32_t NUMBER_SET_LAST = 2999999;
-constexpr int32_t RUNNING_COMMON_SELF_FIRST = 1600000;
 constexpr int32_t RUNNING_COMMON_SELF_LAST = 1600099;
-constexpr int32_t COMMON_SELF_FIRST = 15000000;
 constexpr int32_t COMMON_SELF_LAST = 15999999;
-constexpr int32_t USER_DB_FIRST = 1000000000;
-constexpr int32_t CHANGEABLE_DB_FIRST = 1100000000;
-constexpr int32_t SYSTEM_DB_FIRST = 1300000000;
-constexpr int32_t DATABASE_SPAN = 100000000;
 
 bool InRange(int32_t n, int32_t first, int32_t last) { return n >= first && n <= last; }
 
@@ -30,9 +25,9 @@ std::optional<FastOperand> ResolveDatabaseCell(int32_t n)
 {
     int32_t kind = 0;
     int32_t base = 0;
-    if (InRange(n, USER_DB_FIRST, CHANGEABLE_DB_FIRST - 1)) {
+    if (InRange(n, DATABASE_FIRST, CHANGEABLE_DB_FIRST - 1)) {
         kind = DATABASE_KIND_USER;
-        base = USER_DB_FIRST;
+        base = DATABASE_FIRST;
     } else if (InRange(n, CHANGEABLE_DB_FIRST, CHANGEABLE_DB_FIRST + DATABASE_SPAN - 1)) {
         kind = DATABASE_KIND_CHANGEABLE;
         base = CHANGEABLE_DB_FIRST;
@@ -70,7 +65,7 @@ FastOperand FastOperand::Literal(int32_t value) { return Make(Kind::Literal, val
 
 std::optional<FastOperand> FastOperand::Resolve(VariableStore& store, int32_t n, int32_t commonEventNumber)
 {
-    if (n >= USER_DB_FIRST) return ResolveDatabaseCell(n);
+    if (n >= DATABASE_FIRST) return ResolveDatabaseCell(n);
     // The store decides which numbers name a fixed cell; the handle only
     // records where that cell sits.
     if (!store.GetVariableAddress(n, commonEventNumber)) return std::nullopt;

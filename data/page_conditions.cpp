@@ -1,13 +1,13 @@
 #include "data/page_conditions.h"
 
 #include "data/event_page.h"
+#include "data/reference_numbers.h"
 #include "data/variable_store.h"
 
 namespace {
 
 constexpr int64_t MAP_SELF_FIRST = 1000000;
 constexpr int64_t EVENT_FIELD_FIRST = 9100000;
-constexpr int32_t RUNNING_EVENT_FIELD_FIRST = 9190000;
 // Ids beyond these leave the self-variable or event-field range they are
 // rewritten into, where they would name another event or the hero.
 constexpr int64_t MAX_SELF_EVENT_ID = 9999;

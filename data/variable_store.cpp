@@ -9,6 +9,7 @@
 #include "core/random.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/reference_numbers.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "picture/display_state.h"
@@ -16,23 +17,6 @@
 #include "picture/game_system_state.h"
 
 namespace {
-
-// The reference ranges, decimal as the scripts write them.
-constexpr int32_t MAP_SELF_FIRST = 1000000;
-constexpr int32_t OLD_COMMON_SELF_FIRST = 1500000;
-constexpr int32_t RUNNING_COMMON_SELF_FIRST = 1600000;
-constexpr int32_t NUMBER_SET_FIRST = 2000000;
-constexpr int32_t STRING_FIRST = 3000000;
-constexpr int32_t RANDOM_FIRST = 8000000;
-constexpr int32_t SPECIAL_VALUE_FIRST = 9000000;
-constexpr int32_t EVENT_FIELD_FIRST = 9100000;
-constexpr int32_t PARTY_FIELD_FIRST = 9180000;
-constexpr int32_t RUNNING_EVENT_FIELD_FIRST = 9190000;
-constexpr int32_t SPECIAL_STRING_FIRST = 9900000;
-constexpr int32_t COMMON_SELF_FIRST = 15000000;
-constexpr int32_t DATABASE_FIRST = 1000000000;
-constexpr int32_t CHANGEABLE_DB_FIRST = 1100000000;
-constexpr int32_t SYSTEM_DB_FIRST = 1300000000;
 
 constexpr int COMMON_SELF_NUMBERS = 100;
 constexpr int COMMON_SELF_TEXTS = 5;

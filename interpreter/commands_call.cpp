@@ -3,6 +3,7 @@
 #include "core/error_message.h"
 #include "core/startup.h"
 #include "data/common_event.h"
+#include "data/reference_numbers.h"
 #include "data/variable_store.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/operands.h"
@@ -14,11 +15,10 @@ namespace {
 
 constexpr int32_t FIRST_COMMON_CALL = 500000;
 constexpr int32_t FIRST_RELATIVE_COMMON_CALL = 600000;
-constexpr int32_t COMMON_SELF_BASE = 15000000;
 constexpr int32_t FIRST_STRING_SELF = 5;
 constexpr int32_t RETURN_WANTED = 1 << 24;
 
-int32_t CommonSelf(int32_t c, int32_t k) { return static_cast<int32_t>(COMMON_SELF_BASE + int64_t{c} * 100 + k); }
+int32_t CommonSelf(int32_t c, int32_t k) { return static_cast<int32_t>(COMMON_SELF_FIRST + int64_t{c} * 100 + k); }
 
 // The caller chain above and including `in`.
 int ChainLength(const Game_Interpreter& in)

@@ -5,6 +5,7 @@
 
 #include "core/debug_log.h"
 #include "core/error_message.h"
+#include "data/reference_numbers.h"
 #include "data/variable_store.h"
 #include "files/encoding.h"
 #include "interpreter/game_interpreter.h"
@@ -16,9 +17,6 @@ std::set<int32_t> ValWatchIds;
 
 namespace {
 
-constexpr int32_t MAP_SELF_BASE = 1000000;
-constexpr int32_t COMMON_SELF_BASE = 15000000;
-constexpr int32_t EVENT_FIELD_BASE = 9100000;
 constexpr int32_t HERO = -2;
 constexpr int32_t THIS_EVENT = -1;
 constexpr int32_t FIRST_FOLLOWER = -3;
@@ -38,16 +36,16 @@ int32_t Absolute(int64_t base, int64_t event, int64_t per, int64_t slot)
 int32_t AbsoluteIntReference(int32_t n, int32_t mapEventId, int32_t commonEventId)
 {
     if (InRange(n, RELATIVE_MAP_SELF_FIRST, RELATIVE_MAP_SELF_LAST))
-        return Absolute(MAP_SELF_BASE, mapEventId, 10, n % 10);
+        return Absolute(MAP_SELF_FIRST, mapEventId, 10, n % 10);
     return AbsoluteStringReference(n, mapEventId, commonEventId);
 }
 
 int32_t AbsoluteStringReference(int32_t n, int32_t mapEventId, int32_t commonEventId)
 {
     if (InRange(n, RELATIVE_COMMON_SELF_FIRST, RELATIVE_COMMON_SELF_LAST))
-        return Absolute(COMMON_SELF_BASE, commonEventId, 100, n % 100);
+        return Absolute(COMMON_SELF_FIRST, commonEventId, 100, n % 100);
     if (InRange(n, RELATIVE_EVENT_FIELD_FIRST, RELATIVE_EVENT_FIELD_LAST))
-        return Absolute(EVENT_FIELD_BASE, mapEventId, 10, n % 10);
+        return Absolute(EVENT_FIELD_FIRST, mapEventId, 10, n % 10);
     return n;
 }
 

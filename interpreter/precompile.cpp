@@ -10,6 +10,7 @@
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/fast_operand.h"
+#include "data/reference_numbers.h"
 #include "data/variable_store.h"
 #include "interpreter/fast_form_codes.h"
 #include "interpreter/label_walk.h"
@@ -22,7 +23,6 @@ namespace {
 using CommandList = std::vector<EventCommand>;
 
 constexpr int32_t LITERAL_LIMIT = 1000000;
-constexpr int32_t DATABASE_REFERENCE_FIRST = 1000000000;
 constexpr int32_t CHANGEABLE_DATABASE_FORM = 1100000000;
 constexpr int32_t ENDLESS_LOOP_ROUNDS = 2000000000;
 constexpr int MAX_PREPARED_CONDITIONS = 4;
@@ -343,7 +343,7 @@ void PrepareDatabaseCommand(VariableStore& store, EventCommand& c, int32_t commo
     const int32_t direction = (flags >> 12) & 15;
     // Names still unresolved are looked up, and reported, by the command.
     const int32_t openNames = c.Strings.size() >= 4 ? flags & 0x70000 : flags & 0x20000;
-    if (c.Numbers.size() < 6 || !store.IsNumberReference(variable) || variable >= DATABASE_REFERENCE_FIRST ||
+    if (c.Numbers.size() < 6 || !store.IsNumberReference(variable) || variable >= DATABASE_FIRST ||
         type < 0 || type >= LITERAL_LIMIT || item < 0 || item >= LITERAL_LIMIT || data < 0 || (flags & 15) != 0 ||
         openNames != 0 || direction > 1) {
         return;
@@ -378,8 +378,8 @@ void PrepareVariableOperation(VariableStore& store, EventCommand& c, int32_t com
     const int32_t right = Arg(c, 3);
     const int32_t flags = Arg(c, 4);
     if (target == CHANGEABLE_DATABASE_FORM || (flags & 0x100FF) != 0) return;
-    if (!store.IsNumberReference(left) || !store.IsNumberReference(right) || left >= DATABASE_REFERENCE_FIRST ||
-        right >= DATABASE_REFERENCE_FIRST) {
+    if (!store.IsNumberReference(left) || !store.IsNumberReference(right) || left >= DATABASE_FIRST ||
+        right >= DATABASE_FIRST) {
         return;
     }
     const auto operand = [&](int32_t n) {

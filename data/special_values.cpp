@@ -207,10 +207,10 @@ platform::LocalDateTime ClockNow()
 {
     return platform::BreakDownUnixSeconds(platform::GetUnixSeconds() + Display.ClockOffset, Display.ClockMode == 1);
 }
-template <int platform::LocalDateTime::*Part>
-int32_t ClockPart(State&)
+template <int platform::LocalDateTime::*Field>
+int32_t ClockField(State&)
 {
-    return ClockNow().*Part;
+    return ClockNow().*Field;
 }
 
 int32_t ScreenSizeCode(State&)
@@ -258,8 +258,8 @@ void WriteBgsMaster(State& s, int32_t v)
 // Upper bound first, then lower, as the map view wants for small maps.
 int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return std::max(std::min(v, hi), lo); }
 
-// The left (top) edge of the shown part of the map in pixels, wrapped into
-// the map on looping maps.
+// The left (top) edge of the map view in pixels, wrapped into the map on
+// looping maps.
 int32_t MapView(int32_t display, int32_t size, double threshold)
 {
     const int64_t span = int64_t{size} * TileSize;
@@ -458,12 +458,12 @@ constexpr SpecialValue SPECIAL_VALUES[] = {
     {74, Field<&S::mouseCursorVisible>, WriteCursorSetting},
     {75, ClockMode, StoreFollowerCopy<0>},
     {76, DaylightSaving, Ignored},
-    {77, ClockPart<&DT::year>, Ignored},
-    {78, ClockPart<&DT::month>, Ignored},
-    {79, ClockPart<&DT::day>, Ignored},
-    {80, ClockPart<&DT::hour>, Ignored},
-    {81, ClockPart<&DT::minute>, Ignored},
-    {82, ClockPart<&DT::second>, Ignored},
+    {77, ClockField<&DT::year>, Ignored},
+    {78, ClockField<&DT::month>, Ignored},
+    {79, ClockField<&DT::day>, Ignored},
+    {80, ClockField<&DT::hour>, Ignored},
+    {81, ClockField<&DT::minute>, Ignored},
+    {82, ClockField<&DT::second>, Ignored},
     {83, ClockOffset, StoreFollowerCopy<0>},
     {84, ScreenSizeCode, Ignored},
     {85, SoftwareDrawing, Ignored},

@@ -197,7 +197,7 @@ TEST_F(SpecialValueTest, WritesWithEffectsBeyondTheField)
     EXPECT_EQ(store.GetSpecialValue(96), 150);
     MainSoundManager.bgmIsMidi = true;
     store.SetSpecialValue(96, 80);
-    EXPECT_DOUBLE_EQ(MainSoundManager.midiMasterTempo, 0.8);
+    EXPECT_DOUBLE_EQ(MainSoundManager.midiMasterTempo, 80 / 100.0); // tempo in percent
 
     // The mouse moves, and the input record with it.
     store.SetSpecialValue(71, 50);

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/date_parts.h"
+
 namespace platform {
 namespace {
 
@@ -81,14 +83,7 @@ LocalDateTime BreakDownUnixSeconds(int64_t seconds, bool utc)
     std::tm parts{};
     if (utc || FakeDateActive()) gmtime_r(&t, &parts);
     else localtime_r(&t, &parts);
-    LocalDateTime r;
-    r.year = parts.tm_year + 1900;
-    r.month = parts.tm_mon + 1;
-    r.day = parts.tm_mday;
-    r.hour = parts.tm_hour;
-    r.minute = parts.tm_min;
-    r.second = parts.tm_sec;
-    return r;
+    return DateTimeFromParts(parts);
 }
 
 int IsDaylightSavingNow()
@@ -108,15 +103,8 @@ LocalDateTime GetLocalDateTime()
     std::time_t seconds = system_clock::to_time_t(now);
     std::tm parts{};
     localtime_r(&seconds, &parts);
-    LocalDateTime r;
-    r.year = parts.tm_year + 1900;
-    r.month = parts.tm_mon + 1;
-    r.day = parts.tm_mday;
-    r.hour = parts.tm_hour;
-    r.minute = parts.tm_min;
-    r.second = parts.tm_sec;
-    r.millisecond = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    return r;
+    return DateTimeFromParts(parts,
+                             static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000));
 }
 
 FakeClock::FakeClock(int64_t startMicroseconds)

@@ -18,7 +18,10 @@ void WaitMilliseconds(int milliseconds);
 
 // The local wall-clock date and time (screenshot names, log stamps).
 struct LocalDateTime {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    int year = 0;
+    int month = 0; // 1-12
+    int day = 0;   // 1-31
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 LocalDateTime GetLocalDateTime();
 // Wall-clock seconds since 1970. Under a fake clock with a set date, that

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/date_parts.h"
+
 namespace platform {
 
 namespace {
@@ -27,14 +29,7 @@ LocalDateTime FileTimeToLocalDateTime(uint64_t fileTime)
     std::time_t seconds = static_cast<std::time_t>(FileTimeToUnixSeconds(fileTime));
     std::tm parts{};
     if (localtime_r(&seconds, &parts) == nullptr) return local;
-    local.year = parts.tm_year + 1900;
-    local.month = parts.tm_mon + 1;
-    local.day = parts.tm_mday;
-    local.hour = parts.tm_hour;
-    local.minute = parts.tm_min;
-    local.second = parts.tm_sec;
-    local.millisecond = static_cast<int>(fileTime % TICKS_PER_SECOND / 10'000);
-    return local;
+    return DateTimeFromParts(parts, static_cast<int>(fileTime % TICKS_PER_SECOND / 10'000));
 }
 
 } // namespace platform

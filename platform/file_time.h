@@ -3,17 +3,9 @@
 // game archives store them, turned into the machine's local date and time.
 #include <cstdint>
 
-namespace platform {
+#include "platform/clock.h"
 
-struct LocalDateTime {
-    int year = 0;
-    int month = 0; // 1-12
-    int day = 0;   // 1-31
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-};
+namespace platform {
 
 LocalDateTime FileTimeToLocalDateTime(uint64_t fileTime);
 

@@ -64,4 +64,11 @@ ToolRun RunZorvtool(const std::vector<std::string>& args, const ToolOptions& opt
     return RunProgram(ZorvtoolPath(), args, options);
 }
 
+ToolRun RunZorvtoolMerged(const std::vector<std::string>& args)
+{
+    ToolOptions options;
+    options.stderrIntoOut = true;
+    return RunZorvtool(args, options);
+}
+
 } // namespace testsupport

@@ -23,5 +23,7 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::
 
 std::filesystem::path ZorvtoolPath();
 ToolRun RunZorvtool(const std::vector<std::string>& args, const ToolOptions& options = {});
+// Standard error folded into `out`, as a user at a terminal reads it.
+ToolRun RunZorvtoolMerged(const std::vector<std::string>& args);
 
 } // namespace testsupport

@@ -14,12 +14,7 @@ namespace {
 
 using testsupport::ToolRun;
 
-ToolRun Zorvtool(const std::vector<std::string>& args)
-{
-    testsupport::ToolOptions options;
-    options.stderrIntoOut = true;
-    return testsupport::RunZorvtool(args, options);
-}
+ToolRun Zorvtool(const std::vector<std::string>& args) { return testsupport::RunZorvtoolMerged(args); }
 
 std::string P(const std::filesystem::path& p) { return p.string(); }
 

@@ -11,12 +11,7 @@ namespace {
 
 using testsupport::ToolRun;
 
-ToolRun Zorvtool(const std::vector<std::string>& args)
-{
-    testsupport::ToolOptions options;
-    options.stderrIntoOut = true;
-    return testsupport::RunZorvtool(args, options);
-}
+ToolRun Zorvtool(const std::vector<std::string>& args) { return testsupport::RunZorvtoolMerged(args); }
 
 void WriteBytes(const std::filesystem::path& p, std::string_view bytes)
 {

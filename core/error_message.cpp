@@ -1,7 +1,7 @@
 #include "core/error_message.h"
 
 #include "core/debug_log.h"
-#include "core/frame_services.h"
+#include "runtime/frame_services.h"
 #include "core/input_state.h"
 #include "core/replay_record.h"
 #include "core/startup.h"

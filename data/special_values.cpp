@@ -9,7 +9,7 @@
 
 #include "core/graphics_reload.h"
 #include "core/input_state.h"
-#include "core/frame_services.h"
+#include "runtime/frame_services.h"
 #include "core/error_message.h"
 #include "core/game_ini.h"
 #include "core/key_config.h"

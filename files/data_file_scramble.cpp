@@ -1,7 +1,7 @@
 #include "files/data_file_scramble.h"
 
 #include "core/error_message.h"
-#include "core/run_game.h"
+#include "runtime/run_game.h"
 #include "files/archive_aware_file.h"
 #include "files/file_rename.h"
 #include "messages/system_message.h"

@@ -1,4 +1,4 @@
-#include "core/run_game.h"
+#include "runtime/run_game.h"
 #include "platform/platform_demo.h"
 
 #include <cstring>

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/frame_services.h"
+#include "runtime/frame_services.h"
 #include "data/common_event.h"
 #include "data/event_command.h"
 #include "interpreter/game_interpreter.h"

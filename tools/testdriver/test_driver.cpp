@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/frame_services.h"
-#include "core/run_game.h"
+#include "runtime/frame_services.h"
+#include "runtime/run_game.h"
 #include "core/startup.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"

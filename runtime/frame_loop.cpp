@@ -1,7 +1,7 @@
 // The frame loop: paces each frame, shows the frame drawn before, polls
 // the input, runs the frame update and the function keys.
-#include "core/frame_services.h"
-#include "core/main_scene.h"
+#include "runtime/frame_services.h"
+#include "runtime/main_scene.h"
 #include "core/startup.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"

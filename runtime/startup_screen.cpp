@@ -1,6 +1,6 @@
-#include "core/startup_screen.h"
+#include "runtime/startup_screen.h"
 
-#include "core/frame_services.h"
+#include "runtime/frame_services.h"
 #include "data/basic_game_data.h"
 #include "files/escaped_text.h"
 #include "messages/system_message.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/run_game.h"
-#include "core/startup_screen.h"
+#include "runtime/run_game.h"
+#include "runtime/startup_screen.h"
 #include "data/basic_game_data.h"
 #include "messages/system_message.h"
 

@@ -1,9 +1,9 @@
 // One frame of the game: the restart set-up when the game state has just
 // been replaced, the update of every game object in a fixed order, and the
 // drawing of the whole screen in a fixed layer order.
-#include "core/frame_services.h"
-#include "core/main_scene.h"
-#include "core/run_game.h"
+#include "runtime/frame_services.h"
+#include "runtime/main_scene.h"
+#include "runtime/run_game.h"
 #include "core/startup.h"
 #include "data/basic_game_data.h"
 #include "data/database.h"

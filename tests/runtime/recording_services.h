@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_services.h"
-#include "core/run_game.h"
+#include "runtime/frame_services.h"
+#include "runtime/run_game.h"
 #include "core/startup.h"
 #include "interpreter/game_interpreter.h"
 

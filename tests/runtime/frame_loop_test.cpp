@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "core/main_scene.h"
-#include "core/run_game.h"
+#include "runtime/main_scene.h"
+#include "runtime/run_game.h"
 #include "core/startup.h"
 #include "map/game_map.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
-#include "tests/core/recording_services.h"
+#include "tests/runtime/recording_services.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/main_scene.h"
+#include "runtime/main_scene.h"
 
 #include "core/startup.h"
 #include "map/game_map.h"

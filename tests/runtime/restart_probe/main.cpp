@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/run_game.h"
+#include "runtime/run_game.h"
 #include "core/startup.h"
 
 int main(int argc, char** argv)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/main_scene.h"
-#include "core/run_game.h"
+#include "runtime/main_scene.h"
+#include "runtime/run_game.h"
 #include "core/startup.h"
 #include "data/basic_game_data.h"
 #include "data/database.h"
@@ -9,7 +9,7 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "sound/sound_manager.h"
-#include "tests/core/recording_services.h"
+#include "tests/runtime/recording_services.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/frame_services.h"
+#include "runtime/frame_services.h"
 
 #include "core/input_state.h"
 #include "core/replay_record.h"

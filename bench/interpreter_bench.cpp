@@ -18,6 +18,7 @@
 #include "picture/game_system_state.h"
 #include "platform/headless.h"
 #include "platform/log.h"
+#include "tools/gamekit/test_game.h"
 
 namespace {
 
@@ -73,20 +74,11 @@ void SetUpGame(bool prepass)
 {
     platform::SetHeadless(true);
     platform::SetLogEcho(false);
-    TestPlay = 0;
-    FrameStep = 1;
-    Display = DisplayState();
-    Display.SceneState = 1;
-    SystemState = Game_SystemState();
-    GameMap = Game_Map();
-    GameMap.mapId = 1;
-    BasicGameData.SetDefaults();
-    CommonEventList = CommonEventListType();
-    CommonEventList.Resize(1);
+    gamekit::InMemoryGameOptions game;
+    game.commonEvents = 1;
+    game.normalVariables = 100;
+    gamekit::StartInMemoryGame(game);
     CommonEventList[0].Commands = Script();
-    Variables = VariableStore(VariableStore::Unloaded{});
-    Variables.Reset();
-    Variables.numberSets[0].assign(100, 0);
     Variables.SetVariable(V(50), OUTER_ROUNDS);
     if (prepass) Variables.PrecompileCommonEvents();
 }

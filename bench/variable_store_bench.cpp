@@ -9,15 +9,15 @@
 #include "data/database.h"
 #include "data/variable_store.h"
 #include "map/game_map.h"
+#include "runtime/game_state.h"
 
 namespace {
 
 void SetUpStore(VariableStore& store)
 {
-    SystemDatabase = Database();
+    ResetGameState(ResetScope::Program);
     SystemDatabase.typeData.resize(24);
     SystemDatabase.typeData[14].rows.resize(5000);
-    UserDatabase = Database();
     UserDatabase.typeData.resize(1);
     UserDatabase.typeData[0].itemCodes = {NUMBER_ITEM_BASE};
     UserDatabase.typeData[0].rows.assign(100, DatabaseRow{{0}, {std::string()}});

@@ -5,9 +5,9 @@
 #include <string>
 
 // In the game's code page.
-extern std::string DebugLogText;
+extern std::string& DebugLogText;
 
 // 1 while the test-play debug window is open.
-extern int DebugWindowOpen;
+extern int& DebugWindowOpen;
 // Set when DebugLogText changed, so the window shows it again.
-extern int DebugLogTextChanged;
+extern int& DebugLogTextChanged;

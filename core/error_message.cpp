@@ -18,8 +18,6 @@
 #include "platform/plain_file.h"
 #include "platform/window.h"
 
-std::string LastErrorText;
-
 namespace {
 
 constexpr const char* SEPARATOR = "--------------------";

@@ -16,7 +16,7 @@ std::string FormatProcessingPoint();
 bool AppendErrorLog(std::string_view text);
 
 // The three lines of the latest report, joined by line feeds.
-extern std::string LastErrorText;
+extern std::string& LastErrorText;
 
 // F11 or F12 that ended an error box's wait, for the frame loop's own
 // function-key handling (0 none). Reading clears it. Running the key from

@@ -6,17 +6,6 @@
 
 #include <mutex>
 
-int SoftModeFlag = 0;
-int WindowModeFlag = 1;
-int SEandBGM = 3;
-int FrameSkip = 0;
-int ScreenShotFlag = 1;
-int F12_Reset = 1;
-int Display_Number = 0;
-int Old_DirectX_Use = 0;
-int ClipBoard_Use = 1;
-int MainText_to_ClipBoard = 0;
-
 namespace {
 
 std::mutex proxyMutex;

@@ -8,18 +8,6 @@
 #include <string>
 #include <string_view>
 
-// The settings, program-wide, each named after its key.
-extern int SoftModeFlag;
-extern int WindowModeFlag;
-extern int SEandBGM;
-extern int FrameSkip;
-extern int ScreenShotFlag;
-extern int F12_Reset;
-extern int Display_Number;
-extern int Old_DirectX_Use;
-extern int ClipBoard_Use;
-extern int MainText_to_ClipBoard;
-
 // Proxy and ProxyPort are read by the download worker while scripts may
 // replace them, so they sit behind a lock. The setters drop CR, LF, NUL and
 // "=", which would otherwise let a value plant other keys in the file.
@@ -46,6 +34,22 @@ struct GameIniValues {
 
     bool operator==(const GameIniValues&) const = default;
 };
+
+// The settings of this run, as start-up read them and the game changed
+// them since. Start is not kept here (each write names its own), and
+// Proxy/ProxyPort live behind their lock: those members stay unused.
+extern GameIniValues& GameSettings;
+// Each setting under its key's name.
+extern int& SoftModeFlag;
+extern int& WindowModeFlag;
+extern int& SEandBGM;
+extern int& FrameSkip;
+extern int& ScreenShotFlag;
+extern int& F12_Reset;
+extern int& Display_Number;
+extern int& Old_DirectX_Use;
+extern int& ClipBoard_Use;
+extern int& MainText_to_ClipBoard;
 
 // The reader never looks past this many bytes of the file.
 constexpr int64_t GAME_INI_READ_LIMIT = 5000;

@@ -5,8 +5,6 @@
 #include "picture/game_system_state.h"
 #include "platform/window.h"
 
-InputState Input;
-
 namespace {
 
 constexpr int MOUSE_BITS[3] = {1, 2, 4}; // left, right, middle

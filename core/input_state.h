@@ -168,7 +168,7 @@ private:
     bool polling_ = false;
 };
 
-extern InputState Input;
+extern InputState& Input;
 
 // Polls Input (the frame loop's and the waiting loops' call).
 inline void PollInput() { Input.PollInput(); }

@@ -5,10 +5,6 @@
 #include "data/save_buffer.h"
 #include "messages/system_message.h"
 
-ReplayRecord Replay{ReplayRecord::Empty{}};
-bool ReplayPlaying = false;
-bool ReplayEnded = false;
-
 std::vector<std::string>& PendingReplayReports()
 {
     static std::vector<std::string> reports;

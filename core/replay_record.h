@@ -48,9 +48,9 @@ public:
     bool ReadSave(SaveBuffer& buffer);
 };
 
-extern ReplayRecord Replay;
-extern bool ReplayPlaying;
-extern bool ReplayEnded;
+extern ReplayRecord& Replay;
+extern bool& ReplayPlaying;
+extern bool& ReplayEnded;
 
 // Error reports raised while playing back, waiting for the frame loop.
 std::vector<std::string>& PendingReplayReports();

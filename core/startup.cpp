@@ -1,43 +1,8 @@
 #include "core/startup.h"
 
-std::string CommandLine;
-std::vector<std::string> CommandLineArgs;
-std::string StartDirectory;
-
-int TestPlay = 0;
-std::string DataFolderName = "Data/";
-std::string ExeFolder;
-std::string DataFolderPath;
-std::string ArchiveExtension = ".zorv";
-int PosErrorStopFlags = 0;
-
-int DrawScreenWidth = 640;
-int DrawScreenHeight = 480;
-int DrawScreenZoom = 1;
-int TileSize = 32;
-int FrameStep = 1;
-
-int MainWindowHandle = 0;
-int WindowMaximised = 0;
-int TitleReturnCause = 0;
-int PlaySecondStartMs = 0;
-Rect MonitorRect;
-
-std::vector<std::u16string> RegisteredFonts;
 void AddRegisteredFont(std::u16string name) { RegisteredFonts.push_back(std::move(name)); }
 void ClearRegisteredFonts() { RegisteredFonts.clear(); }
 int CountRegisteredFonts() { return static_cast<int>(RegisteredFonts.size()); }
-
-std::vector<std::string> PreloadedArchives;
-int MidiLibraryLoaded = 0;
-
-uint8_t SaveLoadedThisFrame = 0;
-int KeepEventGraphics = 0;
-int SmoothScaling = 0;
-int RunInBackgroundState = 1;
-std::array<int, 3> SoundSpareStart = {-11, -11, -11};
-std::array<int, 3> SoundSpareUsed = {0, 0, 0};
-int WaitBalance = 0;
 
 std::vector<std::string> SplitCommandTokens(const std::vector<std::string>& args)
 {

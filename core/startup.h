@@ -7,60 +7,98 @@
 #include <string_view>
 #include <vector>
 
-// The command line as given: `CommandLine` is the tokens joined by blanks
-// (for messages and logs), `CommandLineArgs` the argument vector that the
-// restart executes again unchanged.
-extern std::string CommandLine;
-extern std::vector<std::string> CommandLineArgs;
-// The working directory at start-up; the restart returns to it.
-extern std::string StartDirectory;
-
-extern int TestPlay;
-extern std::string DataFolderName;  // "Data/" unless "-f NAME" gave "NAME/"
-extern std::string ExeFolder;       // the game folder, with a trailing "/"
-extern std::string DataFolderPath;  // ExeFolder + DataFolderName
-extern std::string ArchiveExtension;
-extern int PosErrorStopFlags;
-
-extern int DrawScreenWidth;
-extern int DrawScreenHeight;
-extern int DrawScreenZoom;
-extern int TileSize;
-extern int FrameStep;
-
-extern int MainWindowHandle;
-extern int WindowMaximised;
-// How the game last came back to the title: 0 not at all, 1 by the reset
-// key, 2 by the return-to-title command.
-extern int TitleReturnCause;
-// The millisecond tick at which the current second of play time began.
-extern int PlaySecondStartMs;
 struct Rect {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
 };
-extern Rect MonitorRect;
 
-extern std::vector<std::u16string> RegisteredFonts;
+// The program-wide values that start-up establishes, in one record so that
+// one assignment resets them all (see runtime/game_state.h).
+struct StartupValues {
+    // The command line as given: `CommandLine` is the tokens joined by
+    // blanks (for messages and logs), `CommandLineArgs` the argument vector
+    // that the restart executes again unchanged.
+    std::string CommandLine;
+    std::vector<std::string> CommandLineArgs;
+    // The working directory at start-up; the restart returns to it.
+    std::string StartDirectory;
+
+    int TestPlay = 0;
+    std::string DataFolderName = "Data/";  // unless "-f NAME" gave "NAME/"
+    std::string ExeFolder;                 // the game folder, with a trailing "/"
+    std::string DataFolderPath;            // ExeFolder + DataFolderName
+    std::string ArchiveExtension = ".zorv";
+    int PosErrorStopFlags = 0;
+
+    int DrawScreenWidth = 640;
+    int DrawScreenHeight = 480;
+    int DrawScreenZoom = 1;
+    int TileSize = 32;
+    int FrameStep = 1;
+
+    int MainWindowHandle = 0;
+    int WindowMaximised = 0;
+    // How the game last came back to the title: 0 not at all, 1 by the
+    // reset key, 2 by the return-to-title command.
+    int TitleReturnCause = 0;
+    // The millisecond tick at which the current second of play time began.
+    int PlaySecondStartMs = 0;
+    Rect MonitorRect;
+
+    std::vector<std::u16string> RegisteredFonts;
+    std::vector<std::string> PreloadedArchives;
+    int MidiLibraryLoaded = 0;
+
+    // Flags through which other subsystems steer the frame update.
+    uint8_t SaveLoadedThisFrame = 0;
+    int KeepEventGraphics = 0;
+    int SmoothScaling = 0;
+    int RunInBackgroundState = 1;
+    std::array<int, 3> SoundSpareStart = {-11, -11, -11};
+    std::array<int, 3> SoundSpareUsed = {0, 0, 0};
+    // Milliseconds the slow pacing mode has waited beyond its budget; never
+    // above 0 (see the frame loop).
+    int WaitBalance = 0;
+};
+
+extern StartupValues& Startup;
+
+// Each value under its own name.
+extern std::string& CommandLine;
+extern std::vector<std::string>& CommandLineArgs;
+extern std::string& StartDirectory;
+extern int& TestPlay;
+extern std::string& DataFolderName;
+extern std::string& ExeFolder;
+extern std::string& DataFolderPath;
+extern std::string& ArchiveExtension;
+extern int& PosErrorStopFlags;
+extern int& DrawScreenWidth;
+extern int& DrawScreenHeight;
+extern int& DrawScreenZoom;
+extern int& TileSize;
+extern int& FrameStep;
+extern int& MainWindowHandle;
+extern int& WindowMaximised;
+extern int& TitleReturnCause;
+extern int& PlaySecondStartMs;
+extern Rect& MonitorRect;
+extern std::vector<std::u16string>& RegisteredFonts;
+extern std::vector<std::string>& PreloadedArchives;
+extern int& MidiLibraryLoaded;
+extern uint8_t& SaveLoadedThisFrame;
+extern int& KeepEventGraphics;
+extern int& SmoothScaling;
+extern int& RunInBackgroundState;
+extern std::array<int, 3>& SoundSpareStart;
+extern std::array<int, 3>& SoundSpareUsed;
+extern int& WaitBalance;
+
 void AddRegisteredFont(std::u16string name);
 void ClearRegisteredFonts();
 int CountRegisteredFonts();
-
-extern std::vector<std::string> PreloadedArchives;
-extern int MidiLibraryLoaded;
-
-// Flags through which other subsystems steer the frame update.
-extern uint8_t SaveLoadedThisFrame;
-extern int KeepEventGraphics;
-extern int SmoothScaling;
-extern int RunInBackgroundState;
-extern std::array<int, 3> SoundSpareStart;
-extern std::array<int, 3> SoundSpareUsed;
-// Milliseconds the slow pacing mode has waited beyond its budget; never
-// above 0 (see the frame loop).
-extern int WaitBalance;
 
 // ---- Pure rules of start-up ----
 

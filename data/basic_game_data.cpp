@@ -7,8 +7,6 @@
 #include "messages/system_message.h"
 #include "platform/dialog.h"
 
-BasicGameDataType BasicGameData;
-
 namespace {
 
 constexpr int32_t GAME_DAT_HEADER_SIZE = 10;

@@ -73,7 +73,7 @@ public:
     bool TileNumberingSetting() const { return GameDataUtf8 == 1; }
 };
 
-extern BasicGameDataType BasicGameData;
+extern BasicGameDataType& BasicGameData;
 
 // The tile size start-up accepts for a TileSizeSetting: 16, 32, 40 or 48,
 // anything else 32.

@@ -8,8 +8,6 @@
 #include "messages/system_message.h"
 #include "platform/dialog.h"
 
-CommonEventListType CommonEventList;
-
 namespace {
 
 constexpr int32_t COMMON_EVENT_HEADER_SIZE = 10;

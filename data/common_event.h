@@ -45,7 +45,7 @@ public:
     void Resize(int32_t count);
 };
 
-extern CommonEventListType CommonEventList;
+extern CommonEventListType& CommonEventList;
 
 // Reads DataFolderName + name into CommonEventList: 1 loaded, 0 failed.
 int32_t LoadCommonEvents(std::string_view name);

@@ -16,21 +16,6 @@
 #include "platform/process.h"
 #include "platform/window.h"
 
-Database UserDatabase;
-Database ChangeableDatabase;
-Database SystemDatabase;
-
-int32_t DatabaseFormatVersion = 0xC1;
-int32_t DatabaseReadErrorFlag = 0;
-
-std::vector<int32_t> ChangeableDatabaseLoadedDataCounts;
-std::vector<std::vector<int32_t>> ChangeableDatabaseLoadedItemKinds;
-std::vector<std::vector<int32_t>> ChangeableDatabaseLoadedItemDefaults;
-
-std::map<std::string, int32_t> DatabaseTypeNameMaps[3];
-std::vector<std::map<std::string, int32_t>> DatabaseDataNameMaps[3];
-std::vector<std::map<std::string, int32_t>> DatabaseItemNameMaps[3];
-
 namespace {
 
 // Rows without any cell take no bytes in the file, so their count cannot be

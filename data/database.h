@@ -4,6 +4,7 @@
 // names and defaults of its items and rows (typeDefs, from the ".project").
 // Reads never fail: a missing cell gives a fixed result and, for the number
 // and text reads, an on-screen report and DatabaseReadErrorFlag.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -126,22 +127,22 @@ private:
     void StoreField(int32_t t, int32_t row, int32_t item, const std::string& field, bool utf8);
 };
 
-extern Database UserDatabase;
-extern Database ChangeableDatabase;
-extern Database SystemDatabase;
+extern Database& UserDatabase;
+extern Database& ChangeableDatabase;
+extern Database& SystemDatabase;
 
-extern int32_t DatabaseFormatVersion;
-extern int32_t DatabaseReadErrorFlag;
+extern int32_t& DatabaseFormatVersion;
+extern int32_t& DatabaseReadErrorFlag;
 
 // The layout in which the changeable database was loaded.
-extern std::vector<int32_t> ChangeableDatabaseLoadedDataCounts;
-extern std::vector<std::vector<int32_t>> ChangeableDatabaseLoadedItemKinds;
-extern std::vector<std::vector<int32_t>> ChangeableDatabaseLoadedItemDefaults;
+extern std::vector<int32_t>& ChangeableDatabaseLoadedDataCounts;
+extern std::vector<std::vector<int32_t>>& ChangeableDatabaseLoadedItemKinds;
+extern std::vector<std::vector<int32_t>>& ChangeableDatabaseLoadedItemDefaults;
 
 // Name maps by selector (0 changeable, 1 system, 2 user).
-extern std::map<std::string, int32_t> DatabaseTypeNameMaps[3];
-extern std::vector<std::map<std::string, int32_t>> DatabaseDataNameMaps[3];
-extern std::vector<std::map<std::string, int32_t>> DatabaseItemNameMaps[3];
+extern std::array<std::map<std::string, int32_t>, 3>& DatabaseTypeNameMaps;
+extern std::array<std::vector<std::map<std::string, int32_t>>, 3>& DatabaseDataNameMaps;
+extern std::array<std::vector<std::map<std::string, int32_t>>, 3>& DatabaseItemNameMaps;
 
 // The database a selector names, or null.
 Database* DatabaseBySelector(int32_t selector);

@@ -6,9 +6,6 @@
 #include "messages/system_message.h"
 #include "platform/dialog.h"
 
-TileSetListType TileSetList;
-int32_t TilesetFormat = 4;
-
 namespace {
 
 constexpr int32_t TILESET_HEADER_SIZE = 10;

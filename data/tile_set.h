@@ -28,6 +28,6 @@ public:
     int32_t LoadFromImage(DataReadBuffer& in, const std::string& reportName);
 };
 
-extern TileSetListType TileSetList;
+extern TileSetListType& TileSetList;
 // 1 to 4: the format of the tileset file being read.
-extern int32_t TilesetFormat;
+extern int32_t& TilesetFormat;

@@ -162,10 +162,6 @@ void GrowTo(std::vector<T>& list, size_t size)
 
 } // namespace
 
-// Built before any game data exists (and before the lists a reset reads
-// are constructed): no rows, ten empty sets. The title set-up replaces it.
-VariableStore Variables{VariableStore::Unloaded{}};
-
 VariableStore::VariableStore(Unloaded) : systemState(&SystemState), numberSets(NUMBER_SET_COUNT) {}
 
 VariableStore::VariableStore() : systemState(&SystemState) { Reset(); }
@@ -190,36 +186,6 @@ void VariableStore::Reset()
             if (rows > 0) numberSets[static_cast<size_t>(s)].resize(static_cast<size_t>(rows), 0);
         }
     }
-}
-
-void VariableStore::CopyAssign(const VariableStore& other)
-{
-    if (this == &other) return;
-    systemState = other.systemState;
-    mapOverride = other.mapOverride;
-    mapSelfVariables = other.mapSelfVariables;
-    numberSets = other.numberSets;
-    stringVariables = other.stringVariables;
-    commonSelfNumbers = other.commonSelfNumbers;
-    commonSelfStrings = other.commonSelfStrings;
-    precompileCount = other.precompileCount;
-}
-
-void VariableStore::MoveAssign(VariableStore& other) noexcept
-{
-    systemState = other.systemState;
-    mapOverride = other.mapOverride;
-    precompileCount = other.precompileCount;
-    if (this == &other) return;
-    auto take = [](auto& target, auto& source) {
-        target = std::move(source);
-        source.clear();
-    };
-    take(mapSelfVariables, other.mapSelfVariables);
-    take(numberSets, other.numberSets);
-    take(stringVariables, other.stringVariables);
-    take(commonSelfNumbers, other.commonSelfNumbers);
-    take(commonSelfStrings, other.commonSelfStrings);
 }
 
 int32_t VariableStore::TakeMap()

@@ -13,30 +13,20 @@ class Game_SystemState;
 class VariableStore {
 public:
     VariableStore();
-    // The store of static initialisation: no rows and ten empty sets,
+    // An empty store: no rows and ten empty sets,
     // without reading the game data that does not exist yet.
     struct Unloaded {};
     explicit VariableStore(Unloaded);
-    VariableStore(const VariableStore& other) { CopyAssign(other); }
-    VariableStore& operator=(const VariableStore& other)
-    {
-        CopyAssign(other);
-        return *this;
-    }
-    VariableStore(VariableStore&& other) noexcept { MoveAssign(other); }
-    VariableStore& operator=(VariableStore&& other) noexcept
-    {
-        MoveAssign(other);
-        return *this;
-    }
+    VariableStore(const VariableStore&) = default;
+    VariableStore& operator=(const VariableStore&) = default;
+    // A moved-from store is left with empty containers.
+    VariableStore(VariableStore&&) noexcept = default;
+    VariableStore& operator=(VariableStore&&) noexcept = default;
     ~VariableStore() = default;
 
     // Empties everything, then sizes the common-event rows after
     // CommonEventList and the ten number sets after the system database.
     void Reset();
-    void CopyAssign(const VariableStore& other);
-    // Takes over other's storage; other's containers are left empty.
-    void MoveAssign(VariableStore& other) noexcept;
 
     bool IsNumberReference(int32_t reference) const;
     // changeable replaces ChangeableDatabase for its range; null means the
@@ -75,4 +65,4 @@ private:
     int32_t TakeMap();
 };
 
-extern VariableStore Variables;
+extern VariableStore& Variables;

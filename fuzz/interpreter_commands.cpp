@@ -21,6 +21,8 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "platform/headless.h"
+#include "runtime/game_state.h"
+#include "tools/gamekit/test_game.h"
 #include "platform/log.h"
 
 namespace {
@@ -86,30 +88,21 @@ std::vector<EventCommand> Commands(Input& in)
 
 void SetUpGame(const std::vector<EventCommand>& list, bool testPlay, bool prepass)
 {
-    TestPlay = testPlay ? 1 : 0;
-    FrameStep = 1;
+    gamekit::InMemoryGameOptions game;
+    game.commonEvents = 3;
+    game.normalVariables = 100;
+    game.testPlay = testPlay;
+    gamekit::StartInMemoryGame(game);
     // No error log is written: the folder cannot be created.
     ExeFolder = "/proc/zorv-fuzz-no-folder/";
-    Display = DisplayState();
-    Display.SceneState = 1;
-    SystemState = Game_SystemState();
-    GameMap = Game_Map();
-    GameMap.mapId = 1;
-    BasicGameData.SetDefaults();
-    ChangeableDatabase = Database();
     DatabaseTypeData type;
     type.itemCodes = {1000, 2000, 1001, 1002};
     type.rows.assign(4, DatabaseRow{{1, 2, 3}, {""}});
     ChangeableDatabase.typeData = {type, type};
     ChangeableDatabase.typeDefs.resize(2);
-    CommonEventList = CommonEventListType();
-    CommonEventList.Resize(3);
     CommonEventList[0].Commands = list;
     CommonEventList[1].Commands = list;
     CommonEventList[1].ReturnVariable = 2;
-    Variables = VariableStore(VariableStore::Unloaded{});
-    Variables.Reset();
-    Variables.numberSets[0].assign(100, 0);
     if (prepass) Variables.PrecompileCommonEvents();
 }
 
@@ -144,6 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Run();
         platform::ClearLog();
     }
-    CommonEventList = CommonEventListType();
+    ResetGameState(ResetScope::Program);
     return 0;
 }

@@ -18,15 +18,6 @@
 #include "picture/game_system_state.h"
 #include "platform/clock.h"
 
-int32_t CommandCounter = 0;
-Game_Interpreter* RunningInterpreter = nullptr;
-int32_t RunningMapEventId = -1;
-int32_t RunningCommonEventId = -1;
-int32_t RunningLine = 0;
-int32_t BookedCommonEventId = -1;
-uint64_t MessageRequester = 0;
-uint64_t ChoiceRequester = 0;
-
 namespace {
 
 constexpr int BRANCH_STATE_RESET_LEVELS = 50;
@@ -71,10 +62,10 @@ void ReleaseWindowRequester(uint64_t& requester)
 
 Game_Interpreter::Game_Interpreter() : serial(NextSerial()) { Registry()[serial] = this; }
 
-Game_Interpreter::Game_Interpreter(const Game_Interpreter& other) : serial(NextSerial())
+Game_Interpreter::Game_Interpreter(const Game_Interpreter& other) : InterpreterRunState(other), serial(NextSerial())
 {
     Registry()[serial] = this;
-    CopyFields(other);
+    RelinkChildren();
     // A copy owns no text entry: only the original closes it and writes.
     textInputHandle = 0;
 }
@@ -85,14 +76,16 @@ Game_Interpreter& Game_Interpreter::operator=(const Game_Interpreter& other)
     // Copied first: `other` may live among this one's own children.
     Game_Interpreter copy(other);
     const int32_t ownHandle = textInputHandle;
-    MoveFields(copy);
+    InterpreterRunState::operator=(std::move(copy));
+    RelinkChildren();
     textInputHandle = ownHandle;
     return *this;
 }
 
-Game_Interpreter::Game_Interpreter(Game_Interpreter&& other) noexcept : serial(other.serial)
+Game_Interpreter::Game_Interpreter(Game_Interpreter&& other) noexcept
+    : InterpreterRunState(std::move(other)), serial(other.serial)
 {
-    MoveFields(other);
+    RelinkChildren();
     other.textInputHandle = 0;
     other.serial = NextSerial();
     Registry()[serial] = this;
@@ -105,7 +98,8 @@ Game_Interpreter& Game_Interpreter::operator=(Game_Interpreter&& other) noexcept
     if (this == &other) return *this;
     // An entry this one owned is replaced; its text goes nowhere.
     if (textInputHandle != 0) GetTextEntryService().Delete(textInputHandle);
-    MoveFields(other);
+    InterpreterRunState::operator=(std::move(other));
+    RelinkChildren();
     other.textInputHandle = 0;
     std::swap(serial, other.serial);
     Registry()[serial] = this;
@@ -128,59 +122,6 @@ Game_Interpreter::~Game_Interpreter()
     if (RunningInterpreter == this) RunningInterpreter = nullptr;
     if (MessageRequester == serial) MessageRequester = 0;
     if (ChoiceRequester == serial) ChoiceRequester = 0;
-}
-
-void Game_Interpreter::CopyScalars(const Game_Interpreter& other)
-{
-    isMain = other.isMain;
-    callDepth = other.callDepth;
-    pc = other.pc;
-    windowWait = other.windowWait;
-    moveWait = other.moveWait;
-    keyInputWait = other.keyInputWait;
-    mapId = other.mapId;
-    mapEventId = other.mapEventId;
-    commonEventId = other.commonEventId;
-    waitFrames = other.waitFrames;
-    parent = other.parent;
-    branchState = other.branchState;
-    commands = other.commands;
-    lastKeyboardCode = other.lastKeyboardCode;
-    lastPadCode = other.lastPadCode;
-    textInputHandle = other.textInputHandle;
-    textInputTarget = other.textInputTarget;
-    textInputNoCancel = other.textInputNoCancel;
-    singleKeyCode = other.singleKeyCode;
-    downloadWait = other.downloadWait;
-    waitCharacter = other.waitCharacter;
-    returnTarget = other.returnTarget;
-    returnSource = other.returnSource;
-    scrollWait = other.scrollWait;
-    currentLine = other.currentLine;
-}
-
-void Game_Interpreter::CopyFields(const Game_Interpreter& other)
-{
-    CopyScalars(other);
-    children = other.children;
-    ownCommands = other.ownCommands;
-    autorunCommonEvents = other.autorunCommonEvents;
-    loopIndents = other.loopIndents;
-    loopCounters = other.loopCounters;
-    textInputText = other.textInputText;
-    RelinkChildren();
-}
-
-void Game_Interpreter::MoveFields(Game_Interpreter& other) noexcept
-{
-    CopyScalars(other);
-    children = std::move(other.children);
-    ownCommands = std::move(other.ownCommands);
-    autorunCommonEvents = std::move(other.autorunCommonEvents);
-    loopIndents = std::move(other.loopIndents);
-    loopCounters = std::move(other.loopCounters);
-    textInputText = std::move(other.textInputText);
-    RelinkChildren();
 }
 
 void Game_Interpreter::RelinkChildren()

@@ -12,9 +12,12 @@
 #include "data/event_command.h"
 
 class Game_Character;
+class Game_Interpreter;
 
-class Game_Interpreter {
-public:
+// What an interpreter is doing: every field of a run, copied and moved as a
+// whole by the defaulted members. Game_Interpreter adds its identity on top
+// (serial, live registry, child links, the text entry it owns).
+struct InterpreterRunState {
     // Where the running command list comes from. The list itself is looked
     // up at every fetch, so a list that grows, shrinks or vanishes under a
     // run (a reload, an import, a map change) can never be read through a
@@ -33,6 +36,44 @@ public:
         bool operator==(const CommandListRef&) const = default;
     };
 
+    bool isMain = false;
+    int32_t callDepth = 0;
+    int32_t pc = 0;
+    bool windowWait = false;
+    bool moveWait = false;
+    bool keyInputWait = false;
+    int32_t mapId = 0;
+    int32_t mapEventId = -1;
+    int32_t commonEventId = -1;
+    int32_t waitFrames = 0;
+    std::vector<Game_Interpreter> children;
+    Game_Interpreter* parent = nullptr;
+    std::array<int32_t, 500> branchState{};
+    CommandListRef commands;
+    std::vector<EventCommand> ownCommands;
+    std::vector<CommonEventData> autorunCommonEvents;
+    std::vector<int32_t> loopIndents;
+    std::vector<int32_t> loopCounters;
+    int32_t lastKeyboardCode = 0;
+    int32_t lastPadCode = 0;
+    int32_t textInputHandle = 0;
+    int32_t textInputTarget = 0;
+    std::string textInputText;
+    int32_t textInputNoCancel = 0;
+    int32_t singleKeyCode = 0;
+    int32_t downloadWait = 0;
+    int32_t waitCharacter = -1000;
+    int32_t returnTarget = 0;
+    int32_t returnSource = 0;
+    bool scrollWait = false;
+    // Line of the command fetched last: the command being dispatched, and
+    // after it the one whose first argument the character wait reads. A
+    // line, not an address, so copies read their own lists.
+    int32_t currentLine = -1;
+};
+
+class Game_Interpreter : public InterpreterRunState {
+public:
     Game_Interpreter();
     Game_Interpreter(const Game_Interpreter& other);
     Game_Interpreter& operator=(const Game_Interpreter& other);
@@ -89,41 +130,6 @@ public:
     // by it, so a destroyed one is simply not found.
     uint64_t Serial() const { return serial; }
 
-    bool isMain = false;
-    int32_t callDepth = 0;
-    int32_t pc = 0;
-    bool windowWait = false;
-    bool moveWait = false;
-    bool keyInputWait = false;
-    int32_t mapId = 0;
-    int32_t mapEventId = -1;
-    int32_t commonEventId = -1;
-    int32_t waitFrames = 0;
-    std::vector<Game_Interpreter> children;
-    Game_Interpreter* parent = nullptr;
-    std::array<int32_t, 500> branchState{};
-    CommandListRef commands;
-    std::vector<EventCommand> ownCommands;
-    std::vector<CommonEventData> autorunCommonEvents;
-    std::vector<int32_t> loopIndents;
-    std::vector<int32_t> loopCounters;
-    int32_t lastKeyboardCode = 0;
-    int32_t lastPadCode = 0;
-    int32_t textInputHandle = 0;
-    int32_t textInputTarget = 0;
-    std::string textInputText;
-    int32_t textInputNoCancel = 0;
-    int32_t singleKeyCode = 0;
-    int32_t downloadWait = 0;
-    int32_t waitCharacter = -1000;
-    int32_t returnTarget = 0;
-    int32_t returnSource = 0;
-    bool scrollWait = false;
-    // Line of the command fetched last: the command being dispatched, and
-    // after it the one whose first argument the character wait reads. A
-    // line, not an address, so copies read their own lists.
-    int32_t currentLine = -1;
-
     // Helpers of the handlers and of the prepared forms.
     void ReportRunaway();
     // Step 3.3 of the run: true when the run goes on this frame.
@@ -146,9 +152,6 @@ public:
     void TraceWrite(int32_t absolute, const std::string& valueText);
 
 private:
-    void CopyScalars(const Game_Interpreter& other);
-    void CopyFields(const Game_Interpreter& other);
-    void MoveFields(Game_Interpreter& other) noexcept;
     void RelinkChildren();
 
     uint64_t serial = 0;
@@ -156,7 +159,7 @@ private:
 
 // Commands dispatched in this frame by all interpreters together; the map
 // update sets it to 0 at the start of each frame.
-extern int32_t CommandCounter;
+extern int32_t& CommandCounter;
 inline constexpr int32_t COMMANDS_PER_FRAME_LIMIT = 5000000;
 inline constexpr int32_t BRANCH_TAKEN = -100;
 inline constexpr int32_t ENDLESS_LOOP_ROUNDS = 2000000000;
@@ -168,18 +171,18 @@ inline constexpr int32_t MAX_CALL_DEPTH = 500;
 inline constexpr int32_t MAX_CALL_CHAIN = 2000;
 
 // The interpreter whose commands run right now (null when none).
-extern Game_Interpreter* RunningInterpreter;
-extern int32_t RunningMapEventId;
-extern int32_t RunningCommonEventId;
-extern int32_t RunningLine;
+extern Game_Interpreter*& RunningInterpreter;
+extern int32_t& RunningMapEventId;
+extern int32_t& RunningCommonEventId;
+extern int32_t& RunningLine;
 // Common event booked by command 211 for the main interpreter, -1 none.
-extern int32_t BookedCommonEventId;
+extern int32_t& BookedCommonEventId;
 
 // The live interpreter with this serial, or null (0 is never a serial).
 Game_Interpreter* FindLiveInterpreter(uint64_t serial);
 // The interpreters that handed the open message and choice over (serials,
 // 0 none); a destroyed interpreter clears its own.
-extern uint64_t MessageRequester;
-extern uint64_t ChoiceRequester;
+extern uint64_t& MessageRequester;
+extern uint64_t& ChoiceRequester;
 // The windows' Close: the requester, if still alive, stops waiting.
 void ReleaseWindowRequester(uint64_t& requester);

@@ -13,8 +13,6 @@
 #include "map/game_player.h"
 #include "messages/system_message.h"
 
-std::set<int32_t> ValWatchIds;
-
 namespace {
 
 constexpr int32_t HERO = -2;

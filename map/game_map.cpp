@@ -4,9 +4,6 @@
 #include "interpreter/game_interpreter.h"
 #include "picture/display_state.h"
 
-Game_Map GameMap;
-uint8_t EventRefreshPending = 0;
-
 void Game_Map::Setup(int id)
 {
     Clear();

@@ -58,6 +58,6 @@ public:
 };
 
 // Set by script activity; the map re-evaluates its event pages.
-extern uint8_t EventRefreshPending;
+extern uint8_t& EventRefreshPending;
 
-extern Game_Map GameMap;
+extern Game_Map& GameMap;

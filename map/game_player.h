@@ -18,4 +18,4 @@ public:
     std::vector<Game_Character> followers;
 };
 
-extern Game_Player Hero;
+extern Game_Player& Hero;

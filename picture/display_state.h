@@ -5,22 +5,13 @@
 // effects subsystem: operations keep their counters only; that issue
 // replaces them in place.
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "core/copyable_atomic.h"
+
 class DisplayState {
 public:
-    DisplayState() = default;
-    DisplayState(const DisplayState& other) { CopyAssign(other); }
-    DisplayState& operator=(const DisplayState& other)
-    {
-        CopyAssign(other);
-        return *this;
-    }
-    ~DisplayState() = default;
-
-    void CopyAssign(const DisplayState& other);
     void CreateWorkScreens();
     void ClipMouse(int on);
     void SetTransition(int number, int frames, uint8_t wait);
@@ -76,7 +67,7 @@ public:
     int32_t ClockMode = 0;
     int32_t ClockOffset = 0;
     // Written by the download worker.
-    std::atomic<int32_t> HttpStatusCode{0};
+    CopyableAtomic<int32_t> HttpStatusCode{0};
 
     int32_t mouseClipOn = 1;
     int32_t mouseClipAllowed = 0;
@@ -90,4 +81,4 @@ public:
     int createWorkScreensCount = 0;
 };
 
-extern DisplayState Display;
+extern DisplayState& Display;

@@ -7,8 +7,6 @@
 #include "core/startup.h"
 #include "data/basic_game_data.h"
 
-Game_SystemState SystemState;
-
 float FrameSkipRateForMode(int mode)
 {
     switch (mode) {

@@ -167,7 +167,7 @@ public:
     int32_t titleReturnKind = 0;
 };
 
-extern Game_SystemState SystemState;
+extern Game_SystemState& SystemState;
 
 // The FrameSkip setting clamped to 0..2, with the rate of that mode.
 float FrameSkipRateForMode(int mode);

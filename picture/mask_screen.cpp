@@ -1,4 +1,3 @@
 // Placeholder: see the header.
 #include "picture/mask_screen.h"
 
-MaskScreen Masks;

@@ -7,4 +7,4 @@ public:
     bool inUse = false;
 };
 
-extern MaskScreen Masks;
+extern MaskScreen& Masks;

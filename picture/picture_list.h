@@ -14,7 +14,7 @@ public:
     std::vector<Game_ScreenPicture> pictures;
 };
 
-extern PictureList Pictures;
+extern PictureList& Pictures;
 
 void UpdatePictures();
 // 0: pictures 0 to 99999, 1: above 99999, -1: -99999 to -1.

@@ -1,6 +1,7 @@
 #include "runtime/run_game.h"
 
 #include "runtime/frame_services.h"
+#include "runtime/game_state.h"
 #include "core/game_ini.h"
 #include "core/input_state.h"
 #include "core/random.h"
@@ -196,64 +197,72 @@ int CountRowsOrSpare(int type)
     return count <= 0 ? -11 : count - 10;
 }
 
-// The title set-up: rebuilds the whole game state from the data files.
-void RunTitleSetup(MainScene& scene, bool& databasesFresh)
+// ---- The title set-up, step by step ----
+
+// Graphics of the previous run go; the scene's window frames come back.
+void ReleaseScreens(MainScene& scene)
 {
     ReleaseLoadedGraphics();
     Masks.Clear();
     Display.CreateWorkScreens();
     Pictures.Clear(true);
     scene.InitWindowGraphicsAndMask();
+}
 
+void ReloadGameDat()
+{
     if (BasicGameData.Load(ExeFolder + DataFolderName + "BasicData/" + "Game.dat", false) == 0) {
         BasicGameData.Load(ExeFolder + "Game.dat", true);
     }
     SmoothScaling = BasicGameData.FullscreenScaling();
     RunInBackgroundState = BasicGameData.RunInBackground();
     platform::SetRunInBackground(RunInBackgroundState);
+    // Read before the reset below: the cursor stays as the last run left it.
     platform::ShowMouseCursor(SystemState.mouseCursorVisible);
+}
 
+// A game without its common events cannot run: the program ends.
+void LoadCommonEventsOrQuit()
+{
     CommonEventList = CommonEventListType();
     if (!LoadCommonEvents("BasicData/CommonEvent.dat")) ShutdownGame(1);
     DrawStartupScreen(2);
+}
 
+void StopAllSounds()
+{
     for (int type = 0; type < 3; ++type) MainSoundManager.Play(type, -1, 0, 0, -1);
     for (int i = 0; i < 3; ++i) MainSoundManager.Update();
-    MainSoundManager = SoundManager();
-    MainSoundManager.SizeSlotTables();
-    MainSoundManager.Update();
+}
 
-    SaveLoadedThisFrame = 0;
-    if (!ReplayPlaying) {
-        Replay = ReplayRecord();
-    } else if (!Replay.Values.empty()) {
-        GenerateRandom(2, Replay.Values.front());
-    }
+// The databases loaded at start-up serve the first title set-up, except in
+// test play, where edits made since must show.
+void LoadDatabasesUnlessFresh(bool& databasesFresh)
+{
+    if (ReplayPlaying && !Replay.Values.empty()) GenerateRandom(2, Replay.Values.front());
     if (!(databasesFresh && !TestPlay)) LoadDatabases(false);
     databasesFresh = false;
+}
 
+void LoadFontsAndIcons()
+{
     SetupLanguageFonts();
     LoadIcons();
-    Display.CreateWorkScreens();
-    // A fresh display state also clears the RestartPending that the outer
-    // loop set: this set-up has already done the restart's work.
-    Display = DisplayState();
+}
 
+// The new session's objects take the loaded data: sound slots, spare sound
+// rows, the changeable database, the hero's look, the window positions and
+// the frame-skip mode.
+void StartNewSession()
+{
+    MainSoundManager.SizeSlotTables();
+    MainSoundManager.Update();
     for (int t = 1; t <= 3; ++t) {
         SoundSpareStart[static_cast<size_t>(t - 1)] = CountRowsOrSpare(t);
         SoundSpareUsed[static_cast<size_t>(t - 1)] = 0;
     }
-    ChangeableDatabase = Database();
     ChangeableDatabase.Load("BasicData/CDataBase");
-
-    Variables = VariableStore();
-    SystemState = Game_SystemState();
-    Hero = Game_Player();
     Hero.SetGraphic(BasicGameData.HeroGraphic());
-    GameMap = Game_Map();
-    Pictures = PictureList();
-    ResetInput();
-    Variables.systemState = &SystemState;
     // The window positions start automatic: the write stores what the
     // windows would compute for -1.
     for (int index = 1; index <= 4; ++index) Variables.SetSpecialValue(index, -1);
@@ -264,7 +273,12 @@ void RunTitleSetup(MainScene& scene, bool& databasesFresh)
     FrameSkip = mode;
     SystemState.frameSkipMode = mode;
     SystemState.frameSkipRate = FrameSkipRateForMode(mode);
+}
 
+// The game starts on the title: running, and a transfer to the start
+// position of the system database booked.
+void BookStartTransfer()
+{
     Display.SceneState = 1;
     GameMap.mapId = -1;
     Display.TransferRequested = 0;
@@ -272,13 +286,16 @@ void RunTitleSetup(MainScene& scene, bool& databasesFresh)
     Display.TransferX = 2 * SystemDatabase.GetNumber(7, 0, 1);
     Display.TransferY = 2 * SystemDatabase.GetNumber(7, 0, 2);
     Display.CreateWorkScreens();
-
     if (TestPlay) {
         BuildDatabaseNameMaps();
         Display.InfoMode = 1;
     } else {
         Display.InfoMode = -10;
     }
+}
+
+void PrepareInterpreters()
+{
     DrawStartupScreen(3);
     Variables.PrecompileCommonEvents();
     DrawStartupScreen(4);
@@ -286,6 +303,23 @@ void RunTitleSetup(MainScene& scene, bool& databasesFresh)
     for (Database* db : {&SystemDatabase, &UserDatabase, &ChangeableDatabase}) {
         db->SetLinks(&SystemDatabase, &UserDatabase, &ChangeableDatabase);
     }
+}
+
+// The title set-up: rebuilds the running game from the data files.
+void RunTitleSetup(MainScene& scene, bool& databasesFresh)
+{
+    ReleaseScreens(scene);
+    ReloadGameDat();
+    LoadCommonEventsOrQuit();
+    StopAllSounds();
+    LoadDatabasesUnlessFresh(databasesFresh);
+    LoadFontsAndIcons();
+    // A fresh session also clears the RestartPending that the outer loop
+    // set: this set-up has already done the restart's work.
+    ResetGameState(ResetScope::Title);
+    StartNewSession();
+    BookStartTransfer();
+    PrepareInterpreters();
 }
 
 } // namespace
@@ -373,41 +407,6 @@ void RestartProcess()
 
 void ResetProgramState()
 {
-    CommandLine.clear();
-    CommandLineArgs.clear();
-    TestPlay = 0;
-    DataFolderName = "Data/";
-    ExeFolder.clear();
-    DataFolderPath.clear();
-    ArchiveExtension = ".zorv";
-    PosErrorStopFlags = 0;
-    DrawScreenWidth = 640;
-    DrawScreenHeight = 480;
-    DrawScreenZoom = 1;
-    TileSize = 32;
-    FrameStep = 1;
-    MainWindowHandle = 0;
-    WindowMaximised = 0;
-    ClearRegisteredFonts();
-    PreloadedArchives.clear();
-    MidiLibraryLoaded = 0;
-    SaveLoadedThisFrame = 0;
-    KeepEventGraphics = 0;
-    WaitBalance = 0;
-    BasicGameData = BasicGameDataType();
-    CommonEventList = CommonEventListType();
-    UserDatabase = Database();
-    ChangeableDatabase = Database();
-    SystemDatabase = Database();
-    Variables = VariableStore();
-    Display = DisplayState();
-    SystemState = Game_SystemState();
-    Hero = Game_Player();
-    GameMap = Game_Map();
-    Pictures = PictureList();
-    MainSoundManager = SoundManager();
-    ResetInput();
-    ReplayPlaying = false;
-    ReplayEnded = false;
+    ResetGameState(ResetScope::Program);
     gameIniRead = false;
 }

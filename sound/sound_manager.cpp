@@ -5,8 +5,6 @@
 
 #include "core/startup.h"
 
-SoundManager MainSoundManager;
-
 void SoundManager::Play(int type, int index, int fade, int start, int option)
 {
     playCalls.push_back({type, index, fade, start, option});

@@ -54,4 +54,4 @@ public:
     std::vector<PlayCall> playCalls;
 };
 
-extern SoundManager MainSoundManager;
+extern SoundManager& MainSoundManager;

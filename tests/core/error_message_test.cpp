@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "tests/support/graphics_context.h"
 #include "tests/support/test_env.h"
+#include "runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -28,25 +29,16 @@ struct ErrorMessageTest : ::testing::Test {
 
     void SetUp() override
     {
-        Display = DisplayState();
+        ResetGameState(ResetScope::Program);
         Display.SceneState = 1;
         ExeFolder = folder.Str();
-        Input = InputState();
-        SystemState = Game_SystemState();
-        ReplayPlaying = ReplayEnded = false;
-        DebugLogText.clear();
-        LastErrorText.clear();
-        RunningInterpreter = nullptr;
-        RunningMapEventId = -1;
-        RunningCommonEventId = -1;
-        RunningLine = 0;
         TakeLatchedSystemKey();
         SetErrorMessageWaitForced(false);
     }
     void TearDown() override
     {
         SetErrorMessageWaitForced(false);
-        ExeFolder.clear();
+        ResetGameState(ResetScope::Program);
     }
 
     std::string Log()

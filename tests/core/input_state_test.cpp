@@ -4,6 +4,7 @@
 #include "picture/game_system_state.h"
 #include "platform/input_devices.h"
 #include "platform/window.h"
+#include "runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,7 @@ struct InputTest : ::testing::Test {
 
     void SetUp() override
     {
-        Input = InputState();
-        SystemState = Game_SystemState();
-        Replay = ReplayRecord(ReplayRecord::Empty{});
-        ReplayPlaying = false;
-        ReplayEnded = false;
-        DrawScreenWidth = 640;
-        DrawScreenHeight = 480;
-        DrawScreenZoom = 1;
-        FrameStep = 1;
+        ResetGameState(ResetScope::Program);
         devices.SetWindowActive(true);
         devices.SetPadConnected(true);
     }

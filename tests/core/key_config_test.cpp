@@ -4,6 +4,7 @@
 #include "messages/system_message.h"
 #include "picture/game_system_state.h"
 #include "platform/log.h"
+#include "runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,9 @@ namespace {
 struct KeyConfigTest : ::testing::Test {
     void SetUp() override
     {
-        SystemState = Game_SystemState();
-        Input = InputState();
-        TestPlay = 0;
+        ResetGameState(ResetScope::Program);
     }
-    void TearDown() override { TestPlay = 0; }
+    void TearDown() override { ResetGameState(ResetScope::Program); }
 
     void HoldKeys(std::initializer_list<int> keys, std::initializer_list<int> before = {})
     {

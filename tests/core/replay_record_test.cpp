@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/input_devices.h"
 #include "tests/support/test_env.h"
+#include "runtime/game_state.h"
 
 #include <fstream>
 #include <sstream>
@@ -39,8 +40,7 @@ Frame Play(ReplayRecord& r)
 struct ReplayTest : ::testing::Test {
     void SetUp() override
     {
-        ReplayEnded = false;
-        ReplayPlaying = false;
+        ResetGameState(ResetScope::Program);
         PendingReplayReports().clear();
     }
 };

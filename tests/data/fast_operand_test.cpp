@@ -9,6 +9,7 @@
 #include "messages/system_message.h"
 #include "platform/headless.h"
 #include "platform/log.h"
+#include "runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,13 @@ struct FastOperandTest : ::testing::Test {
     void SetUp() override
     {
         platform::SetHeadless(true);
+        ResetGameState(ResetScope::Program);
         MessageLanguage = 1;
         CommonEventList.Resize(3);
         Variables = VariableStore(VariableStore::Unloaded{});
         Variables.numberSets[0].assign(10, 0);
         Variables.numberSets[1].assign(10, 0);
         Variables.commonSelfNumbers.assign(3, std::vector<int32_t>(100, 0));
-        ChangeableDatabase = Database();
         ChangeableDatabase.kind = DATABASE_KIND_CHANGEABLE;
         DatabaseTypeData type;
         type.itemCodes = {1000, 2000, 1001};
@@ -49,9 +50,7 @@ struct FastOperandTest : ::testing::Test {
     }
     void TearDown() override
     {
-        CommonEventList.Resize(1);
-        Variables = VariableStore(VariableStore::Unloaded{});
-        ChangeableDatabase = Database();
+        ResetGameState(ResetScope::Program);
         platform::ClearLog();
     }
 };

@@ -7,6 +7,7 @@
 #include "data/variable_store.h"
 #include "map/game_map.h"
 #include "platform/log.h"
+#include "runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,9 @@ ParallelCommonEventRunner RunnerOf(int32_t number)
 struct ConditionTest : ::testing::Test {
     void SetUp() override
     {
-        GameMap = Game_Map();
+        ResetGameState(ResetScope::Program);
         GameMap.mapId = 1;
         CommonEventList.Resize(41);
-        SystemDatabase = Database();
         SystemDatabase.typeData.resize(24);
         SystemDatabase.typeData[14].rows.resize(20);
         Variables = VariableStore();
@@ -52,9 +52,7 @@ struct ConditionTest : ::testing::Test {
     }
     void TearDown() override
     {
-        Variables = VariableStore();
-        SystemDatabase = Database();
-        CommonEventList.Resize(1);
+        ResetGameState(ResetScope::Program);
     }
 };
 

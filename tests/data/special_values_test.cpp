@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "sound/sound_manager.h"
 #include "text/font_slots.h"
+#include "runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -32,26 +33,11 @@ struct SpecialValueTest : ::testing::Test {
     {
         clock = std::make_unique<platform::FakeClock>();
         clock->SetLocalDateTime({2026, 12, 13, 22, 30, 15, 0});
+        ResetGameState(ResetScope::Program);
         MessageLanguage = 1;
-        DrawScreenWidth = 640;
-        DrawScreenHeight = 480;
-        DrawScreenZoom = 1;
-        TileSize = 32;
-        TestPlay = 0;
-        FrameSkip = 0;
-        WindowModeFlag = 1;
-        WindowMaximised = 0;
-        TitleReturnCause = 0;
-        BasicGameData = BasicGameDataType();
         BasicGameData.ScreenWidth() = 640;
         BasicGameData.ScreenHeight() = 480;
         BasicGameData.DataVersion() = 230;
-        SystemState = Game_SystemState();
-        Display = DisplayState();
-        GameMap = Game_Map();
-        Hero = Game_Player();
-        ResetInput();
-        MainSoundManager = SoundManager();
         ActiveDownload = HttpDownloadState();
         GenerateRandom(2, 12345);
         PlaySecondStartMs = platform::GetMillisecondTick() - 250;
@@ -60,11 +46,7 @@ struct SpecialValueTest : ::testing::Test {
     }
     void TearDown() override
     {
-        FrameSkip = 0;
-        TestPlay = 0;
-        WindowModeFlag = 1;
-        SystemState = Game_SystemState();
-        BasicGameData = BasicGameDataType();
+        ResetGameState(ResetScope::Program);
         platform::ClearLog();
     }
 

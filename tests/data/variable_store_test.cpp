@@ -9,6 +9,7 @@
 #include "messages/system_message.h"
 #include "picture/display_state.h"
 #include "platform/log.h"
+#include "runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,9 @@ std::vector<std::string> TakeReports()
 struct VariableStoreTest : ::testing::Test {
     void SetUp() override
     {
+        ResetGameState(ResetScope::Program);
         MessageLanguage = 1;
-        Display = DisplayState();
         Display.SceneState = 0;
-        GameMap = Game_Map();
         GameMap.mapId = 2;
         CommonEventList.Resize(3);
         MakeSystemDatabase(24, {500, 10, 0, 3});
@@ -57,10 +57,7 @@ struct VariableStoreTest : ::testing::Test {
     }
     void TearDown() override
     {
-        SystemDatabase = Database();
-        UserDatabase = Database();
-        ChangeableDatabase = Database();
-        CommonEventList.Resize(1);
+        ResetGameState(ResetScope::Program);
         platform::ClearLog();
     }
     std::string Point() { return FormatProcessingPoint(); }
@@ -117,23 +114,22 @@ TEST_F(VariableStoreTest, CopyIsDeepAndMoveEmptiesTheSource)
     store.SetStringVariable(3000000, nullptr, "a");
     store.mapOverride = 3;
     VariableStore copy;
-    copy.CopyAssign(store);
+    copy = store;
     copy.SetVariable(2000001, 6);
     EXPECT_EQ(store.numberSets[0][1], 5);
     EXPECT_EQ(copy.numberSets[0][1], 6);
     EXPECT_EQ(store.mapOverride, 3);
-    copy.CopyAssign(copy);
+    const VariableStore& self = copy;
+    copy = self;
     EXPECT_EQ(copy.stringVariables, std::vector<std::string>{"a"});
 
     VariableStore moved;
-    moved.MoveAssign(store);
+    moved = std::move(store);
     EXPECT_EQ(moved.numberSets[0][1], 5);
     EXPECT_EQ(moved.mapOverride, 3);
     EXPECT_TRUE(store.numberSets.empty());
     EXPECT_TRUE(store.stringVariables.empty());
     EXPECT_TRUE(store.commonSelfNumbers.empty());
-    moved.MoveAssign(moved);
-    EXPECT_EQ(moved.numberSets[0][1], 5);
 }
 
 TEST_F(VariableStoreTest, IsNumberReferenceSeparatesTextsFromNumbers)

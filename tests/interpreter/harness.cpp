@@ -16,91 +16,34 @@
 #include "messages/system_message.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
+#include "runtime/game_state.h"
 
 namespace interpreter_test {
 
 namespace {
 
 constexpr int NORMAL_VARIABLES = 1000;
-constexpr int TEST_MAP = 1;
-
-EventCommand MakeCommand(const Cmd& c)
-{
-    EventCommand command;
-    command.Numbers = {c.code};
-    command.Numbers.insert(command.Numbers.end(), c.args.begin(), c.args.end());
-    command.Indent = static_cast<int8_t>(c.indent);
-    command.Strings = c.strings;
-    return command;
-}
-
-void ResetGlobals()
-{
-    CommandCounter = 0;
-    BookedCommonEventId = -1;
-    RunningInterpreter = nullptr;
-    RunningMapEventId = -1;
-    RunningCommonEventId = -1;
-    RunningLine = 0;
-    MessageRequester = 0;
-    ChoiceRequester = 0;
-    DatabaseReadErrorFlag = 0;
-    SaveLoadedThisFrame = 0;
-    EventRefreshPending = 0;
-    DebugLogText.clear();
-    DebugWindowOpen = 0;
-    DebugLogTextChanged = 0;
-    ValWatchIds.clear();
-    LastErrorText.clear();
-    Input.EscPressed = 0;
-    Input.ForcedEnter = 0;
-    TestPlay = 0;
-    FrameStep = 1;
-}
+constexpr int DATA_VERSION = 250;
 
 } // namespace
-
-std::vector<EventCommand> MakeCommands(const std::vector<Cmd>& table, bool close)
-{
-    std::vector<EventCommand> list;
-    list.reserve(table.size() + 1);
-    for (const Cmd& c : table) list.push_back(MakeCommand(c));
-    if (close && (table.empty() || table.back().code != -1)) list.push_back(MakeCommand({-1}));
-    return list;
-}
 
 Harness::Harness(int commonEvents) : savedExeFolder(ExeFolder), savedLanguage(MessageLanguage)
 {
     // Reports then read exactly as their catalogue keys.
     MessageLanguage = 0;
     SetFrameServices(this);
+    gamekit::InMemoryGameOptions game;
+    game.commonEvents = commonEvents;
+    game.normalVariables = NORMAL_VARIABLES;
+    game.dataVersion = DATA_VERSION;
+    gamekit::StartInMemoryGame(game);
     ExeFolder = folder.Str();
-    ResetGlobals();
-    Display = DisplayState();
-    Display.SceneState = 1;
-    SystemState = Game_SystemState();
-    GameMap = Game_Map();
-    GameMap.mapId = TEST_MAP;
-    Hero = Game_Player();
-    BasicGameData.SetDefaults();
-    BasicGameData.DataVersion() = 250;
-    ChangeableDatabase = Database();
-    CommonEventList = CommonEventListType();
-    CommonEventList.Resize(commonEvents);
-    Variables = VariableStore(VariableStore::Unloaded{});
-    Variables.Reset();
-    Variables.numberSets[0].assign(NORMAL_VARIABLES, 0);
     FrameStartUs = clock.NowMicroseconds();
 }
 
 Harness::~Harness()
 {
-    // Interpreters go before the game they point into.
-    SystemState.mainInterpreter = Game_Interpreter();
-    GameMap = Game_Map();
-    CommonEventList = CommonEventListType();
-    ResetGlobals();
-    Display = DisplayState();
+    ResetGameState(ResetScope::Program);
     ExeFolder = savedExeFolder;
     MessageLanguage = savedLanguage;
     SetFrameServices(nullptr);

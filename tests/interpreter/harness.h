@@ -17,24 +17,13 @@
 #include "map/game_event.h"
 #include "platform/clock.h"
 #include "tests/support/test_env.h"
+#include "tools/gamekit/test_game.h"
 
 namespace interpreter_test {
 
-// One line of a script: {code, {arguments after the code}, indent, {texts}}.
-struct Cmd {
-    Cmd(int32_t c, std::vector<int32_t> a = {}, int i = 0, std::vector<std::string> s = {})
-        : code(c), args(std::move(a)), indent(i), strings(std::move(s))
-    {
-    }
-    int32_t code;
-    std::vector<int32_t> args;
-    int indent;
-    std::vector<std::string> strings;
-};
-
-// The list with a closing -1 added (as the readers do) unless the table
-// already ends with one. Pass `close` false for a deliberately open list.
-std::vector<EventCommand> MakeCommands(const std::vector<Cmd>& table, bool close = true);
+// Scripts are written with the in-memory game's vocabulary.
+using gamekit::Cmd;
+using gamekit::MakeCommands;
 
 struct Report {
     std::string line1, line2, line3;
@@ -43,13 +32,13 @@ struct Report {
 // A line that leaves a trace: the removed voice command reports itself
 // with the processing point, so the lines where probes ran can be read back
 // from the reports (ProbeLines).
-inline Cmd Probe(int indent = 0) { return Cmd(141, {}, indent); }
+inline Cmd Probe(int indent = 0) { return gamekit::RemovedVoice(indent); }
 
 class Harness : private FrameServices {
 public:
-    // A fresh game: `commonEvents` empty common events, 1000 normal
-    // variables, map 1 with no events, scene running, test play off,
-    // FrameStep 1, data version 250, fake clock, pre-pass off.
+    // The in-memory game (tools/gamekit/test_game.h) with `commonEvents`
+    // empty common events, 1000 normal variables and data version 250; a
+    // fake clock, the pre-pass off.
     explicit Harness(int commonEvents = 20);
     ~Harness() override;
     Harness(const Harness&) = delete;

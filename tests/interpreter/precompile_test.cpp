@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/window.h"
+#include "runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -65,29 +66,20 @@ struct PrecompileTest : ::testing::Test {
     void SetUp() override
     {
         platform::SetHeadless(true);
-        TestPlay = 0;
+        ResetGameState(ResetScope::Program);
         MessageLanguage = 1;
         SetEvents(2);
 
-        ChangeableDatabase = Database();
         ChangeableDatabase.kind = DATABASE_KIND_CHANGEABLE;
         AddType(ChangeableDatabase, "Party", {1000, 2000, 1001}, {"hp", "name", "mp"}, {"a", "b", "c"});
-        SystemDatabase = Database();
         SystemDatabase.kind = DATABASE_KIND_SYSTEM;
         AddType(SystemDatabase, "Rules", {1000, 1001}, {"speed", "power"}, {"slow", "fast"});
-        UserDatabase = Database();
         UserDatabase.kind = DATABASE_KIND_USER;
         BuildDatabaseNameMaps();
     }
     void TearDown() override
     {
-        TestPlay = 0;
-        CommonEventList.Resize(1);
-        Variables = VariableStore(VariableStore::Unloaded{});
-        ChangeableDatabase = Database();
-        SystemDatabase = Database();
-        UserDatabase = Database();
-        BuildDatabaseNameMaps();
+        ResetGameState(ResetScope::Program);
     }
 
     static void SetEvents(int count)

@@ -233,6 +233,28 @@ TEST(DriverScenarios, ATitleReturnRunsNoRestartSetup)
     EXPECT_EQ(states, (std::vector<int>{1, 1, 1, 1, 1, 1}));
 }
 
+TEST(DriverScenarios, ATitleReturnDropsPendingWindowCloseRequests)
+{
+    testsupport::TempFolder game("closerequests");
+    gamekit::WriteDemoGame(game.Path());
+    auto o = Options(game, 4);
+    std::vector<int> choiceRequests, messageRequests;
+    o.onFrame = [&](int frame) {
+        choiceRequests.push_back(Display.ChoiceCloseRequest);
+        messageRequests.push_back(Display.MessageCloseRequest);
+        if (frame == 2) {
+            // A script asked both windows to close, then returned to the title.
+            Display.ChoiceCloseRequest = 1;
+            Display.MessageCloseRequest = 1;
+            Display.SceneState = 0;
+        }
+    };
+    auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(choiceRequests, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(messageRequests, (std::vector<int>{0, 0, 0, 0}));
+}
+
 TEST(DriverScenarios, InputScriptLines)
 {
     std::vector<testdriver::ScriptedEvent> events;

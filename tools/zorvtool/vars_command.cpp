@@ -14,6 +14,7 @@
 
 #include "core/error_message.h"
 #include "core/startup.h"
+#include "runtime/game_state.h"
 #include "data/basic_game_data.h"
 #include "data/common_event.h"
 #include "data/database.h"
@@ -81,6 +82,7 @@ void PrintReports()
 bool LoadGame(const std::string& gameDir)
 {
     platform::SetHeadless(true);
+    ResetGameState(ResetScope::Program);
     std::string folder = std::filesystem::absolute(gameDir).lexically_normal().string();
     if (folder.empty() || folder.back() != '/') folder += '/';
     SetExeFolder(folder);
@@ -96,15 +98,14 @@ bool LoadGame(const std::string& gameDir)
         DrawScreenZoom = screen.zoom;
         TileSize = TileSizeForSetting(BasicGameData.TileSizeSetting());
     }
-    CommonEventList = CommonEventListType();
     if (!LoadCommonEvents("BasicData/CommonEvent.dat")) {
         std::fprintf(stderr, "zorvtool vars: cannot read the common events\n");
         return false;
     }
     LoadDatabases(false);
+    // Built after the loaded screen size, common events and databases.
     SystemState = Game_SystemState();
     Variables = VariableStore();
-    Variables.systemState = &SystemState;
     for (int index = 1; index <= 4; ++index) Variables.SetSpecialValue(index, -1);
     GameMap.mapId = -1;
     return true;

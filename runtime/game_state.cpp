@@ -1,0 +1,106 @@
+#include "runtime/game_state.h"
+
+// The references below are bound at constant initialisation, so a name is
+// valid even before RunningGame is built; the objects themselves are built
+// with RunningGame, in member order.
+GameState RunningGame;
+
+StartupValues& Startup = RunningGame.program.Startup;
+std::string& CommandLine = RunningGame.program.Startup.CommandLine;
+std::vector<std::string>& CommandLineArgs = RunningGame.program.Startup.CommandLineArgs;
+std::string& StartDirectory = RunningGame.program.Startup.StartDirectory;
+int& TestPlay = RunningGame.program.Startup.TestPlay;
+std::string& DataFolderName = RunningGame.program.Startup.DataFolderName;
+std::string& ExeFolder = RunningGame.program.Startup.ExeFolder;
+std::string& DataFolderPath = RunningGame.program.Startup.DataFolderPath;
+std::string& ArchiveExtension = RunningGame.program.Startup.ArchiveExtension;
+int& PosErrorStopFlags = RunningGame.program.Startup.PosErrorStopFlags;
+int& DrawScreenWidth = RunningGame.program.Startup.DrawScreenWidth;
+int& DrawScreenHeight = RunningGame.program.Startup.DrawScreenHeight;
+int& DrawScreenZoom = RunningGame.program.Startup.DrawScreenZoom;
+int& TileSize = RunningGame.program.Startup.TileSize;
+int& FrameStep = RunningGame.program.Startup.FrameStep;
+int& MainWindowHandle = RunningGame.program.Startup.MainWindowHandle;
+int& WindowMaximised = RunningGame.program.Startup.WindowMaximised;
+int& TitleReturnCause = RunningGame.program.Startup.TitleReturnCause;
+int& PlaySecondStartMs = RunningGame.program.Startup.PlaySecondStartMs;
+Rect& MonitorRect = RunningGame.program.Startup.MonitorRect;
+std::vector<std::u16string>& RegisteredFonts = RunningGame.program.Startup.RegisteredFonts;
+std::vector<std::string>& PreloadedArchives = RunningGame.program.Startup.PreloadedArchives;
+int& MidiLibraryLoaded = RunningGame.program.Startup.MidiLibraryLoaded;
+uint8_t& SaveLoadedThisFrame = RunningGame.program.Startup.SaveLoadedThisFrame;
+int& KeepEventGraphics = RunningGame.program.Startup.KeepEventGraphics;
+int& SmoothScaling = RunningGame.program.Startup.SmoothScaling;
+int& RunInBackgroundState = RunningGame.program.Startup.RunInBackgroundState;
+std::array<int, 3>& SoundSpareStart = RunningGame.program.Startup.SoundSpareStart;
+std::array<int, 3>& SoundSpareUsed = RunningGame.program.Startup.SoundSpareUsed;
+int& WaitBalance = RunningGame.program.Startup.WaitBalance;
+
+
+GameIniValues& GameSettings = RunningGame.program.GameSettings;
+int& SoftModeFlag = RunningGame.program.GameSettings.SoftModeFlag;
+int& WindowModeFlag = RunningGame.program.GameSettings.WindowModeFlag;
+int& SEandBGM = RunningGame.program.GameSettings.SEandBGM;
+int& FrameSkip = RunningGame.program.GameSettings.FrameSkip;
+int& ScreenShotFlag = RunningGame.program.GameSettings.ScreenShotFlag;
+int& F12_Reset = RunningGame.program.GameSettings.F12_Reset;
+int& Display_Number = RunningGame.program.GameSettings.Display_Number;
+int& Old_DirectX_Use = RunningGame.program.GameSettings.Old_DirectX_Use;
+int& ClipBoard_Use = RunningGame.program.GameSettings.ClipBoard_Use;
+int& MainText_to_ClipBoard = RunningGame.program.GameSettings.MainText_to_ClipBoard;
+
+BasicGameDataType& BasicGameData = RunningGame.program.BasicGameData;
+Database& UserDatabase = RunningGame.program.UserDatabase;
+Database& SystemDatabase = RunningGame.program.SystemDatabase;
+int32_t& DatabaseFormatVersion = RunningGame.program.DatabaseFormatVersion;
+int32_t& DatabaseReadErrorFlag = RunningGame.program.DatabaseReadErrorFlag;
+std::vector<int32_t>& ChangeableDatabaseLoadedDataCounts = RunningGame.program.ChangeableDatabaseLoadedDataCounts;
+std::vector<std::vector<int32_t>>& ChangeableDatabaseLoadedItemKinds = RunningGame.program.ChangeableDatabaseLoadedItemKinds;
+std::vector<std::vector<int32_t>>& ChangeableDatabaseLoadedItemDefaults = RunningGame.program.ChangeableDatabaseLoadedItemDefaults;
+std::array<std::map<std::string, int32_t>, 3>& DatabaseTypeNameMaps = RunningGame.program.DatabaseTypeNameMaps;
+std::array<std::vector<std::map<std::string, int32_t>>, 3>& DatabaseDataNameMaps = RunningGame.program.DatabaseDataNameMaps;
+std::array<std::vector<std::map<std::string, int32_t>>, 3>& DatabaseItemNameMaps = RunningGame.program.DatabaseItemNameMaps;
+CommonEventListType& CommonEventList = RunningGame.program.CommonEventList;
+TileSetListType& TileSetList = RunningGame.program.TileSetList;
+int32_t& TilesetFormat = RunningGame.program.TilesetFormat;
+MaskScreen& Masks = RunningGame.program.Masks;
+InputState& Input = RunningGame.program.Input;
+ReplayRecord& Replay = RunningGame.program.Replay;
+bool& ReplayPlaying = RunningGame.program.ReplayPlaying;
+bool& ReplayEnded = RunningGame.program.ReplayEnded;
+int32_t& CommandCounter = RunningGame.program.CommandCounter;
+Game_Interpreter*& RunningInterpreter = RunningGame.program.RunningInterpreter;
+int32_t& RunningMapEventId = RunningGame.program.RunningMapEventId;
+int32_t& RunningCommonEventId = RunningGame.program.RunningCommonEventId;
+int32_t& RunningLine = RunningGame.program.RunningLine;
+int32_t& BookedCommonEventId = RunningGame.program.BookedCommonEventId;
+uint64_t& MessageRequester = RunningGame.program.MessageRequester;
+uint64_t& ChoiceRequester = RunningGame.program.ChoiceRequester;
+std::set<int32_t>& ValWatchIds = RunningGame.program.ValWatchIds;
+uint8_t& EventRefreshPending = RunningGame.program.EventRefreshPending;
+std::string& LastErrorText = RunningGame.program.LastErrorText;
+std::string& DebugLogText = RunningGame.program.DebugLogText;
+int& DebugWindowOpen = RunningGame.program.DebugWindowOpen;
+int& DebugLogTextChanged = RunningGame.program.DebugLogTextChanged;
+DisplayState& Display = RunningGame.session.Display;
+Database& ChangeableDatabase = RunningGame.session.ChangeableDatabase;
+VariableStore& Variables = RunningGame.session.Variables;
+Game_SystemState& SystemState = RunningGame.session.SystemState;
+Game_Player& Hero = RunningGame.session.Hero;
+Game_Map& GameMap = RunningGame.session.GameMap;
+PictureList& Pictures = RunningGame.session.Pictures;
+SoundManager& MainSoundManager = RunningGame.session.MainSoundManager;
+
+void ResetGameState(ResetScope scope)
+{
+    if (scope == ResetScope::Program) {
+        // The program objects go first: building the session reads them.
+        RunningGame.program = ProgramObjects();
+        RunningGame.session = SessionObjects();
+        return;
+    }
+    if (!ReplayPlaying) Replay = ReplayRecord();
+    RunningGame.session = SessionObjects();
+    Input.Reset();
+    SaveLoadedThisFrame = 0;
+}

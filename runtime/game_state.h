@@ -1,0 +1,112 @@
+#pragma once
+// The one owner of the running game's objects, and their one reset.
+//
+// Each subsystem keeps its own types and declares its objects under their
+// own names (`Display` in picture/display_state.h, `GameMap` in
+// map/game_map.h ...) as references; they are bound here, to members of
+// `RunningGame`. Subsystem code therefore includes only its own headers,
+// while this file, at the top with the program's spine, may include them
+// all. A new object is a member here, a reference in its subsystem's header
+// and a reference definition in game_state.cpp; the reset needs no edit.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/debug_log.h"
+#include "core/error_message.h"
+#include "core/game_ini.h"
+#include "core/input_state.h"
+#include "core/replay_record.h"
+#include "core/startup.h"
+#include "data/basic_game_data.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/tile_set.h"
+#include "data/variable_store.h"
+#include "interpreter/game_interpreter.h"
+#include "interpreter/operands.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
+#include "picture/display_state.h"
+#include "picture/game_system_state.h"
+#include "picture/mask_screen.h"
+#include "picture/picture_list.h"
+#include "sound/sound_manager.h"
+
+// What start-up builds and a return to the title keeps (the title set-up
+// reloads the data files into it).
+struct ProgramObjects {
+    StartupValues Startup;
+    GameIniValues GameSettings;
+    BasicGameDataType BasicGameData;
+    Database UserDatabase;
+    Database SystemDatabase;
+    int32_t DatabaseFormatVersion = 0xC1;
+    int32_t DatabaseReadErrorFlag = 0;
+    std::vector<int32_t> ChangeableDatabaseLoadedDataCounts;
+    std::vector<std::vector<int32_t>> ChangeableDatabaseLoadedItemKinds;
+    std::vector<std::vector<int32_t>> ChangeableDatabaseLoadedItemDefaults;
+    std::array<std::map<std::string, int32_t>, 3> DatabaseTypeNameMaps;
+    std::array<std::vector<std::map<std::string, int32_t>>, 3> DatabaseDataNameMaps;
+    std::array<std::vector<std::map<std::string, int32_t>>, 3> DatabaseItemNameMaps;
+    CommonEventListType CommonEventList;
+    TileSetListType TileSetList;
+    int32_t TilesetFormat = 4;
+    MaskScreen Masks;
+    InputState Input;
+    ReplayRecord Replay{ReplayRecord::Empty{}};
+    bool ReplayPlaying = false;
+    bool ReplayEnded = false;
+    int32_t CommandCounter = 0;
+    Game_Interpreter* RunningInterpreter = nullptr;
+    int32_t RunningMapEventId = -1;
+    int32_t RunningCommonEventId = -1;
+    int32_t RunningLine = 0;
+    int32_t BookedCommonEventId = -1;
+    uint64_t MessageRequester = 0;
+    uint64_t ChoiceRequester = 0;
+    std::set<int32_t> ValWatchIds;
+    uint8_t EventRefreshPending = 0;
+    std::string LastErrorText;
+    std::string DebugLogText;
+    int DebugWindowOpen = 0;
+    int DebugLogTextChanged = 0;
+};
+
+// What a return to the title builds afresh. Members are built in this
+// order, so each finds the ones it reads already in place (the variable
+// store sizes itself after the loaded common events and system database).
+struct SessionObjects {
+    DisplayState Display;
+    Database ChangeableDatabase;
+    VariableStore Variables;
+    Game_SystemState SystemState;
+    Game_Player Hero;
+    Game_Map GameMap;
+    PictureList Pictures;
+    SoundManager MainSoundManager;
+};
+
+struct GameState {
+    // Declared first: the session's objects read program objects while
+    // they are built and destroyed.
+    ProgramObjects program;
+    SessionObjects session;
+};
+
+extern GameState RunningGame;
+
+enum class ResetScope {
+    // Everything, as at process start: tests, tools, a fresh run.
+    Program,
+    // The running game, as the title set-up needs it: the session is built
+    // afresh after the data files were reloaded; the input keeps its
+    // devices' state; a replay being played back goes on.
+    Title,
+};
+
+// The one reset of the game's objects.
+void ResetGameState(ResetScope scope);

@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "runtime/game_state.h"
+#include "tools/gamekit/test_game.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +20,13 @@
 
 namespace {
 
-struct Line {
-    Line(int32_t c, std::vector<int32_t> a = {}, int i = 0, std::vector<std::string> s = {})
-        : code(c), args(std::move(a)), indent(i), strings(std::move(s))
-    {
-    }
-    int32_t code;
-    std::vector<int32_t> args;
-    int indent;
-    std::vector<std::string> strings;
-};
+using Line = gamekit::Cmd;
 
-// A command list as the reader leaves it: the lines, then the closing -1.
+// A command list as the reader leaves it: the lines, then the closing -1
+// (added even after a -1 of the table's own).
 std::vector<EventCommand> List(const std::vector<Line>& lines)
 {
-    std::vector<EventCommand> list;
-    for (const Line& line : lines) {
-        EventCommand c;
-        c.Numbers = {line.code};
-        c.Numbers.insert(c.Numbers.end(), line.args.begin(), line.args.end());
-        c.Indent = static_cast<int8_t>(line.indent);
-        c.Strings = line.strings;
-        list.push_back(std::move(c));
-    }
+    std::vector<EventCommand> list = gamekit::MakeCommands(lines, false);
     EventCommand end;
     end.Numbers = {-1};
     list.push_back(end);

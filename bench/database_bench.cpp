@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "data/database.h"
+#include "files/data_file.h"
 #include "files/encoding.h"
-#include "platform/data_file.h"
 #include "platform/headless.h"
 #include "tools/gamekit/data_files.h"
 #include "tools/gamekit/database_files.h"
@@ -70,8 +70,8 @@ void BM_DatabaseReadBytesOnly(benchmark::State& state)
     const auto& large = Large();
     int64_t bytes = 0;
     for (auto _ : state) {
-        auto dat = platform::ReadWholeDataFile(large.Path(".dat"));
-        auto project = platform::ReadWholeDataFile(large.Path(".project"));
+        auto dat = ReadWholeDataFile(large.Path(".dat"));
+        auto project = ReadWholeDataFile(large.Path(".project"));
         bytes = static_cast<int64_t>(dat->size() + project->size());
         benchmark::DoNotOptimize(dat);
         benchmark::DoNotOptimize(project);

@@ -170,12 +170,18 @@ int32_t LoadCommonEventsFromImage(DataReadBuffer& in, CommonEventListType& list,
         }
         int32_t count = in.ReadInt32();
         in.CheckCount(count, MIN_RECORD_BYTES);
-        list.Resize(count);
+        // A record takes about a hundred times the bytes in memory that it
+        // takes in the file: each entry is built when its record is read, so
+        // a count that the file does not back up ends at its first missing
+        // record. Existing entries are read into, as the resize would leave them.
+        if (list.size() > static_cast<size_t>(count)) list.Resize(count);
         for (int32_t i = 0; i < count; ++i) {
+            if (static_cast<size_t>(i) == list.size()) list.emplace_back();
             bool ok = list[i].Read(in);
             list[i].Id = i;
             if (!ok) return broken();
         }
+        list.Resize(count);
         uint8_t end = in.ReadUInt8();
         if (end != 0x8F && end != 0x90) {
             in.ReleaseImage();
@@ -212,9 +218,11 @@ int32_t ImportCommonEventsFromImage(DataReadBuffer& in, CommonEventListType& lis
         in.CheckCount(count, MIN_RECORD_BYTES);
         if (static_cast<int64_t>(first) + count > INT32_MAX) return -1;
         // Into a copy: a damaged record leaves the game's list as it was.
+        // Entries past the list's end are built as their records are read.
         CommonEventListType imported = list;
-        imported.Resize(std::max<int32_t>(static_cast<int32_t>(imported.size()), first + count));
+        imported.Resize(std::max<int32_t>(static_cast<int32_t>(imported.size()), first));
         for (int32_t i = 0; i < count; ++i) {
+            if (static_cast<size_t>(first + i) == imported.size()) imported.emplace_back();
             if (!imported[first + i].Read(in)) return -1;
             imported[first + i].Id = first + i;
         }

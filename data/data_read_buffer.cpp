@@ -1,11 +1,11 @@
 #include "data/data_read_buffer.h"
 
+#include "files/data_file.h"
 #include "files/encoding.h"
-#include "platform/data_file.h"
 
 bool DataReadBuffer::LoadImage(std::string_view path)
 {
-    auto bytes = platform::ReadWholeDataFile(path);
+    auto bytes = ReadWholeDataFile(path);
     if (!bytes) return false;
     // Offsets and positions of the formats are int32; a larger file cannot
     // be one of them.

@@ -6,31 +6,25 @@
 #include "core/error_message.h"
 #include "core/startup.h"
 #include "data/data_read_buffer.h"
+#include "data/database_index.h"
+#include "files/data_file.h"
 #include "files/data_file_scramble.h"
-#include "files/encoding.h"
-#include "files/file_replace.h"
-#include "files/path_utilities.h"
 #include "messages/system_message.h"
-#include "platform/data_file.h"
 #include "platform/dialog.h"
 #include "platform/process.h"
 #include "platform/window.h"
 
+using database_index::Has;
+using database_index::Index;
+
 namespace {
 
 // Rows without any cell take no bytes in the file, so their count cannot be
-// checked against the bytes left; this bounds what such a count allocates.
+// checked against the bytes left; this bounds what such counts allocate,
+// for all the types of one file together.
 constexpr int64_t MAX_EMPTY_ROWS = 1000000;
 
 bool IsFormatVersion(int32_t value) { return value == 0xC0 || value == 0xC1 || value == 0xC2; }
-
-size_t Index(int32_t value) { return static_cast<size_t>(value); }
-
-template <class T>
-bool Has(const std::vector<T>& list, int32_t index)
-{
-    return index >= 0 && Index(index) < list.size();
-}
 
 [[noreturn]] void FailToOpen(const std::string& path)
 {
@@ -55,30 +49,6 @@ void ReportMissingType(int32_t t)
                      FormatProcessingPoint(), "");
 }
 
-std::string Decimal(int32_t value) { return std::to_string(value); }
-
-// Leading white space, one sign, digits up to the first other character;
-// no digits give 0. Wraps like the 32-bit conversion it stands for.
-int32_t ParseDecimal(const std::string& field)
-{
-    size_t k = 0;
-    while (k < field.size() && (field[k] == ' ' || (field[k] >= '\t' && field[k] <= '\r'))) ++k;
-    bool negative = false;
-    if (k < field.size() && (field[k] == '+' || field[k] == '-')) negative = field[k++] == '-';
-    uint32_t value = 0;
-    for (; k < field.size() && field[k] >= '0' && field[k] <= '9'; ++k)
-        value = value * 10u + static_cast<uint32_t>(field[k] - '0');
-    return static_cast<int32_t>(negative ? 0u - value : value);
-}
-
-bool CheckScriptPath(const std::string& path)
-{
-    if (IsSafeRelativePath(path) && ResolveInGameFolder(path)) return true;
-    ShowErrorMessage(GetSystemMessage("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), path,
-                     FormatProcessingPoint());
-    return false;
-}
-
 } // namespace
 
 // ---- records -------------------------------------------------------------
@@ -89,7 +59,8 @@ bool DatabaseRow::Read(DataReadBuffer& in, int32_t numberCount, int32_t stringCo
     numbers.resize(Index(numberCount));
     for (auto& n : numbers) n = in.ReadInt32();
     in.CheckCount(stringCount, 4);
-    strings.resize(Index(stringCount));
+    // Fresh, so a row without texts keeps no allocation of its default.
+    strings = std::vector<std::string>(Index(stringCount));
     for (auto& s : strings) s = in.ReadString();
     return true;
 }
@@ -106,6 +77,12 @@ int32_t DatabaseTypeData::StringCount() const
 
 bool DatabaseTypeData::Read(DataReadBuffer& in)
 {
+    int64_t emptyRowsLeft = MAX_EMPTY_ROWS;
+    return Read(in, emptyRowsLeft);
+}
+
+bool DatabaseTypeData::Read(DataReadBuffer& in, int64_t& emptyRowsLeft)
+{
     int32_t v = in.ReadInt32();
     int32_t n = v;
     if (v < 0) {
@@ -118,11 +95,13 @@ bool DatabaseTypeData::Read(DataReadBuffer& in)
     const int32_t c = NumberCount(), s = StringCount();
     int32_t r = in.ReadInt32();
     const int64_t rowBytes = 4 * (static_cast<int64_t>(c) + s);
-    if (rowBytes > 0)
+    if (rowBytes > 0) {
         in.CheckCount(r, rowBytes);
-    else if (r < 0 || r > MAX_EMPTY_ROWS)
-        DataReadBuffer::Damaged("row count");
-    rows.assign(Index(r), DatabaseRow());
+    } else {
+        if (r < 0 || r > emptyRowsLeft) DataReadBuffer::Damaged("row count");
+        emptyRowsLeft -= r;
+    }
+    rows = std::vector<DatabaseRow>(Index(r));
     for (auto& row : rows) row.Read(in, c, s);
     return true;
 }
@@ -200,10 +179,10 @@ bool Database::Load(const std::string& baseName)
 
 bool Database::LoadFiles(const std::string& datPath, const std::string& projectPath, const std::string& baseName)
 {
-    auto dat = platform::ReadWholeDataFile(datPath);
+    auto dat = ReadWholeDataFile(datPath);
     if (!dat) FailToOpen(datPath);
     return LoadImages(std::move(*dat), baseName, datPath, [&]() {
-        auto project = platform::ReadWholeDataFile(projectPath);
+        auto project = ReadWholeDataFile(projectPath);
         if (!project) FailToOpen(projectPath);
         return std::move(*project);
     });
@@ -238,7 +217,8 @@ bool Database::LoadImages(std::vector<uint8_t> dat, const std::string& baseName,
         const int32_t typeCount = in.ReadInt32();
         in.CheckCount(typeCount, 8);
         typeData.assign(Index(typeCount), DatabaseTypeData());
-        for (auto& type : typeData) type.Read(in);
+        int64_t emptyRowsLeft = MAX_EMPTY_ROWS;
+        for (auto& type : typeData) type.Read(in, emptyRowsLeft);
         if (!IsFormatVersion(in.ReadUInt8())) DataReadBuffer::Damaged("database closing version");
         if ((seeds[0] | seeds[1] | seeds[2]) != 0 && DataFileChecksum(in.Data, 10, in.Position) != in.ByteAt(2))
             ReportBrokenDataFile(datPath);
@@ -531,152 +511,6 @@ void Database::AssignItemIds(int32_t t, const std::vector<uint8_t>& kinds, int32
             if (kindOfItem == 1) row.numbers.push_back(i < defaults.size() ? defaults[i] : 0);
             if (kindOfItem == 2) row.strings.emplace_back();
         }
-}
-
-// ---- text export and import -------------------------------------------------
-
-void Database::WriteText(std::string& out, int32_t t, int32_t first, int32_t n) const
-{
-    if (!Has(typeData, t)) return;
-    const auto& codes = typeData[Index(t)].itemCodes;
-    out += "\xEF\xBB\xBF";
-    auto quoted = [&out](const std::string& text) {
-        out += '"';
-        for (char ch : text) {
-            if (ch == '"') out += '"';
-            out += ch;
-        }
-        out += "\",";
-    };
-    for (size_t i = 0; i < codes.size(); ++i) quoted(GetItemName(t, static_cast<int32_t>(i)));
-    out += "\r\n";
-    for (int32_t d = first; d < first + n; ++d) {
-        for (size_t i = 0; i < codes.size(); ++i) {
-            if (IsNumberItemCode(codes[i])) out += Decimal(GetNumber(t, d, static_cast<int32_t>(i))) + ",";
-            else if (IsStringItemCode(codes[i])) quoted(GetString(t, d, static_cast<int32_t>(i)));
-        }
-        out += "\r\n";
-    }
-}
-
-bool Database::ExportText(const std::string& path, int32_t t, int32_t first, int32_t n) const
-{
-    if (!CheckScriptPath(path)) return false;
-    if (!Has(typeData, t)) return false;
-    std::string text;
-    WriteText(text, t, first, n);
-    auto resolved = ResolveInGameFolder(path);
-    return resolved && files::ReplaceFileContents(*resolved, text);
-}
-
-int32_t Database::ImportText(const std::string& path, int32_t t, int32_t first, int32_t n, bool store)
-{
-    if (!CheckScriptPath(path)) return 0;
-    auto bytes = platform::ReadWholeDataFile(path);
-    if (!bytes) {
-        ShowErrorMessage(GetSystemMessage("読み込みエラー"), FormatSystemMessage("データファイル %s がありません", path),
-                         FormatProcessingPoint());
-        return 0;
-    }
-    std::string text(bytes->begin(), bytes->end());
-    return ParseText(text, t, first, n, store);
-}
-
-void Database::StoreField(int32_t t, int32_t row, int32_t item, const std::string& field, bool utf8)
-{
-    if (!Has(typeData, t)) return;
-    auto& type = typeData[Index(t)];
-    if (!Has(type.itemCodes, item) || !Has(type.rows, row)) return;
-    const int32_t code = type.itemCodes[Index(item)];
-    if (IsNumberItemCode(code)) {
-        auto& numbers = type.rows[Index(row)].numbers;
-        if (Has(numbers, code - NUMBER_ITEM_BASE)) numbers[Index(code - NUMBER_ITEM_BASE)] = ParseDecimal(field);
-    } else if (IsStringItemCode(code)) {
-        SetString(t, row, item, utf8 ? field : DecodeCodePage(field, GameCodePage()));
-    }
-}
-
-int32_t Database::ParseText(std::string_view text, int32_t t, int32_t first, int32_t n, bool store)
-{
-    const size_t nul = text.find('\0');
-    if (nul != std::string_view::npos) text = text.substr(0, nul);
-    const size_t len = text.size();
-    size_t k = 0;
-    bool utf8;
-    if (len >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-        utf8 = true;
-        k = 3;
-    } else {
-        utf8 = IsValidUtf8(std::string(text).c_str());
-    }
-    const size_t lf = text.find('\n', k);
-    if (lf == std::string_view::npos) return 0;
-    k = lf + 1;
-
-    int32_t row = first, item = 0, rowsDone = 0, state = 0;
-    std::string field;
-    field.reserve(std::min<size_t>(2 * len + 100, 1 << 20));
-    auto store_ = [&]() {
-        if (store) StoreField(t, row, item, field, utf8);
-        field.clear();
-    };
-    while (k < len) {
-        const uint8_t b = static_cast<uint8_t>(text[k]);
-        if (b == 0x01 && k + 1 < len && static_cast<uint8_t>(text[k + 1]) < 0x80) {
-            const size_t markerLength = std::min<size_t>(static_cast<uint8_t>(text[k + 1]) + 1u, len - k);
-            if (store && state == 0) state = 2;
-            if (state == 1 || state == 2) field.append(text.substr(k, markerLength));
-            k += markerLength;
-            continue;
-        }
-        ++k;
-        if (b == '"') {
-            if (state == 0) {
-                state = 1;
-            } else if (state == 1) {
-                if (k < len && text[k] == '"') {
-                    field += '"';
-                    ++k;
-                } else {
-                    store_();
-                    state = 3;
-                }
-            }
-        } else if (b == ',') {
-            if (state == 0) {
-                field.clear();
-                store_();
-                ++item;
-            } else if (state == 1) {
-                field += ',';
-            } else if (state == 2) {
-                store_();
-                ++item;
-                state = 0;
-            } else {
-                ++item;
-                state = 0;
-            }
-        } else if (b == '\n') {
-            if (state == 1) {
-                field += "\r\n";
-                continue;
-            }
-            if (state == 2) store_();
-            ++row;
-            ++rowsDone;
-            if (rowsDone >= n) return rowsDone;
-            item = 0;
-            state = 0;
-            field.clear();
-        } else if (b == '\r') {
-            // Put back with the LF inside quotes; dropped elsewhere.
-        } else if (store) {
-            if (state == 0) state = 2;
-            if (state == 1 || state == 2) field += static_cast<char>(b);
-        }
-    }
-    return state == 0 && item == 0 ? row - first : row - first + 1;
 }
 
 // ---- the three databases ------------------------------------------------------

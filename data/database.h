@@ -59,6 +59,9 @@ struct DatabaseTypeData {
     int32_t dataNameMode = 0;
 
     bool Read(DataReadBuffer& in);
+    // The same, taking the rows of an item-less type from the file's
+    // budget of them (they take no bytes to check a count against).
+    bool Read(DataReadBuffer& in, int64_t& emptyRowsLeft);
     int32_t NumberCount() const;
     int32_t StringCount() const;
 };

@@ -2,8 +2,8 @@
 
 #include "core/startup.h"
 #include "files/archive/archive_format.h"
-#include "files/archive_aware_file.h"
 #include "files/data_file_scramble.h"
+#include "files/file_layer_path.h"
 #include "files/folder_listing_cache.h"
 #include "files/game_folder.h"
 #include "files/path_utilities.h"

@@ -1,5 +1,6 @@
-// A whole archive image: open it, walk and search every folder, and read
-// every file through a stream. Damage must end in a refusal, never a crash.
+// A whole archive image: open it, walk and search every folder, read every
+// file through a stream and copy it out in runs. Damage must end in a
+// refusal, never a crash.
 #include "files/archive/archive_stream.h"
 #include "files/archive/data_archive.h"
 
@@ -29,6 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (total > stream.Size()) __builtin_trap();
         stream.Seek(-3, 2);
         stream.Read(buffer.data(), buffer.size());
+
+        // Copied out in runs, as extraction does: all of it or a refusal.
+        ArchiveStream copy;
+        if (copy.Open(archive, item.path, UINT64_MAX, false) != 0) continue;
+        uint64_t copied = 0;
+        if (copy.CopyTo([&](std::span<const uint8_t> run) { copied += run.size(); return true; }) == 0 &&
+            copied != copy.Size())
+            __builtin_trap();
     }
     return 0;
 }

@@ -1,7 +1,6 @@
 // Images, render targets, drawing state and draw calls of the renderer.
 #include "platform/graphics.h"
 
-#include "platform/data_file.h"
 #include "platform/image_codec.h"
 #include "platform/renderer.h"
 
@@ -69,13 +68,6 @@ int RefillFromDecoded(std::optional<DecodedImage> decoded, int handle, int mirro
     image->width = decoded->width;
     image->height = decoded->height;
     return 0;
-}
-
-std::optional<DecodedImage> DecodeDataFile(std::string_view path)
-{
-    auto bytes = ReadWholeDataFile(path);
-    if (!bytes || bytes->empty()) return std::nullopt;
-    return DecodeImageFile(bytes->data(), bytes->size());
 }
 
 std::optional<DecodedImage> DecodeMemory(const void* bytes, int64_t count)
@@ -269,22 +261,10 @@ unsigned int MakeColour(int red, int green, int blue)
 
 // ---- Images --------------------------------------------------------------------
 
-int LoadImageFile(std::string_view path, int mirror)
-{
-    if (!TheRenderer().Ready()) return -1;
-    return CreateFromDecoded(DecodeDataFile(path), mirror);
-}
-
 int CreateImageFromFileImage(const void* bytes, int64_t count, const void*, int64_t, int, int mirror)
 {
     if (!TheRenderer().Ready()) return -1;
     return CreateFromDecoded(DecodeMemory(bytes, count), mirror);
-}
-
-int ReloadImageFile(std::string_view path, int image, int mirror)
-{
-    if (!TheRenderer().images.Get(image)) return -1;
-    return RefillFromDecoded(DecodeDataFile(path), image, mirror);
 }
 
 int RecreateImageFromFileImage(const void* bytes, int64_t count, int image, const void*, int64_t, int, int mirror)
@@ -559,9 +539,9 @@ int DrawTrianglePrimitive(int x1, int y1, int x2, int y2, int x3, int y3, unsign
 
 // ---- Rule transitions ----------------------------------------------------------------
 
-int LoadRuleImage(std::string_view path)
+int CreateRuleImageFromFileImage(const void* bytes, int64_t count)
 {
-    auto decoded = DecodeDataFile(path);
+    auto decoded = DecodeMemory(bytes, count);
     if (!decoded || !TheRenderer().Ready()) return -1;
     // Only the brightness of a rule image counts; store it as grey.
     for (size_t i = 0; i < decoded->rgba.size(); i += 4) {

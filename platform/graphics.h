@@ -83,12 +83,12 @@ unsigned int MakeColour(int red, int green, int blue);
 
 // ---- Images --------------------------------------------------------------------
 
-int LoadImageFile(std::string_view path, int mirror = 0);
+// Images are made from a file's bytes: the file layer above reads them
+// (files/data_image.h loads by path).
 int CreateImageFromFileImage(const void* bytes, int64_t count, const void* alphaBytes = nullptr,
                              int64_t alphaCount = 0, int textureFlag = 1, int mirror = 0);
 // Refill an existing image in place: its handle and its sub-images stay
 // valid and show the new pixels.
-int ReloadImageFile(std::string_view path, int image, int mirror = 0);
 int RecreateImageFromFileImage(const void* bytes, int64_t count, int image, const void* alphaBytes = nullptr,
                                int64_t alphaCount = 0, int textureFlag = 1, int mirror = 0);
 int CreateEmptyImage(int width, int height, int withAlpha = 0);
@@ -154,7 +154,7 @@ int SaveScreenAreaAsJpeg(std::string_view path, int x1, int y1, int x2, int y2, 
 
 int ApplyImageFilter(int image, int kind, int p1 = 0, int p2 = 0, int p3 = 0, int p4 = 0, int p5 = 0);
 // A greyscale image for DrawImageBlendedByRule (an image handle).
-int LoadRuleImage(std::string_view path);
+int CreateRuleImageFromFileImage(const void* bytes, int64_t count);
 int DrawImageBlendedByRule(int x, int y, int image, int transparent, int rule, int border, int range);
 
 // ---- Mask layer -----------------------------------------------------------------------------
@@ -162,7 +162,7 @@ int DrawImageBlendedByRule(int x, int y, int image, int transparent, int rule, i
 int CreateMaskLayer();
 int DeleteMaskLayer();
 int FillMaskLayer(int value);
-int LoadMaskImage(std::string_view path);
+int CreateMaskImageFromFileImage(const void* bytes, int64_t count);
 int DrawMaskImage(int x, int y, int mask, int mode);
 int GetMaskImageSize(int mask, int* width, int* height);
 int DeleteMaskImage(int mask);

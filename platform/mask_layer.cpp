@@ -1,7 +1,6 @@
 // The screen-sized mask layer and the mask images stamped into it. The
 // layer lives in memory (0 open, 1 closed) and goes to the GPU as a
 // one-channel texture when a masked draw needs it.
-#include "platform/data_file.h"
 #include "platform/graphics.h"
 #include "platform/image_codec.h"
 #include "platform/renderer.h"
@@ -50,11 +49,10 @@ int FillMaskLayer(int value)
 
 // A mask image is set where it is bright and opaque: white stamps, black
 // and transparent pixels leave the layer as it is.
-int LoadMaskImage(std::string_view path)
+int CreateMaskImageFromFileImage(const void* bytes, int64_t count)
 {
-    auto bytes = ReadWholeDataFile(path);
-    if (!bytes || bytes->empty()) return -1;
-    auto decoded = DecodeImageFile(bytes->data(), bytes->size());
+    if (bytes == nullptr || count <= 0) return -1;
+    auto decoded = DecodeImageFile(static_cast<const uint8_t*>(bytes), static_cast<size_t>(count));
     if (!decoded) return -1;
     auto mask = std::make_unique<gfx::MaskImage>();
     mask->width = decoded->width;

@@ -130,17 +130,17 @@ TEST_F(FileLayerTest, OpenFilesAreLimited)
 
     std::vector<int> handles;
     for (int i = 0; i < MAX_OPEN_DATA_FILES; ++i) {
-        int handle = platform::OpenDataFile("Data/a.txt");
+        int handle = OpenDataFile("Data/a.txt");
         ASSERT_GT(handle, 0) << i;
         handles.push_back(handle);
     }
-    EXPECT_EQ(platform::OpenDataFile("Data/a.txt"), 0);
+    EXPECT_EQ(OpenDataFile("Data/a.txt"), 0);
     EXPECT_TRUE(testsupport::LogContains("同時に開けるファイルの数が限界を超えました"));
-    EXPECT_EQ(platform::CloseDataFile(handles.back()), 0);
-    EXPECT_EQ(platform::CloseDataFile(handles.back()), -1) << "a closed handle names nothing";
-    handles.back() = platform::OpenDataFile("Data/a.txt");
+    EXPECT_EQ(CloseDataFile(handles.back()), 0);
+    EXPECT_EQ(CloseDataFile(handles.back()), -1) << "a closed handle names nothing";
+    handles.back() = OpenDataFile("Data/a.txt");
     EXPECT_GT(handles.back(), 0);
-    for (int handle : handles) platform::CloseDataFile(handle);
+    for (int handle : handles) CloseDataFile(handle);
     EXPECT_EQ(OpenDataFileCount(), 0);
 }
 
@@ -155,26 +155,9 @@ TEST_F(FileLayerTest, SettingsAreBounded)
     SetArchiveExtension("pak");
     EXPECT_EQ(CurrentArchiveExtension(), "pak");
 
-    EXPECT_TRUE(IsDefaultStreamFunctions());
-    FileStreamFunctions mine = PlainFileStreamFunctions();
-    SelectFileStreamFunctions(&mine);
+    EXPECT_EQ(&ActiveFileStreams(), &PlainFileStreams());
     SetUseArchive(1);
-    EXPECT_EQ(&ActiveFileStreamFunctions(), &mine) << "a caller's table is left alone";
-    SelectFileStreamFunctions(nullptr);
-    EXPECT_EQ(&ActiveFileStreamFunctions(), &ArchiveAwareFileStreamFunctions());
-}
-
-TEST_F(FileLayerTest, SearchesMatchCaseBlindInNameOrder)
-{
-    Write("Data/b.TTF", "");
-    Write("Data/A.ttf", "");
-    Write("Data/c.ttc", "");
-    FileFindInfo info;
-    int search = FindFirstArchiveAwareFile("Data/*.ttf", info);
-    ASSERT_GT(search, 0);
-    std::vector<std::string> names{info.name};
-    while (FindNextArchiveAwareFile(search, info) == 0) names.push_back(info.name);
-    EXPECT_EQ(FindCloseArchiveAwareFile(search), 0);
-    EXPECT_EQ(names, (std::vector<std::string>{"A.ttf", "b.TTF"}));
-    EXPECT_EQ(FindFirstArchiveAwareFile("Data/*.otf", info), -1);
+    EXPECT_EQ(&ActiveFileStreams(), &ArchiveAwareFileStreams());
+    SetUseArchive(0);
+    EXPECT_EQ(&ActiveFileStreams(), &PlainFileStreams());
 }

@@ -172,6 +172,91 @@ TEST(ArchiveLz, DamageIsRefused)
     EXPECT_EQ(small, std::vector<uint8_t>(5, 0xEE));
 }
 
+// An LZ stream written code by code (escape 0xFF), with the bytes it
+// stands for beside it.
+struct LzCodes {
+    std::vector<uint8_t> stream = std::vector<uint8_t>(9, 0);
+    std::vector<uint8_t> data;
+
+    void Literal(uint8_t b)
+    {
+        stream.push_back(b);
+        data.push_back(b);
+    }
+    void Match(size_t distance, size_t length)
+    {
+        const size_t extra = length - 4, value = distance - 1;
+        const int distanceBytes = value < 0x100 ? 1 : value < 0x10000 ? 2 : 3;
+        stream.push_back(0xFF);
+        stream.push_back(static_cast<uint8_t>((extra & 31) << 3 | (extra > 31 ? 4 : 0) | (distanceBytes - 1)));
+        if (extra > 31) stream.push_back(static_cast<uint8_t>(extra >> 5));
+        for (int i = 0; i < distanceBytes; ++i) stream.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        for (size_t k = 0; k < length; ++k) data.push_back(data[data.size() - distance]);
+    }
+    void RunTo(size_t size)
+    {
+        while (data.size() + 8195 <= size) Match(1, 8195);
+    }
+    std::vector<uint8_t> Finish()
+    {
+        stream[8] = 0xFF;
+        for (int i = 0; i < 4; ++i) stream[static_cast<size_t>(i)] = static_cast<uint8_t>(data.size() >> (8 * i));
+        for (int i = 0; i < 4; ++i) stream[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(stream.size() >> (8 * i));
+        return stream;
+    }
+};
+
+// Decoded in runs through a window: the same bytes as the whole decode,
+// across window slides and with a match reaching back the longest distance
+// after one.
+TEST(ArchiveLz, StreamedDecodeMatchesTheWholeDecode)
+{
+    constexpr size_t MIB = size_t{1} << 20;
+    LzCodes far;
+    far.Literal(1);
+    far.RunTo(2 * MIB);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < 64 * 1024; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        far.Literal(static_cast<uint8_t>((seed >> 24) % 255));
+    }
+    far.RunTo(18 * MIB);
+    far.Match(far.data.size() - (2 * MIB + 16 * 1024), 8195); // just inside the longest distance
+    far.Match(20000, 5000);
+    const std::vector<uint8_t> farStream = far.Finish();
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stream;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"matches across slides", farStream, far.data},
+        {"a long zero run", gamekit::EncodeArchiveLzZeros(40 * MIB + 3), std::vector<uint8_t>(40 * MIB + 3, 0)},
+        {"a short stream", gamekit::EncodeArchiveLzStream(Bytes("abcabcabcabc")), Bytes("abcabcabcabc")},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> streamed;
+        size_t runs = 0;
+        int64_t result = DecodeArchiveLzTo(c.stream, [&](std::span<const uint8_t> run) {
+            streamed.insert(streamed.end(), run.begin(), run.end());
+            ++runs;
+            return true;
+        });
+        EXPECT_EQ(result, static_cast<int64_t>(c.expected.size())) << c.what;
+        EXPECT_TRUE(streamed == c.expected) << c.what;
+        EXPECT_TRUE(DecodeLz(c.stream) == c.expected) << c.what;
+        if (c.expected.size() > 17 * MIB) {
+            EXPECT_GT(runs, 1u) << c.what << ": the window slid";
+        }
+    }
+
+    // Damage and a sink that refuses end the decode.
+    EXPECT_EQ(DecodeArchiveLzTo(Hex("0C000000 0F000000 00 616263 00 29 05"), [](auto) { return true; }), -1);
+    EXPECT_EQ(DecodeArchiveLzTo(Hex("0D000000 0F000000 00 616263 00 29 02"), [](auto) { return true; }), -1);
+    EXPECT_EQ(DecodeArchiveLzTo(cases[1].stream, [](auto) { return false; }), -1);
+}
+
 TEST(ArchiveHuffman, VectorsDecode)
 {
     ASSERT_EQ(HUFFMAN_ONE.size(), 195u);

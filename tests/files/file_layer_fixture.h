@@ -5,10 +5,12 @@
 #include "core/startup.h"
 #include "files/archive/archive_key_settings.h"
 #include "files/archive_aware_file.h"
+#include "files/archive_cache.h"
+#include "files/data_file.h"
 #include "files/data_source.h"
+#include "files/file_layer_path.h"
 #include "files/game_folder.h"
 #include "files/path_utilities.h"
-#include "platform/data_file.h"
 #include "platform/headless.h"
 #include "platform/log.h"
 #include "tests/support/test_env.h"
@@ -71,7 +73,7 @@ public:
     // The bytes a data path reads, or "<none>".
     static std::string Read(const std::string& path)
     {
-        auto bytes = platform::ReadWholeDataFile(path);
+        auto bytes = ReadWholeDataFile(path);
         return bytes ? std::string(bytes->begin(), bytes->end()) : "<none>";
     }
 

@@ -1,5 +1,6 @@
 // Image filters and their parameter scales, the mask layer and rule
 // transitions, checked by pixel values.
+#include "files/data_image.h"
 #include "platform/graphics.h"
 #include "tests/support/graphics_context.h"
 #include "tests/support/test_env.h"
@@ -173,7 +174,7 @@ TEST_F(GraphicsFilters, MaskLayerFillsStampsAndMasksDraws)
         uint8_t v = x < 2 ? 255 : 0;
         return Rgba{v, v, v, 255};
     }), 4, 2);
-    int mask = platform::LoadMaskImage(path);
+    int mask = LoadMaskImage(path);
     ASSERT_GT(mask, 0);
     int w = 0, h = 0;
     ASSERT_EQ(platform::GetMaskImageSize(mask, &w, &h), 0);
@@ -220,7 +221,7 @@ TEST_F(GraphicsFilters, MaskLayerFillsStampsAndMasksDraws)
     platform::DrawRectangle(0, 0, 1, 1, platform::MakeColour(255, 255, 255), 1);
     EXPECT_EQ(PixelAt(platform::ReadImagePixels(platform::SCREEN_TARGET), 16, 0, 0), (Rgba{255, 255, 255, 255}));
 
-    EXPECT_EQ(platform::LoadMaskImage(folder_.Str() + "missing.png"), -1);
+    EXPECT_EQ(LoadMaskImage(folder_.Str() + "missing.png"), -1);
     EXPECT_EQ(platform::DeleteMaskImage(mask), 0);
     EXPECT_EQ(platform::DeleteMaskImage(mask), -1);
     EXPECT_EQ(platform::DeleteMaskLayer(), 0);
@@ -236,7 +237,7 @@ TEST_F(GraphicsFilters, RuleTransitionFollowsTheBorder)
         uint8_t v = static_cast<uint8_t>(x * 17);
         return Rgba{v, v, v, 255};
     }), 16, 1);
-    int rule = platform::LoadRuleImage(rulePath);
+    int rule = LoadRuleImage(rulePath);
     ASSERT_GT(rule, 0);
     int old = Solid({255, 255, 255, 255}, 16, 16);
     for (int border : {0, 64, 128, 200, 255}) {
@@ -250,7 +251,7 @@ TEST_F(GraphicsFilters, RuleTransitionFollowsTheBorder)
             EXPECT_NEAR(PixelAt(px, 16, x, 8).r, f * 255, 6) << "border " << border << " x " << x;
         }
     }
-    EXPECT_EQ(platform::LoadRuleImage(folder_.Str() + "none.png"), -1);
+    EXPECT_EQ(LoadRuleImage(folder_.Str() + "none.png"), -1);
     EXPECT_EQ(platform::DrawImageBlendedByRule(0, 0, old, 0, -1, 128, 64), -1);
 }
 

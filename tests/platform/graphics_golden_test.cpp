@@ -1,5 +1,6 @@
 // One golden image per visual behaviour of the renderer, drawn headless
 // and compared with tests/golden/*.png within a small tolerance.
+#include "files/data_image.h"
 #include "platform/graphics.h"
 #include "tests/support/graphics_context.h"
 #include "tests/support/test_env.h"
@@ -136,12 +137,12 @@ TEST_F(Golden, MaskedDraw)
     ASSERT_EQ(platform::CreateMaskLayer(), 0);
     platform::FillMaskLayer(1);
     // A white disc opens the layer; a white bar closes part of it again.
-    int disc = platform::LoadMaskImage(WritePng("disc.png", MakePixels(32, 32, [](int x, int y) {
+    int disc = LoadMaskImage(WritePng("disc.png", MakePixels(32, 32, [](int x, int y) {
         bool in = (x - 15.5) * (x - 15.5) + (y - 15.5) * (y - 15.5) < 15 * 15;
         uint8_t v = in ? 255 : 0;
         return Rgba{v, v, v, 255};
     }), 32, 32));
-    int bar = platform::LoadMaskImage(WritePng("bar.png", MakePixels(40, 4, [](int, int) {
+    int bar = LoadMaskImage(WritePng("bar.png", MakePixels(40, 4, [](int, int) {
         return Rgba{255, 255, 255, 255};
     }), 40, 4));
     platform::DrawMaskImage(8, 8, disc, 0);
@@ -156,7 +157,7 @@ TEST_F(Golden, MaskedDraw)
 
 TEST_F(Golden, RuleTransitionMidpoint)
 {
-    int rule = platform::LoadRuleImage(WritePng("rule.png", MakePixels(24, 24, [](int x, int y) {
+    int rule = LoadRuleImage(WritePng("rule.png", MakePixels(24, 24, [](int x, int y) {
         double d = std::hypot(x - 11.5, y - 11.5) / 16.3;
         uint8_t v = static_cast<uint8_t>(std::clamp(d, 0.0, 1.0) * 255);
         return Rgba{v, v, v, 255};

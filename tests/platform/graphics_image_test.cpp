@@ -1,5 +1,6 @@
 // Images and their handles, sub-images as live views, captures, pixel
 // buffers, saving, the screen across presents and a lost GL context.
+#include "files/data_image.h"
 #include "platform/graphics.h"
 #include "platform/image_codec.h"
 #include "tests/support/graphics_context.h"
@@ -110,7 +111,7 @@ TEST_F(GraphicsImages, SubImageShowsItsParentsPixelsAfterARefill)
     std::ofstream(path, std::ios::binary).write(
         reinterpret_cast<const char*>(testsupport::PngBytes(third, 4, 4).data()),
         static_cast<std::streamsize>(testsupport::PngBytes(third, 4, 4).size()));
-    ASSERT_EQ(platform::ReloadImageFile(path.string(), parent), 0);
+    ASSERT_EQ(ReloadImageFile(path.string(), parent), 0);
     platform::DrawImage(5, 5, sub, 0);
     EXPECT_EQ(PixelAt(platform::ReadRenderTargetPixels(5, 5, 1, 1), 1, 0, 0), (Rgba{200, 10, 10, 255}));
 }
@@ -132,7 +133,7 @@ TEST_F(GraphicsImages, UndecodableFilesGiveMinusOneAndNoHandle)
             << c.name;
     }
     EXPECT_EQ(platform::CreateImageFromFileImage(nullptr, 100), -1);
-    EXPECT_EQ(platform::LoadImageFile("no/such/file.png"), -1);
+    EXPECT_EQ(LoadImageFile("no/such/file.png"), -1);
     int img = testsupport::ImageFromPixels(Quarters(8, 8), 8, 8);
     EXPECT_EQ(platform::RecreateImageFromFileImage(cases[0].bytes.data(), static_cast<int64_t>(cases[0].bytes.size()), img), -1);
     EXPECT_EQ(PixelAt(platform::ReadImagePixels(img), 8, 0, 0), (Rgba{255, 255, 0, 255})); // unchanged

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -48,9 +49,12 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::
     ToolRun run;
     pid_t pid = 0;
     int status = 0;
+    struct rusage usage {};
     if (posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
-        waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
+        wait4(pid, &status, 0, &usage) == pid) {
+        if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        run.peakRssKb = usage.ru_maxrss;
+    }
     posix_spawn_file_actions_destroy(&actions);
     run.out = ReadAll(out);
     if (!options.stderrIntoOut) run.err = ReadAll(err);

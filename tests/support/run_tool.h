@@ -11,6 +11,7 @@ struct ToolRun {
     int status = -1; // exit code, or -1 when it did not exit normally
     std::string out;
     std::string err;
+    long peakRssKb = -1; // the program's peak resident memory (getrusage of the child)
 };
 
 struct ToolOptions {

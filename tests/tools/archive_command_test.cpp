@@ -142,3 +142,29 @@ TEST(ArchiveCommand, DamagedArchivesGiveTheirMessage)
     WriteBytes(path, good);
     EXPECT_EQ(Zorvtool({"archive", "list", P(path)}).out.substr(0, 4), "Sub\t");
 }
+
+TEST(ArchiveCommand, ExtractStreamsAnEntryLargerThanMemoryShouldHold)
+{
+    testsupport::TempFolder folder("archivebomb");
+    constexpr uint32_t SIZE = uint32_t{400} << 20;
+    gamekit::ArchiveWriteOptions options;
+    options.keyString = ArchiveKeySettings::KeyStringForKind(0);
+    WriteBytes(folder.Path() / "a.zorv",
+               gamekit::WriteArchive({ArchiveItem::LzCoded("Zeros.dat", gamekit::EncodeArchiveLzZeros(SIZE), SIZE),
+                                      ArchiveItem::File("b.txt", B("b"))},
+                                     options));
+    ToolRun run = Zorvtool({"archive", "extract", P(folder.Path() / "a.zorv"), P(folder.Path() / "out")});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_LT(run.peakRssKb, 300 * 1024);
+    const auto big = folder.Path() / "out" / "Zeros.dat";
+    ASSERT_EQ(std::filesystem::file_size(big), SIZE);
+    std::ifstream in(big, std::ios::binary);
+    std::vector<char> chunk(1 << 20);
+    bool zeros = true;
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) zeros = zeros && chunk[static_cast<size_t>(i)] == 0;
+    }
+    EXPECT_TRUE(zeros);
+    EXPECT_EQ(ReadText(folder.Path() / "out" / "b.txt"), "b");
+    std::filesystem::remove(big);
+}

@@ -40,3 +40,21 @@ TEST(CatCommand, ReadsDataPathsThroughTheFileLayer)
     gamekit::WriteFileBytes(game.Path() / "data" / "basicdata" / "Only.dat", Bytes("disk"));
     EXPECT_EQ(Cat(game, "Data/BasicData/only.dat").out, "disk");
 }
+
+TEST(CatCommand, RefusesAnEntryThatClaimsGigabytesWithoutDecodingIt)
+{
+    testsupport::TempFolder game("catbomb");
+    gamekit::ArchiveWriteOptions options;
+    options.keyString = ArchiveKeySettings::KeyStringForKind(0);
+    constexpr uint32_t SIZE = 1'900'000'000;
+    gamekit::WriteFileBytes(
+        game.Path() / "Data.zorv",
+        gamekit::WriteArchive({ArchiveItem::Folder("BasicData", {ArchiveItem::LzCoded("Game.dat", gamekit::EncodeArchiveLzZeros(SIZE), SIZE)})},
+                              options));
+    ToolRun run = Cat(game, "Data/BasicData/Game.dat");
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("cat: no data file"), std::string::npos) << run.err;
+    EXPECT_GT(run.peakRssKb, 0);
+    EXPECT_LT(run.peakRssKb, 300 * 1024);
+}

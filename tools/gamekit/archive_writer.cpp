@@ -167,6 +167,15 @@ ArchiveItem ArchiveItem::File(std::string name, std::vector<uint8_t> contents, u
     return item;
 }
 
+ArchiveItem ArchiveItem::LzCoded(std::string name, std::vector<uint8_t> stream, uint64_t decodedSize)
+{
+    ArchiveItem item;
+    item.name = std::move(name);
+    item.lzStream = std::move(stream);
+    item.lzDecodedSize = decodedSize;
+    return item;
+}
+
 ArchiveItem ArchiveItem::Folder(std::string name, std::vector<ArchiveItem> children)
 {
     ArchiveItem item;
@@ -239,6 +248,33 @@ std::vector<uint8_t> EncodeArchiveLzStream(std::span<const uint8_t> data)
         }
     }
     SetLe(out, 0, n, 4);
+    SetLe(out, 4, out.size(), 4);
+    return out;
+}
+
+std::vector<uint8_t> EncodeArchiveLzZeros(uint32_t size)
+{
+    constexpr uint8_t ESCAPE = 0xFF;
+    std::vector<uint8_t> out(9, 0);
+    out[8] = ESCAPE;
+    uint64_t left = size;
+    if (left > 0) {
+        out.push_back(0);
+        --left;
+    }
+    while (left >= LZ_MIN) {
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(left, LZ_MAX));
+        const size_t extra = length - LZ_MIN;
+        // One distance byte (distance 1); the code stays below the escape.
+        const unsigned code = static_cast<unsigned>((extra & 31) << 3 | (extra > 31 ? 4 : 0));
+        out.push_back(ESCAPE);
+        out.push_back(static_cast<uint8_t>(code));
+        if (extra > 31) out.push_back(static_cast<uint8_t>(extra >> 5));
+        out.push_back(0);
+        left -= length;
+    }
+    out.insert(out.end(), static_cast<size_t>(left), uint8_t{0});
+    SetLe(out, 0, size, 4);
     SetLe(out, 4, out.size(), 4);
     return out;
 }
@@ -423,7 +459,15 @@ std::vector<uint8_t> WriteArchive(const std::vector<ArchiveItem>& root, const Ar
                 continue;
             }
             uint64_t lz = NONE, huffman = NONE;
-            std::vector<uint8_t> stored = StoreFile(item.contents, options, lz, huffman);
+            std::vector<uint8_t> stored;
+            uint64_t size = item.contents.size();
+            if (item.lzStream) {
+                stored = *item.lzStream;
+                lz = stored.size();
+                size = item.lzDecodedSize;
+            } else {
+                stored = StoreFile(item.contents, options, lz, huffman);
+            }
             if (!options.noKey && !stored.empty()) {
                 std::string text = keyString;
                 size_t limit = 2039 - 2039 % unit;
@@ -432,11 +476,11 @@ std::vector<uint8_t> WriteArchive(const std::vector<ArchiveItem>& root, const Ar
                 size_t take = std::min(room, tail.size());
                 take -= take % unit;
                 text += tail.substr(0, take);
-                Scramble(stored, 0, stored.size(), item.contents.size(), ArchiveKeyOf(text));
+                Scramble(stored, 0, stored.size(), size, ArchiveKeyOf(text));
             }
             uint64_t dataOffset = layout.data.size();
             layout.data.insert(layout.data.end(), stored.begin(), stored.end());
-            PutFileEntry(layout.files, nameOffset, 0x20, item, dataOffset, item.contents.size(), lz, huffman);
+            PutFileEntry(layout.files, nameOffset, 0x20, item, dataOffset, size, lz, huffman);
         }
     }
     for (size_t f = 0; f < folders.size(); ++f) {

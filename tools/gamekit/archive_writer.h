@@ -23,7 +23,14 @@ struct ArchiveItem {
     uint64_t lastAccessTime = 0;
     uint64_t lastWriteTime = 0;
 
+    // A file stored as the LZ stream given, whatever the archive's form,
+    // its entry claiming the stream's decoded size: archives whose entries
+    // decode to far more than a test should hold.
+    std::optional<std::vector<uint8_t>> lzStream;
+    uint64_t lzDecodedSize = 0;
+
     static ArchiveItem File(std::string name, std::vector<uint8_t> contents, uint64_t lastWriteTime = 0);
+    static ArchiveItem LzCoded(std::string name, std::vector<uint8_t> stream, uint64_t decodedSize);
     static ArchiveItem Folder(std::string name, std::vector<ArchiveItem> children);
 };
 
@@ -43,6 +50,9 @@ std::vector<uint8_t> WriteArchive(const std::vector<ArchiveItem>& root, const Ar
 
 // The writer's own codecs, exposed for the byte vectors.
 std::vector<uint8_t> EncodeArchiveLzStream(std::span<const uint8_t> data);
+// An LZ stream of `size` zero bytes (one literal, then the longest matches
+// at distance 1), written without holding the bytes: about 2,000 to one.
+std::vector<uint8_t> EncodeArchiveLzZeros(uint32_t size);
 std::vector<uint8_t> EncodeArchiveHuffmanStream(std::span<const uint8_t> data);
 std::vector<uint8_t> ArchiveKeyOf(std::string_view text);
 

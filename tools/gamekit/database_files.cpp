@@ -24,7 +24,7 @@ std::vector<uint8_t> WriteDatabaseDat(const DatabaseSpec& db, const DatabaseFile
         else if (type.layout == -1) out.I32(-1);
         out.I32(static_cast<int64_t>(type.itemCodes.size()));
         for (int32_t code : type.itemCodes) out.I32(code);
-        out.I32(static_cast<int64_t>(type.rows.size()));
+        out.I32(type.claimedRowCount >= 0 ? type.claimedRowCount : static_cast<int64_t>(type.rows.size()));
         for (const auto& row : type.rows) {
             for (int32_t v : row.numbers) out.I32(v);
             for (const auto& s : row.strings) out.Str(s);

@@ -24,6 +24,9 @@ struct DatabaseTypeSpec {
     std::vector<int32_t> itemDefaults;
     std::vector<std::string> dataNames;
     std::vector<DatabaseRowSpec> rows;
+    // When not negative, the row count written in place of the rows' own
+    // (a type without items stores no bytes per row).
+    int64_t claimedRowCount = -1;
     int32_t dataNameMode = 0;
     // The layout marker: -2 (mode and count follow), -1 (count follows) or
     // any value >= 0 (no marker: the item count itself is written).

@@ -295,20 +295,31 @@ int RunExtract(const Options& o)
             }
             continue;
         }
+        // Decoded in runs straight to the file: an entry may claim far more
+        // than memory holds.
         ArchiveStream stream;
-        if (stream.Open(archive, item.path) != 0) return Failure(path, "damaged archive");
+        if (stream.Open(archive, item.path, UINT64_MAX, false) != 0) return Failure(path, "damaged archive");
         int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             status = Failure(target.string(), errno == EEXIST ? "exists, not overwritten" : "cannot create");
             continue;
         }
-        std::vector<uint8_t> buffer(1 << 16);
-        bool ok = true;
-        while (size_t n = stream.Read(buffer.data(), buffer.size())) {
-            if (::write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) ok = false;
-        }
+        bool written = true;
+        const int copied = stream.CopyTo([&](std::span<const uint8_t> run) {
+            while (!run.empty()) {
+                ssize_t n = ::write(fd, run.data(), run.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return written = false;
+                run = run.subspan(static_cast<size_t>(n));
+            }
+            return true;
+        });
         ::close(fd);
-        if (!ok) status = Failure(target.string(), "cannot write");
+        if (copied != 0 && written) {
+            ::unlink(target.c_str());
+            return Failure(path, "damaged archive");
+        }
+        if (!written) status = Failure(target.string(), "cannot write");
         SetTime(target, item.entry.lastWriteTime);
     }
     for (auto it = folderTimes.rbegin(); it != folderTimes.rend(); ++it) SetTime(it->first, it->second);

@@ -2,10 +2,10 @@
 // path, through the file layer as start-up sets it up (data folder or
 // archives, key file, letter case ignored).
 #include "core/startup.h"
+#include "files/data_file.h"
 #include "files/data_source.h"
 #include "files/game_folder.h"
 #include "files/path_utilities.h"
-#include "platform/data_file.h"
 #include "platform/headless.h"
 #include "tools/zorvtool/command.h"
 
@@ -41,7 +41,7 @@ int RunCat(const std::vector<std::string>& args)
     SetExeFolder(ExeFolder);
     DataFolderPath = ExeFolder + DataFolderName;
     if (!LocateGameData()) return 1;
-    auto bytes = platform::ReadWholeDataFile(path);
+    auto bytes = ReadWholeDataFile(path);
     if (!bytes) {
         std::fprintf(stderr, "cat: no data file %s\n", path.c_str());
         return 1;

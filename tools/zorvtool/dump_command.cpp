@@ -11,9 +11,9 @@
 #include "data/data_read_buffer.h"
 #include "data/map_data.h"
 #include "data/tile_set.h"
+#include "files/data_file.h"
 #include "files/encoding.h"
 #include "messages/system_message.h"
-#include "platform/data_file.h"
 #include "platform/headless.h"
 #include "platform/log.h"
 #include "tools/zorvtool/command.h"
@@ -343,7 +343,7 @@ int RunDump(const std::vector<std::string>& args)
     // prints them on stderr instead.
     platform::SetHeadless(true);
     platform::SetLogEcho(true);
-    auto bytes = platform::ReadWholeDataFile(path);
+    auto bytes = ReadWholeDataFile(path);
     if (!bytes) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return 1;

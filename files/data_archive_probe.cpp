@@ -32,7 +32,7 @@ bool IsFolderOnDisk(const std::string& path)
 // Reads up to `limit` bytes of a plain file; nothing when it cannot be opened.
 std::optional<std::vector<uint8_t>> ReadFileStart(const std::string& path, size_t limit)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

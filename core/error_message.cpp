@@ -12,10 +12,10 @@
 #include "picture/game_system_state.h"
 #include "platform/clock.h"
 #include "platform/default_font.h"
+#include "platform/file_replace.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/log.h"
-#include "platform/plain_file.h"
 #include "platform/window.h"
 
 namespace {
@@ -161,7 +161,7 @@ bool AppendErrorLog(std::string_view text)
 {
     std::string line(text);
     line += "\r\n";
-    return platform::AppendPlainFile(ExeFolder + "Game_ErrorLog.txt", line);
+    return platform::AppendToRegularFile(ExeFolder + "Game_ErrorLog.txt", line);
 }
 
 void ShowErrorMessage(std::string_view line1, std::string_view line2, std::string_view line3)

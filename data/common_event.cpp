@@ -3,6 +3,7 @@
 #include "core/startup.h"
 #include "data/data_file_path.h"
 #include "data/data_read_buffer.h"
+#include "data/load_message_boxes.h"
 #include "files/data_file_scramble.h"
 #include "files/path_utilities.h"
 #include "messages/system_message.h"
@@ -18,8 +19,8 @@ constexpr int32_t MIN_RECORD_BYTES = 1 + 4 + 1 + 4 + 4 + 1 + 1 + 4 + 4 + MIN_EVE
 
 void ShowVersionMismatch()
 {
-    platform::ShowMessageBox(std::string(GetSystemMessage("コモンイベントファイルの読み込みに失敗しました。\r\nデータのバージョンが違う可能性があります、最新ツールでロードしてください。")),
-                             std::string(GetSystemMessage("読み込み失敗")));
+    ShowLoadMessageBox(std::string(GetSystemMessage("コモンイベントファイルの読み込みに失敗しました。\r\nデータのバージョンが違う可能性があります、最新ツールでロードしてください。")),
+                       std::string(GetSystemMessage("読み込み失敗")));
 }
 
 // Grows `list` to `count` when it holds fewer; the stored entries are then
@@ -150,6 +151,7 @@ int32_t LoadCommonEvents(std::string_view name)
 
 int32_t LoadCommonEventsFromImage(DataReadBuffer& in, CommonEventListType& list, const std::string& reportName)
 {
+    LoadMessageBoxes boxes;
     auto broken = [&] {
         in.ReleaseImage();
         platform::ShowMessageBox(FormatSystemMessage("コモンイベントファイル \"%s\"が破損しています。", reportName),

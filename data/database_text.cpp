@@ -6,7 +6,7 @@
 #include "data/database_index.h"
 #include "files/data_file.h"
 #include "files/encoding.h"
-#include "files/file_replace.h"
+#include "platform/file_replace.h"
 #include "files/path_utilities.h"
 #include "messages/system_message.h"
 
@@ -82,7 +82,7 @@ bool Database::ExportText(const std::string& path, int32_t t, int32_t first, int
     std::string text;
     WriteText(text, t, first, n);
     auto resolved = ResolveInGameFolder(path);
-    return resolved && files::ReplaceFileContents(*resolved, text);
+    return resolved && platform::ReplaceFileContents(*resolved, text);
 }
 
 int32_t Database::ImportText(const std::string& path, int32_t t, int32_t first, int32_t n, bool store)

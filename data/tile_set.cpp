@@ -2,6 +2,7 @@
 
 #include "core/startup.h"
 #include "data/data_read_buffer.h"
+#include "data/load_message_boxes.h"
 #include "files/data_file_scramble.h"
 #include "messages/system_message.h"
 #include "platform/dialog.h"
@@ -38,7 +39,7 @@ bool TileSet::Read(DataReadBuffer& in)
     int fileCount = TilesetFormat >= 4 ? 32 : TilesetFormat == 3 ? 16 : 8;
     for (int i = 0; i < 32; ++i) Files[i] = i < fileCount ? in.ReadString() : std::string();
     if (in.ReadUInt8() != 0xFF)
-        platform::ShowMessageBox(std::string(GetSystemMessage("タイルセットのロードに失敗しました、ファイル破損の可能性があります")), "");
+        ShowLoadMessageBox(std::string(GetSystemMessage("タイルセットのロードに失敗しました、ファイル破損の可能性があります")), "");
     int32_t tagCount = in.ReadInt32();
     in.CheckCount(tagCount, 1);
     Tags.resize(static_cast<size_t>(tagCount));
@@ -71,6 +72,7 @@ int32_t TileSetListType::Load()
 
 int32_t TileSetListType::LoadFromImage(DataReadBuffer& in, const std::string& reportName)
 {
+    LoadMessageBoxes boxes;
     auto endByteFailure = [&] {
         platform::ShowMessageBox(std::string(GetSystemMessage("タイルセットデータの読み込みに失敗しました")),
                                  std::string(GetSystemMessage("ファイル読み込みエラー")), platform::MessageBoxButtons::OkCancel);

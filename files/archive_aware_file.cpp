@@ -38,7 +38,9 @@ int OpenDiskFile(const std::string& full, std::string& diskPath, bool confined, 
     auto disk = ResolveGamePathOnDisk(full);
     if (!disk && !confined && !ComponentsInGameFolder(full)) disk = full;
     if (!disk) return -1;
-    int fd = ::open(disk->c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK keeps a FIFO under a data file's name from hanging the open;
+    // fstat then turns it away.
+    int fd = ::open(disk->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > maxBytes) {

@@ -7,11 +7,10 @@
 #include "files/folder_listing_cache.h"
 #include "files/game_folder.h"
 #include "files/path_utilities.h"
+#include "platform/plain_file.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,35 +28,13 @@ bool IsFolderOnDisk(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Reads up to `limit` bytes of a plain file; nothing when it cannot be opened.
-std::optional<std::vector<uint8_t>> ReadFileStart(const std::string& path, size_t limit)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(std::min<size_t>(limit, static_cast<size_t>(info.st_size)));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return bytes;
-}
-
 } // namespace
 
 int ProbeDataArchive(std::string_view path)
 {
     auto disk = DiskPathOf(path);
     std::optional<std::vector<uint8_t>> header;
-    if (disk) header = ReadFileStart(*disk, ARCHIVE_HEADER_SIZE);
+    if (disk) header = platform::ReadPlainFile(*disk, ARCHIVE_HEADER_SIZE);
     if (!header) {
         // A data folder must be a folder: a file named like it is no data.
         size_t dot = path.rfind('.');
@@ -122,7 +99,7 @@ std::string GetArchiveKeyString(int where, std::string& extension, std::string* 
     if (!path) return {};
     if (keyFilePath) *keyFilePath = *path;
     // The region holds at most 127 keys of four bytes each.
-    auto bytes = ReadFileStart(*path, 3 + 4 * MAX_KEY_FILE_KEY_LENGTH + 1);
+    auto bytes = platform::ReadPlainFile(*path, 3 + 4 * MAX_KEY_FILE_KEY_LENGTH + 1);
     if (!bytes) return {};
     auto contents = ParseKeyFile(*bytes);
     if (!contents) return {};

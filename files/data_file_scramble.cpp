@@ -68,10 +68,15 @@ void ReportBrokenDataFile(const std::string& fileName)
 {
     // Only the disk file the bytes came from is renamed: bytes read from an
     // archive leave a disk file of the same name alone, and a read-only
-    // folder leaves everything as it is.
-    if (auto disk = DiskFileBehindDataPath(fileName)) files::RenameAsidePreservingOlder(*disk, ".broken");
+    // folder leaves everything as it is. The report claims a rename only
+    // when one happened.
+    bool renamed = false;
+    if (auto disk = DiskFileBehindDataPath(fileName))
+        renamed = files::RenameAsidePreservingOlder(*disk, ".broken").has_value();
     std::string text = FormatSystemMessage(
-        "ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。", fileName);
+        renamed ? "ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。"
+                : "ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。",
+        fileName);
     ShowErrorMessage(text, "", "");
     // The on-screen report shows nothing before the game runs, so the
     // player would otherwise see the program end without a word.

@@ -1,7 +1,8 @@
 #include "files/net_download_merge.h"
 
 #include "files/case_blind_path.h"
-#include "files/file_seam.h"
+#include "platform/file_seam.h"
+#include "platform/file_replace.h"
 #include "platform/log.h"
 
 #include <algorithm>
@@ -36,12 +37,11 @@ fs::path WithoutTrailingSlashes(std::string path)
 // cross file systems.
 bool CopyThenReplace(const fs::path& from, const fs::path& to)
 {
-    files::FileSeam& seam = files::ActiveFileSeam();
+    platform::FileSeam& seam = platform::ActiveFileSeam();
     int in = seam.Open(from.c_str(), O_RDONLY, 0);
     if (in < 0) return false;
-    fs::path temporary = to;
-    temporary += ".tmp";
-    int out = seam.Open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string temporary;
+    int out = platform::CreateTemporaryBeside(to.string(), 0644, temporary);
     if (out < 0) {
         seam.Close(in);
         return false;
@@ -53,7 +53,7 @@ bool CopyThenReplace(const fs::path& from, const fs::path& to)
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) ok = false;
         if (got <= 0) break;
-        if (!files::WriteAll(out, buffer, static_cast<size_t>(got))) {
+        if (!platform::WriteAll(out, buffer, static_cast<size_t>(got))) {
             ok = false;
             break;
         }
@@ -71,7 +71,7 @@ bool CopyThenReplace(const fs::path& from, const fs::path& to)
 
 bool MoveFile(const fs::path& from, const fs::path& to)
 {
-    if (files::ActiveFileSeam().Rename(from.c_str(), to.c_str()) == 0) return true;
+    if (platform::ActiveFileSeam().Rename(from.c_str(), to.c_str()) == 0) return true;
     return errno == EXDEV && CopyThenReplace(from, to);
 }
 

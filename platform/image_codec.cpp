@@ -263,6 +263,25 @@ std::optional<DecodedImage> DecodeJpeg(const uint8_t* data, size_t size)
     return std::move(*out);
 }
 
+// Every strip or tile must lie inside the file, and an uncompressed image
+// must hold the bytes its size claims: a file of a few hundred bytes that
+// declares millions of pixels is refused before a raster is allocated and
+// libtiff works through row after missing row.
+bool TiffStorageFits(TIFF* tif, uint32_t height, uint64_t fileSize)
+{
+    const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (count == 0) return false;
+    uint64_t stored = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tif, i), bytes = TIFFGetStrileByteCount(tif, i);
+        if (bytes == 0 || offset > fileSize || bytes > fileSize - offset) return false;
+        stored += bytes;
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    return compression != COMPRESSION_NONE || stored / height >= TIFFScanlineSize64(tif);
+}
+
 std::optional<DecodedImage> DecodeTiff(const uint8_t* data, size_t size)
 {
     TiffSilence();
@@ -273,12 +292,14 @@ std::optional<DecodedImage> DecodeTiff(const uint8_t* data, size_t size)
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    if (!SizeAcceptable(width, height)) {
+    if (!SizeAcceptable(width, height) || !TiffStorageFits(tif, height, size)) {
         TIFFClose(tif);
         return std::nullopt;
     }
     std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
-    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+    // Stop at the first strip that fails to decode rather than going on
+    // through the rest of a damaged image.
+    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1)) {
         TIFFClose(tif);
         return std::nullopt;
     }

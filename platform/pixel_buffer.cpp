@@ -1,13 +1,12 @@
 // Captures of render targets into images and CPU-side pixel buffers, and
 // saving areas as PNG or JPEG files.
+#include "platform/file_replace.h"
 #include "platform/graphics.h"
 #include "platform/image_codec.h"
 #include "platform/renderer.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace platform {
@@ -34,33 +33,9 @@ bool ClipArea(int x1, int y1, int x2, int y2, int width, int height, Area& out)
     return true;
 }
 
-// Written beside the destination and renamed over it, so a failed write
-// never leaves half a file under the real name.
-bool WriteFileAtomically(std::string_view path, const std::vector<uint8_t>& bytes)
+bool WriteImageFile(std::string_view path, const std::vector<uint8_t>& bytes)
 {
-    namespace fs = std::filesystem;
-    const fs::path target{std::string(path)};
-    fs::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return ReplaceFileContents(std::string(path), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 } // namespace
@@ -152,7 +127,7 @@ int SaveImageAreaAsPng(std::string_view path, int image, int x1, int y1, int x2,
         withAlpha = img && img->texture->alpha;
     }
     auto bytes = EncodePng(area.data(), a.w, a.h, compression, withAlpha);
-    if (!bytes || !WriteFileAtomically(path, *bytes)) return -1;
+    if (!bytes || !WriteImageFile(path, *bytes)) return -1;
     return 0;
 }
 
@@ -165,7 +140,7 @@ int SaveScreenAreaAsJpeg(std::string_view path, int x1, int y1, int x2, int y2, 
     if (!ClipArea(x1, y1, x2, y2, source->width, source->height, a)) return -1;
     auto pixels = r.ReadTexture(*source, a.x, a.y, a.w, a.h);
     auto bytes = EncodeJpeg(pixels.data(), a.w, a.h, quality, sampling != 0);
-    if (!bytes || !WriteFileAtomically(path, *bytes)) return -1;
+    if (!bytes || !WriteImageFile(path, *bytes)) return -1;
     return 0;
 }
 

@@ -9,18 +9,16 @@
 
 namespace platform {
 
-// The first maxBytes bytes of a file (all of it when maxBytes < 0), or
-// nothing when it cannot be opened.
+// The first maxBytes bytes of a regular file (all of it when maxBytes < 0),
+// or nothing when it cannot be opened or is not a regular file (a FIFO
+// under the name must not block the reader).
 std::optional<std::vector<uint8_t>> ReadPlainFile(const std::string& path, int64_t maxBytes = -1);
 
-// Writes the bytes to a temporary file beside the target, flushes it and
-// renames it over the target, so a crash or a full disk leaves the old file
-// whole. Fails without touching the target when the target exists and is
+// Replaces the file as ReplaceFileContents does (a new temporary file,
+// flushed and renamed), keeping its mode, so a crash or a full disk leaves
+// the old file whole. Fails without touching the target when the target exists and is
 // not writable by us (a read-only settings file stays as the player set it).
 bool WritePlainFileAtomic(const std::string& path, std::string_view bytes);
-
-// Appends the bytes; false when the file cannot be opened for appending.
-bool AppendPlainFile(const std::string& path, std::string_view bytes);
 
 bool RemovePlainFile(const std::string& path);
 bool PlainFileExists(const std::string& path);

@@ -9,11 +9,34 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 
 namespace platform {
 namespace {
+
+std::atomic<bool> stopSignalled{false};
+
+// SIGTERM and SIGINT close the window: every wait and the frame loop pump
+// messages and end on a closed window. A second signal, should something
+// not pump in time, ends the process at once.
+extern "C" void OnStopSignal(int number)
+{
+    if (stopSignalled.exchange(true)) {
+        std::signal(number, SIG_DFL);
+        std::raise(number);
+    }
+}
+
+void InstallStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGTERM, SIGINT}) sigaction(number, &action, nullptr);
+}
 
 struct WindowState {
     int screenWidth = 640;
@@ -155,6 +178,10 @@ int StartUp()
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     }
+    // Our own handlers, not SDL's: SDL's only queue a quit event, and a
+    // repeated signal would never end a process that has stopped pumping.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InstallStopSignals();
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -245,6 +272,7 @@ void SetWaitVSync(bool on)
 int PumpMessages()
 {
     WindowState& s = State();
+    if (stopSignalled.load()) s.closed = true;
     if (!s.started) return s.closed ? -1 : 0;
     auto handle = [&s](const SDL_Event& e) {
         switch (e.type) {
@@ -285,6 +313,7 @@ int PumpMessages()
     // as its frame loop would otherwise run on unseen.
     while (!s.closed && !s.active && !s.runInBackground && !IsHeadless()) {
         if (SDL_WaitEventTimeout(&e, 100)) handle(e);
+        if (stopSignalled.load()) s.closed = true;
     }
     return s.closed ? -1 : 0;
 }

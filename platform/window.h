@@ -41,7 +41,7 @@ void SwapWindow();
 void SetWaitVSync(bool on);
 
 // Handles pending window and input events. Returns 0, or -1 once the
-// window has been closed (and from then on). While the window is inactive
+// window has been closed or SIGTERM or SIGINT has arrived (and from then on). While the window is inactive
 // and running in the background is off, it waits for the focus to return
 // (never in headless runs).
 int PumpMessages();

@@ -47,7 +47,7 @@ int ArchiveStream::Open(DataArchive& archive, std::string_view path, uint64_t ma
     archive_ = &archive;
     entry_ = lookup->entry;
     if (!archive.IsMemory()) {
-        fd_ = ::open(archive.Path().c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(archive.Path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) return Fail("cannot open the archive file");
     }
     hasKey_ = archive.HasKey();

@@ -67,7 +67,7 @@ int DataArchive::Open(const std::string& path, std::vector<uint8_t>* image, std:
     path_ = path;
     try {
         if (!memory_) {
-            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             struct stat st{};
             if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
                 return Fail(ArchiveError::CannotOpen, "cannot open the file");

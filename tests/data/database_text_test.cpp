@@ -7,7 +7,7 @@
 
 #include "data/database.h"
 #include "files/encoding.h"
-#include "files/file_seam.h"
+#include "platform/file_seam.h"
 #include "files/game_folder.h"
 #include "files/path_utilities.h"
 #include "messages/system_message.h"
@@ -190,15 +190,15 @@ TEST_F(DatabaseTextFolder, PathsOutsideTheGameAreRefused)
 }
 
 // Fails the chosen raw call, so that a failed export can be seen.
-class FailingSeam : public files::FileSeam {
+class FailingSeam : public platform::FileSeam {
 public:
     bool failWrite = false;
     bool failRename = false;
     ssize_t Write(int fd, const void* data, size_t size) override
     {
-        return failWrite ? -1 : files::FileSeam::Write(fd, data, size);
+        return failWrite ? -1 : platform::FileSeam::Write(fd, data, size);
     }
-    int Rename(const char* from, const char* to) override { return failRename ? -1 : files::FileSeam::Rename(from, to); }
+    int Rename(const char* from, const char* to) override { return failRename ? -1 : platform::FileSeam::Rename(from, to); }
 };
 
 TEST_F(DatabaseTextFolder, FailedExportKeepsTheOldFile)
@@ -208,7 +208,7 @@ TEST_F(DatabaseTextFolder, FailedExportKeepsTheOldFile)
     for (int which = 0; which < 2; ++which) {
         FailingSeam seam;
         (which == 0 ? seam.failWrite : seam.failRename) = true;
-        files::ScopedFileSeam scoped(seam);
+        platform::ScopedFileSeam scoped(seam);
         EXPECT_FALSE(db.ExportText("keep.csv", 0, 0, 1)) << which;
         EXPECT_EQ(Slurp(game.Path() / "keep.csv"), "old") << which;
         EXPECT_FALSE(fs::exists(game.Path() / "keep.csv.tmp")) << which;

@@ -9,6 +9,7 @@
 #include "tools/gamekit/data_files.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -162,5 +163,23 @@ TEST(ChipNumbers, ConvertToTileIndexes)
         if (c.reported) {
             EXPECT_TRUE(LogContains(FormatSystemMessage("変換しようとしたチップ番号 [%d]", c.chip))) << c.chip;
         }
+    }
+}
+
+TEST(TileSets, ADamagedMarkInEveryRecordShowsOneBoxAndACount)
+{
+    gamekit::TileSetFileOptions damaged;
+    damaged.checkByte = 0x00;
+    const std::vector<TileSet> sets(500, Stored(64));
+    const std::string text = GetSystemMessage("タイルセットのロードに失敗しました、ファイル破損の可能性があります");
+    const std::string closing =
+        FormatSystemMessage("同じ内容のメッセージがあと %d 件ありました。\r\n2件目以降はログにのみ記録しています。", 499);
+    for (int load = 0; load < 2; ++load) {
+        TileSetListType list;
+        LoadImage(gamekit::WriteTileSetData(sets, damaged), list);
+        const auto lines = platform::LogLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "[] " + text), 1) << "load " << load;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), text), 499) << "load " << load;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "[] " + closing), 1) << "load " << load;
     }
 }

@@ -140,7 +140,7 @@ TEST(DataFileScramble, FailedCheckRenamesReportsAndExits)
     std::vector<uint8_t> body{1, 2, 3};
     uint8_t wrong = 7;
 
-    auto failCheck = [&] {
+    auto failCheck = [&](bool renamed) {
         platform::ClearLog();
         try {
             ScrambleDataFile(body, 0, 3, 0, nullptr, 3, &wrong, name);
@@ -149,25 +149,27 @@ TEST(DataFileScramble, FailedCheckRenamesReportsAndExits)
             EXPECT_EQ(exit.code, 1);
         }
         std::string expected = FormatSystemMessage(
-            "ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。", name);
+            renamed ? "ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。"
+                    : "ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。",
+            name);
         EXPECT_TRUE(testsupport::LogContains(expected));
         // Before the game runs the report also goes to a message box.
         EXPECT_TRUE(testsupport::LogContains("[Error!]"));
     };
 
     gamekit::WriteFileBytes(path, {1});
-    failCheck();
+    failCheck(true);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ReadAll(name + ".broken"), std::string(1, '\1'));
 
     gamekit::WriteFileBytes(path, {2});
-    failCheck();
+    failCheck(true);
     EXPECT_EQ(ReadAll(name + ".broken"), std::string(1, '\1')) << "an older .broken is kept";
     EXPECT_EQ(ReadAll(name + ".brokenx"), std::string(1, '\2'));
 
     // Bytes with no disk file of their own (an archive entry): nothing is
-    // renamed, the report and the exit still follow.
-    failCheck();
+    // renamed, the report says so by not claiming it, and the exit follows.
+    failCheck(false);
     EXPECT_FALSE(std::filesystem::exists(name + ".brokenxx"));
 
     SetGameScreenReportsErrors([] { return true; });

@@ -1,4 +1,4 @@
-#include "files/file_seam.h"
+#include "platform/file_seam.h"
 #include "files/net_download_merge.h"
 #include "tests/support/test_env.h"
 
@@ -27,7 +27,7 @@ std::string Get(const fs::path& path)
 }
 
 // Fails the n-th rename with `error` (n counted from 1); 0 fails none.
-class RenameFailingSeam : public files::FileSeam {
+class RenameFailingSeam : public platform::FileSeam {
 public:
     RenameFailingSeam(int failAt, int error, bool onlyOnce = true) : failAt_(failAt), error_(error), once_(onlyOnce) {}
     int Rename(const char* from, const char* to) override
@@ -116,7 +116,7 @@ TEST_F(MergeTest, RenameFailureLosesNothingAndTheNextRunCompletes)
     Put(Staging() / "BasicData/b.dat", "new b");
     {
         RenameFailingSeam seam(2, EACCES);
-        files::ScopedFileSeam scoped(seam);
+        platform::ScopedFileSeam scoped(seam);
         MergeNetDownloadFolder(DataPath());
     }
     EXPECT_EQ(Get(Data() / "BasicData/a.dat"), "new a");
@@ -132,7 +132,7 @@ TEST_F(MergeTest, AcrossFileSystemsTheFileIsCopiedBeforeItsSourceGoes)
     Put(Data() / "BasicData/a.dat", "old");
     Put(Staging() / "BasicData/a.dat", std::string(200000, 'n'));
     RenameFailingSeam seam(1, EXDEV); // the direct rename fails; the temp file's succeeds
-    files::ScopedFileSeam scoped(seam);
+    platform::ScopedFileSeam scoped(seam);
     MergeNetDownloadFolder(DataPath());
     EXPECT_EQ(Get(Data() / "BasicData/a.dat"), std::string(200000, 'n'));
     EXPECT_FALSE(fs::exists(Data() / "BasicData/a.dat.tmp"));
@@ -144,7 +144,7 @@ TEST_F(MergeTest, FailedCopyKeepsBothFiles)
     Put(Data() / "BasicData/a.dat", "old");
     Put(Staging() / "BasicData/a.dat", "new");
     RenameFailingSeam seam(1, EXDEV, false); // the copy's own rename fails too
-    files::ScopedFileSeam scoped(seam);
+    platform::ScopedFileSeam scoped(seam);
     EXPECT_EQ(MoveFolderTree(Staging().c_str(), Data().c_str()), 0);
     EXPECT_EQ(Get(Data() / "BasicData/a.dat"), "old");
     EXPECT_EQ(Get(Staging() / "BasicData/a.dat"), "new");

@@ -1,4 +1,4 @@
-#include "files/file_seam.h"
+#include "platform/file_seam.h"
 #include "files/path_utilities.h"
 #include "files/text_file.h"
 #include "messages/system_message.h"
@@ -25,7 +25,7 @@ std::string ReadFile(const fs::path& path)
 }
 
 // Fails one kind of call, as a full disk or a revoked permission would.
-class FailingSeam : public files::FileSeam {
+class FailingSeam : public platform::FileSeam {
 public:
     enum class Step { Open, Write, Sync, Close, Rename };
     explicit FailingSeam(Step step) : step_(step) {}
@@ -98,7 +98,7 @@ TEST_F(TextFileTest, OpenFailureShowsWritingError)
     const int savedLanguage = MessageLanguage.load();
     MessageLanguage = 1;
     FailingSeam seam(FailingSeam::Step::Open);
-    files::ScopedFileSeam scoped(seam);
+    platform::ScopedFileSeam scoped(seam);
     EXPECT_FALSE(WriteTextFile("x", "DebugLog.txt"));
     auto lines = platform::LogLines();
     ASSERT_EQ(lines.size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(TextFileTest, AnyLaterFailureKeepsTheOldFile)
                       FailingSeam::Step::Rename}) {
         platform::ClearLog();
         FailingSeam seam(step);
-        files::ScopedFileSeam scoped(seam);
+        platform::ScopedFileSeam scoped(seam);
         EXPECT_FALSE(WriteTextFile("new text", "DebugLog.txt")) << static_cast<int>(step);
         EXPECT_EQ(ReadFile(game_.Path() / "DebugLog.txt"), old) << static_cast<int>(step);
         EXPECT_FALSE(fs::exists(game_.Path() / "DebugLog.txt.tmp")) << static_cast<int>(step);

@@ -272,6 +272,47 @@ TEST(ImageCodec, FixturesOfEveryFormatDecodeToTheirPixels)
     }
 }
 
+// A little-endian TIFF with one strip, written by hand: a grey image that
+// declares width x height pixels and stores `stored` bytes of strip data
+// at `stripOffset` (0: right after the directory).
+std::vector<uint8_t> HandTiff(uint32_t width, uint32_t height, uint16_t compression, uint32_t stored,
+                              uint32_t stripOffset = 0)
+{
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    constexpr uint16_t SHORT = 3, LONG = 4;
+    const uint32_t dataAt = 8 + 2 + 9 * 12 + 4;
+    const Entry entries[] = {{256, LONG, width},       {257, LONG, height},
+                             {258, SHORT, 8},          {259, SHORT, compression},
+                             {262, SHORT, 1},          {273, LONG, stripOffset ? stripOffset : dataAt},
+                             {277, SHORT, 1},          {278, LONG, height},
+                             {279, LONG, stored}};
+    std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.type, 2);
+        put(1, 4);
+        put(e.value, 4);
+    }
+    put(0, 4);
+    out.resize(out.size() + stored, 0x80);
+    return out;
+}
+
+TEST(ImageCodec, HandTiffOfItsOwnSizeDecodes)
+{
+    auto small = HandTiff(4, 3, COMPRESSION_NONE, 12);
+    auto image = platform::DecodeImageFile(small.data(), small.size());
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 4);
+    EXPECT_EQ(image->height, 3);
+}
+
 TEST(ImageCodec, DamagedInputFailsCleanly)
 {
     auto png = RgbaPng();
@@ -308,6 +349,11 @@ TEST(ImageCodec, DamagedInputFailsCleanly)
         auto badCrc = png;
         badCrc[png.size() - 20] ^= 0xFF; // inside IDAT
         cases.push_back({"png with a damaged data chunk", badCrc});
+        // A few hundred bytes that claim 1373 x 10755 pixels.
+        cases.push_back({"uncompressed tiff far larger than its file", HandTiff(1373, 10755, COMPRESSION_NONE, 50)});
+        cases.push_back({"lzw tiff whose strip lies past the end",
+                         HandTiff(1373, 10755, COMPRESSION_LZW, 50, 1u << 20)});
+        cases.push_back({"lzw tiff of undecodable bytes", HandTiff(1373, 10755, COMPRESSION_LZW, 50)});
     }
     for (const Case& c : cases)
         EXPECT_FALSE(platform::DecodeImageFile(c.bytes.data(), c.bytes.size()).has_value()) << c.name;

@@ -2,12 +2,15 @@
 
 #include "tests/support/test_env.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -49,12 +52,33 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::
     ToolRun run;
     pid_t pid = 0;
     int status = 0;
-    struct rusage usage {};
-    if (posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
-        wait4(pid, &status, 0, &usage) == pid) {
-        if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    const auto start = std::chrono::steady_clock::now();
+    if (posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        struct rusage usage {};
+        const bool timed = options.stopAfterSeconds > 0 || options.killAfterSeconds > 0;
+        for (;;) {
+            pid_t done = wait4(pid, &status, timed ? WNOHANG : 0, &usage);
+            if (done == pid) break;
+            if (done < 0) {
+                status = -1;
+                break;
+            }
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (options.stopAfterSeconds > 0 && !run.stopped && elapsed >= options.stopAfterSeconds) {
+                run.stopped = true;
+                ::kill(pid, SIGTERM);
+            }
+            if (options.killAfterSeconds > 0 && !run.killed && elapsed >= options.killAfterSeconds) {
+                run.killed = true;
+                ::kill(pid, SIGKILL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         run.peakRssKb = usage.ru_maxrss;
+        if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        if (status != -1 && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
     run.out = ReadAll(out);
     if (!options.stderrIntoOut) run.err = ReadAll(err);
@@ -62,6 +86,7 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::
 }
 
 std::filesystem::path ZorvtoolPath() { return BinaryDir() / "tools" / "zorvtool"; }
+std::filesystem::path PlayerPath() { return BinaryDir() / "zorv-player"; }
 
 ToolRun RunZorvtool(const std::vector<std::string>& args, const ToolOptions& options)
 {

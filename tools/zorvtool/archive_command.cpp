@@ -6,6 +6,7 @@
 #include "files/archive/archive_name.h"
 #include "files/archive/archive_stream.h"
 #include "files/archive/data_archive.h"
+#include "platform/file_replace.h"
 #include "platform/file_time.h"
 #include "tools/gamekit/archive_writer.h"
 #include "tools/zorvtool/command.h"
@@ -192,19 +193,8 @@ int RunPack(const Options& o)
     options.huffmanKb = static_cast<uint8_t>(o.huffmanKb);
     options.plainBlock = o.plainBlock;
     std::vector<uint8_t> bytes = gamekit::WriteArchive(tree, options);
-    std::string temporary = target + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            fs::remove(temporary);
-            return Failure(target, "cannot write");
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) return Failure(target, "cannot write");
+    if (!platform::ReplaceFileContents(target, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}))
+        return Failure(target, "cannot write");
     return 0;
 }
 

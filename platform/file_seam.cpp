@@ -1,4 +1,4 @@
-#include "files/file_seam.h"
+#include "platform/file_seam.h"
 
 #include <atomic>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace files {
+namespace platform {
 namespace {
 FileSeam systemSeam;
 std::atomic<FileSeam*> activeSeam{&systemSeam};
@@ -37,4 +37,4 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
-} // namespace files
+} // namespace platform

@@ -1,10 +1,10 @@
 #pragma once
-// The raw file calls under the writers that must not lose data (text files,
-// the staging merge). Tests install a replacement to make a chosen open,
+// The raw file calls under the writers that must not lose data (settings,
+// text files, saved images, the CSV export, the staging merge). Tests install a replacement to make a chosen open,
 // write, flush, close or rename fail and check that nothing was lost.
 #include <sys/types.h>
 
-namespace files {
+namespace platform {
 
 class FileSeam {
 public:
@@ -34,4 +34,4 @@ private:
 // Writes all of `size` bytes, going on after short writes and EINTR.
 bool WriteAll(int fd, const void* data, size_t size);
 
-} // namespace files
+} // namespace platform

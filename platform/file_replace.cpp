@@ -1,0 +1,93 @@
+#include "platform/file_replace.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_seam.h"
+
+namespace platform {
+namespace {
+
+// Enough fresh names to step past any set of files an author could have
+// left under the likely ones.
+constexpr int TEMPORARY_NAME_TRIES = 64;
+
+std::string FreshSuffix()
+{
+    static std::atomic<unsigned> counter{0};
+    unsigned long long random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
+        random = static_cast<unsigned long long>(::getpid()) << 32;
+    random ^= counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+    char text[24];
+    std::snprintf(text, sizeof text, ".%012llx.tmp", random & 0xFFFFFFFFFFFFull);
+    return text;
+}
+
+// A refused append target is named on stderr once per run, not at every
+// line the log would have taken.
+void ReportRefusedOnce(const std::string& path)
+{
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard lock(mutex);
+    if (!reported.insert(path).second) return;
+    std::fprintf(stderr, "%s is a link or not a regular file; nothing is written to it.\n", path.c_str());
+}
+
+} // namespace
+
+int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary)
+{
+    FileSeam& seam = ActiveFileSeam();
+    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
+        std::string name = target + FreshSuffix();
+        int fd = seam.Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            temporary = std::move(name);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    FileSeam& seam = ActiveFileSeam();
+    std::string temporary;
+    int fd = CreateTemporaryBeside(path, mode, temporary);
+    if (fd < 0) return false;
+    bool written = WriteAll(fd, bytes.data(), bytes.size()) && seam.Sync(fd) == 0;
+    bool closed = seam.Close(fd) == 0;
+    if (written && closed && seam.Rename(temporary.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+bool AppendToRegularFile(const std::string& path, std::string_view bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR) ReportRefusedOnce(path);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        ReportRefusedOnce(path);
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+// Writes files the player keeps (settings, text files, saved images, the
+// CSV export, the error log) inside a game folder whose author may have
+// planted links: nothing here ever writes through a link or into anything
+// but a regular file.
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+// Creates a file that did not exist before, under a fresh name in the
+// folder of `target`, and sets `temporary` to its path. A link or any other
+// file already under that name is never opened. -1 when none could be made.
+int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary);
+
+// Replaces a whole file so that a failure never leaves it half written: the
+// bytes go to a new temporary file beside it, are flushed, and the
+// temporary file is renamed over the target (a link under the target's
+// name is replaced, not followed). False (the old file untouched, the
+// temporary removed) on any failed open, write, flush, close or rename.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+
+// Appends the bytes to a regular file, creating it when missing. A link or
+// a file that is not regular (a FIFO would block) is refused and reported
+// once on stderr; false then and when the file cannot be opened.
+bool AppendToRegularFile(const std::string& path, std::string_view bytes);
+
+} // namespace platform

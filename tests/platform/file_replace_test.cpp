@@ -1,0 +1,120 @@
+// Writers inside a game folder whose author planted links and FIFOs: the
+// bytes go where they are meant to or nowhere, never through a link, and
+// nothing waits on a FIFO.
+#include "platform/file_replace.h"
+#include "platform/plain_file.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class PlantedFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(game_);
+        fs::create_directories(outside_);
+        std::ofstream(victim_, std::ios::binary) << "precious";
+    }
+    std::vector<std::string> GameEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(game_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    testsupport::TempFolder root_{"planted"};
+    fs::path game_ = root_.Path() / "game", outside_ = root_.Path() / "outside";
+    fs::path victim_ = outside_ / "victim.txt";
+};
+
+TEST_F(PlantedFolder, ReplacingNeverWritesThroughALink)
+{
+    struct Case {
+        const char* name;
+        bool targetIsLink;
+    };
+    for (const Case& c : {Case{"the old temporary name is a link", false}, Case{"the target is a link", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(game_);
+        fs::create_directories(game_);
+        const fs::path target = game_ / "Game.ini";
+        fs::create_symlink(victim_, game_ / "Game.ini.tmp");
+        if (c.targetIsLink) fs::create_symlink(victim_, target);
+        ASSERT_TRUE(platform::ReplaceFileContents(target.string(), "[Game]\r\n"));
+        EXPECT_EQ(ReadAll(victim_), "precious");
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(ReadAll(target), "[Game]\r\n");
+        EXPECT_EQ(GameEntries(), (std::vector<std::string>{"Game.ini", "Game.ini.tmp"}));
+        ASSERT_TRUE(platform::WritePlainFileAtomic(target.string(), "second"));
+        EXPECT_EQ(ReadAll(target), "second");
+        EXPECT_EQ(ReadAll(victim_), "precious");
+    }
+}
+
+TEST_F(PlantedFolder, TemporariesAreFreshFilesEachTime)
+{
+    const fs::path target = game_ / "shot.png";
+    std::string first, second;
+    int a = platform::CreateTemporaryBeside(target.string(), 0644, first);
+    int b = platform::CreateTemporaryBeside(target.string(), 0644, second);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(fs::path(first).parent_path(), game_);
+    ::close(a);
+    ::close(b);
+}
+
+TEST_F(PlantedFolder, AppendsRefuseLinksAndFifos)
+{
+    const fs::path log = game_ / "Game_ErrorLog.txt";
+    ASSERT_TRUE(platform::AppendToRegularFile(log.string(), "one\r\n"));
+    ASSERT_TRUE(platform::AppendToRegularFile(log.string(), "two\r\n"));
+    EXPECT_EQ(ReadAll(log), "one\r\ntwo\r\n");
+
+    fs::remove(log);
+    fs::create_symlink(victim_, log);
+    EXPECT_FALSE(platform::AppendToRegularFile(log.string(), "x"));
+    EXPECT_EQ(ReadAll(victim_), "precious");
+
+    fs::remove(log);
+    fs::create_symlink(outside_ / "planted.txt", log);
+    EXPECT_FALSE(platform::AppendToRegularFile(log.string(), "x"));
+    EXPECT_FALSE(fs::exists(outside_ / "planted.txt"));
+
+    fs::remove(log);
+    ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+    EXPECT_FALSE(platform::AppendToRegularFile(log.string(), "x"));
+}
+
+TEST_F(PlantedFolder, ReadsTakeRegularFilesOnly)
+{
+    const fs::path ini = game_ / "Game.ini";
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+    EXPECT_FALSE(platform::ReadPlainFile(ini.string()).has_value());
+    fs::remove(ini);
+    fs::create_directory(ini);
+    EXPECT_FALSE(platform::ReadPlainFile(ini.string()).has_value());
+    fs::remove(ini);
+    std::ofstream(ini, std::ios::binary) << "[Game]";
+    EXPECT_EQ(platform::ReadPlainFile(ini.string(), 3), (std::vector<uint8_t>{'[', 'G', 'a'}));
+}
+
+} // namespace

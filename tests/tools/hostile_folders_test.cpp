@@ -1,0 +1,171 @@
+// Game folders built as a hostile author would (links out of the folder,
+// FIFOs under the names the player opens), run through the real zorv-player
+// and zorvtool: nothing outside the folder may change, no run may hang,
+// crash or grow large, and a failed run says why.
+#include "tests/support/run_tool.h"
+#include "tests/support/test_env.h"
+#include "tools/gamekit/data_files.h"
+#include "tools/gamekit/demo_game.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::ToolRun;
+
+constexpr double STOP_PLAYER_AFTER_SECONDS = 4;
+constexpr double LONGEST_RUN_SECONDS = 10;
+constexpr long MOST_PEAK_RSS_KB = 300 * 1024;
+const std::string PRECIOUS = "precious outside bytes\n";
+
+// What an outside folder holds: each entry's kind and bytes, read without
+// following links.
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const auto status = entry.symlink_status();
+        std::string value = std::to_string(static_cast<int>(status.type())) + ":";
+        if (fs::is_regular_file(status)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            value.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        out[fs::relative(entry.path(), folder).string()] = value;
+    }
+    return out;
+}
+
+void MakeFifo(const fs::path& path)
+{
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+// A Game.dat that is not one: start-up reports it, which writes the error log.
+void DamageGameDat(const fs::path& game)
+{
+    gamekit::WriteFileBytes(game / "Data" / "BasicData" / "Game.dat", {'n', 'o', 't', ' ', 'a', ' ', 'g', 'a', 'm', 'e'});
+}
+
+struct HostileFolder {
+    const char* name;
+    // Changes a working demo game in `game`; `outside` holds victim.txt.
+    std::function<void(const fs::path& game, const fs::path& outside)> build;
+};
+
+const std::vector<HostileFolder>& HostileFolders()
+{
+    static const std::vector<HostileFolder> rows = {
+        {"Game.ini.tmp links to an outside file",
+         [](const fs::path& game, const fs::path& outside) {
+             fs::create_symlink(outside / "victim.txt", game / "Game.ini.tmp");
+         }},
+        {"Game.ini links to an outside file",
+         [](const fs::path& game, const fs::path& outside) {
+             fs::create_symlink(outside / "victim.txt", game / "Game.ini");
+         }},
+        {"Game_ErrorLog.txt links to an outside file",
+         [](const fs::path& game, const fs::path& outside) {
+             DamageGameDat(game);
+             fs::create_symlink(outside / "victim.txt", game / "Game_ErrorLog.txt");
+         }},
+        {"Game_ErrorLog.txt dangles outside",
+         [](const fs::path& game, const fs::path& outside) {
+             DamageGameDat(game);
+             fs::create_symlink(outside / "planted.txt", game / "Game_ErrorLog.txt");
+         }},
+        {"Data links to an outside folder",
+         [](const fs::path& game, const fs::path& outside) {
+             fs::rename(game / "Data", outside / "Data");
+             fs::create_symlink(outside / "Data", game / "Data");
+         }},
+        {"Game.ini is a FIFO", [](const fs::path& game, const fs::path&) { MakeFifo(game / "Game.ini"); }},
+        {"Game.dat is a FIFO",
+         [](const fs::path& game, const fs::path&) { MakeFifo(game / "Data" / "BasicData" / "Game.dat"); }},
+        {"CommonEvent.dat is a FIFO",
+         [](const fs::path& game, const fs::path&) { MakeFifo(game / "Data" / "BasicData" / "CommonEvent.dat"); }},
+        {"Game_ErrorLog.txt is a FIFO",
+         [](const fs::path& game, const fs::path&) {
+             DamageGameDat(game);
+             MakeFifo(game / "Game_ErrorLog.txt");
+         }},
+        // Rows for files that claim more than they hold (decompression
+        // bombs, huge record counts) belong here too.
+    };
+    return rows;
+}
+
+struct Program {
+    const char* name;
+    std::function<ToolRun(const fs::path& game)> run;
+};
+
+const std::vector<Program>& Programs()
+{
+    static const std::vector<Program> programs = {
+        {"zorv-player",
+         [](const fs::path& game) {
+             testsupport::ToolOptions options;
+             options.stderrIntoOut = true;
+             options.stopAfterSeconds = STOP_PLAYER_AFTER_SECONDS;
+             options.killAfterSeconds = LONGEST_RUN_SECONDS + 5;
+             return testsupport::RunProgram(testsupport::PlayerPath(), {game.string()}, options);
+         }},
+        {"zorvtool run",
+         [](const fs::path& game) {
+             testsupport::ToolOptions options;
+             options.stderrIntoOut = true;
+             options.killAfterSeconds = LONGEST_RUN_SECONDS + 5;
+             return testsupport::RunZorvtool({"run", game.string(), "--frames", "30"}, options);
+         }},
+        {"zorvtool cat",
+         [](const fs::path& game) {
+             testsupport::ToolOptions options;
+             options.stderrIntoOut = true;
+             options.killAfterSeconds = LONGEST_RUN_SECONDS + 5;
+             return testsupport::RunZorvtool({"cat", "--game", game.string(), "BasicData/CommonEvent.dat"}, options);
+         }},
+    };
+    return programs;
+}
+
+TEST(HostileFolders, StayInsideEndPromptlyAndSayWhy)
+{
+    for (const HostileFolder& row : HostileFolders()) {
+        for (const Program& program : Programs()) {
+            SCOPED_TRACE(std::string(row.name) + " / " + program.name);
+            testsupport::TempFolder root("hostile");
+            const fs::path game = root.Path() / "game", outside = root.Path() / "outside";
+            fs::create_directories(outside);
+            gamekit::WriteDemoGame(game);
+            { std::ofstream(outside / "victim.txt", std::ios::binary) << PRECIOUS; }
+            row.build(game, outside);
+            const auto before = Snapshot(outside);
+
+            const ToolRun run = program.run(game);
+
+            EXPECT_EQ(Snapshot(outside), before) << run.out;
+            EXPECT_FALSE(run.killed) << "still running after " << run.seconds << " s";
+            EXPECT_LT(run.seconds, LONGEST_RUN_SECONDS);
+            EXPECT_LT(run.peakRssKb, MOST_PEAK_RSS_KB);
+            // Ending by the SIGTERM the test sent is an ordinary end.
+            const bool endedNormally = run.signal == 0 || (run.stopped && run.signal == SIGTERM);
+            EXPECT_TRUE(endedNormally) << "signal " << run.signal << "\n" << run.out;
+            if (run.status != 0 && !run.stopped) {
+                EXPECT_FALSE(run.out.empty()) << "failed without a word";
+            }
+        }
+    }
+}
+
+} // namespace

@@ -18,6 +18,7 @@
 #include "picture/game_system_state.h"
 #include "platform/headless.h"
 #include "platform/log.h"
+#include "interpreter/precompile.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void SetUpGame(bool prepass)
     Variables.Reset();
     Variables.numberSets[0].assign(100, 0);
     Variables.SetVariable(V(50), OUTER_ROUNDS);
-    if (prepass) Variables.PrecompileCommonEvents();
+    if (prepass) PrecompileCommonEvents(Variables);
 }
 
 // Runs common event 0 to its end, one frame at a time.

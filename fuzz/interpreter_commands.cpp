@@ -22,6 +22,7 @@
 #include "picture/game_system_state.h"
 #include "platform/headless.h"
 #include "platform/log.h"
+#include "interpreter/precompile.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void SetUpGame(const std::vector<EventCommand>& list, bool testPlay, bool prepas
     Variables = VariableStore(VariableStore::Unloaded{});
     Variables.Reset();
     Variables.numberSets[0].assign(100, 0);
-    if (prepass) Variables.PrecompileCommonEvents();
+    if (prepass) PrecompileCommonEvents(Variables);
 }
 
 void Run()

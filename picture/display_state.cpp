@@ -1,7 +1,20 @@
 // Placeholder: see the header.
 #include "picture/display_state.h"
 
+#include "core/error_message.h"
+
 DisplayState Display;
+
+namespace {
+// The error report sits below the display; it learns from here whether the
+// game screen is up and how to end the scene.
+[[maybe_unused]] const bool errorHooksRegistered = [] {
+    ErrorReportHooks& hooks = GetErrorReportHooks();
+    hooks.gameScreenShowsReports = [] { return Display.SceneState >= 1 && !Display.RestartPending; };
+    hooks.closeScene = [] { Display.SceneState = -1; };
+    return true;
+}();
+} // namespace
 
 void DisplayState::CopyAssign(const DisplayState& other)
 {

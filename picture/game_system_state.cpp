@@ -3,11 +3,21 @@
 
 #include <algorithm>
 
+#include "core/error_message.h"
 #include "core/game_ini.h"
 #include "core/startup.h"
 #include "data/basic_game_data.h"
+#include "platform/default_font.h"
 
 Game_SystemState SystemState;
+
+namespace {
+// A dismissed error box hands the default font back at the game's size.
+[[maybe_unused]] const bool errorHooksRegistered = [] {
+    GetErrorReportHooks().restoreFont = [] { platform::SetDefaultFontSize(SystemState.defaultFontSize); };
+    return true;
+}();
+} // namespace
 
 float FrameSkipRateForMode(int mode)
 {

@@ -3,6 +3,8 @@
 #include "files/encoding.h"
 #include "platform/data_file.h"
 
+#include <cstring>
+
 bool DataReadBuffer::LoadImage(std::string_view path)
 {
     auto bytes = platform::ReadWholeDataFile(path);

@@ -71,6 +71,10 @@ expect("a listed crossing that has gone", run(fine, "- `low/c.cpp` → `high/h.h
        "note: low/c.cpp no longer includes high/h.h")
 expect("a listed crossing does not cover another", run({**fine, "low/c.cpp": '#include "mid/m.h"\n'},
                                                        "- `low/c.cpp` → `high/h.h`\n"), 1, "low/c.cpp:1:")
+seam = {**fine, "CMakeLists.txt": "set(ZORV_SEAM_FOLDERS mid peer)\nset(OTHER low)\n"}
+expect("file streams above the seam", run({**seam, "peer/s.cpp": "#include <string>\n#include <fstream>\n"}), 1,
+       "peer/s.cpp:2: includes <fstream>")
+expect("file streams below the seam", run({**seam, "low/s.cpp": "#include <fstream>\n"}), 0)
 with tempfile.TemporaryDirectory() as tmp:
     (pathlib.Path(tmp) / "docs").mkdir()
     (pathlib.Path(tmp) / "docs" / "architecture.md").write_text("# nothing\n", encoding="utf-8")

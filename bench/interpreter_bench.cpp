@@ -18,6 +18,7 @@
 #include "picture/game_system_state.h"
 #include "platform/headless.h"
 #include "platform/log.h"
+#include "interpreter/precompile.h"
 #include "tools/gamekit/test_game.h"
 
 namespace {
@@ -80,7 +81,7 @@ void SetUpGame(bool prepass)
     gamekit::StartInMemoryGame(game);
     CommonEventList[0].Commands = Script();
     Variables.SetVariable(V(50), OUTER_ROUNDS);
-    if (prepass) Variables.PrecompileCommonEvents();
+    if (prepass) PrecompileCommonEvents(Variables);
 }
 
 // Runs common event 0 to its end, one frame at a time.

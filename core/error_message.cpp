@@ -1,15 +1,11 @@
 #include "core/error_message.h"
 
 #include "core/debug_log.h"
-#include "runtime/frame_services.h"
 #include "core/input_state.h"
 #include "core/replay_record.h"
 #include "core/startup.h"
 #include "files/encoding.h"
-#include "interpreter/game_interpreter.h"
 #include "messages/system_message.h"
-#include "picture/display_state.h"
-#include "picture/game_system_state.h"
 #include "platform/clock.h"
 #include "platform/default_font.h"
 #include "platform/file_replace.h"
@@ -43,10 +39,15 @@ std::string StripFolderAtStart(std::string line, const std::string& folder)
     return line;
 }
 
+void Run(const std::function<void()>& hook)
+{
+    if (hook) hook();
+}
+
 void QuitFromErrorBox()
 {
-    CommandCounter = COMMANDS_PER_FRAME_LIMIT;
-    Display.SceneState = -1;
+    Run(GetErrorReportHooks().stopCommands);
+    Run(GetErrorReportHooks().closeScene);
 }
 
 void EchoReport(const std::string& l1, const std::string& l2, const std::string& l3)
@@ -54,21 +55,13 @@ void EchoReport(const std::string& l1, const std::string& l2, const std::string&
     platform::LogLine("ERROR: " + l1 + " | " + l2 + " | " + l3);
 }
 
-std::string LocationText()
-{
-    std::string text = " -->[";
-    if (RunningMapEventId != -1) text += FormatText("MapEv%d/", RunningMapEventId);
-    if (RunningCommonEventId != -1) text += FormatSystemMessage("ｺﾓﾝ%d/", RunningCommonEventId);
-    text += FormatSystemMessage("%d行]", RunningLine);
-    return text;
-}
-
 void AppendDebugText(const std::string& l1, const std::string& l2, const std::string& l3)
 {
     const int codePage = GameCodePage();
     DebugLogText += EncodeCodePage(l1, codePage) + "\r\n";
     DebugLogText += EncodeCodePage(l2, codePage) + "\r\n";
-    DebugLogText += EncodeCodePage(l3, codePage) + EncodeCodePage(LocationText(), codePage) + "\r\n";
+    const auto& location = GetErrorReportHooks().runningLocation;
+    DebugLogText += EncodeCodePage(l3, codePage) + EncodeCodePage(location ? location() : "", codePage) + "\r\n";
 }
 
 constexpr int BOX_TOP = 192;
@@ -122,6 +115,24 @@ bool WaitForDismissal()
 
 } // namespace
 
+ErrorReportHooks& GetErrorReportHooks()
+{
+    static ErrorReportHooks hooks;
+    return hooks;
+}
+
+std::string FormatProcessingPoint()
+{
+    const auto& point = GetErrorReportHooks().processingPoint;
+    return point ? point() : std::string();
+}
+
+bool GameScreenShowsReports()
+{
+    const auto& query = GetErrorReportHooks().gameScreenShowsReports;
+    return query && query();
+}
+
 int TakeLatchedSystemKey()
 {
     int key = latchedSystemKey;
@@ -171,7 +182,7 @@ void ShowErrorMessage(std::string_view line1, std::string_view line2, std::strin
     const std::string l3 = StripFolderAtStart(std::string(line3), ExeFolder);
 
     EchoReport(l1, l2, l3);
-    if (Display.RestartPending || Display.SceneState < 1) {
+    if (!GameScreenShowsReports()) {
         // Nothing is shown while the game is not running, but start-up
         // failures still leave a trace in the log.
         if (!ExeFolder.empty()) {
@@ -190,12 +201,12 @@ void ShowErrorMessage(std::string_view line1, std::string_view line2, std::strin
     DrawErrorBox(l1, l2, l3);
     AppendDebugText(l1, l2, l3);
     LastErrorText = l1 + "\n" + l2 + "\n" + l3;
-    GetFrameServices().UpdateDebugWindow();
+    Run(GetErrorReportHooks().afterReport);
 
     // Headless runs take the box as dismissed by a key at once.
     if ((!platform::IsHeadless() || waitForced) && !WaitForDismissal()) {
         QuitFromErrorBox();
         return;
     }
-    platform::SetDefaultFontSize(SystemState.defaultFontSize);
+    Run(GetErrorReportHooks().restoreFont);
 }

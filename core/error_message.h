@@ -4,11 +4,15 @@
 // Game_ErrorLog.txt, a box on the game screen (until the player dismisses
 // it), the debug text and LastErrorText; the game then goes on. A quit
 // from the box fills the frame's command count, so no further command runs.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 void ShowErrorMessage(std::string_view line1, std::string_view line2 = {}, std::string_view line3 = {});
+// Where the scripts run, as the interpreter tells it (interpreter/
+// processing_point.h); "" while no interpreter is linked in.
 std::string FormatProcessingPoint();
 
 // Appends the text and CR LF to ExeFolder + "Game_ErrorLog.txt"; false when
@@ -39,3 +43,27 @@ std::vector<ErrorBoxText> LayoutErrorBox(const std::string& line1, const std::st
 // The byte offset that halves a UTF-8 text without cutting a character:
 // the last character start at or before the middle.
 size_t SplitPointOf(std::string_view text);
+
+// What a report needs from the game objects above this layer. Each owner
+// fills in its part where its object is defined; a part left empty does
+// nothing, and with no screen query nothing counts as on screen.
+struct ErrorReportHooks {
+    // The scene runs and no restart is pending.
+    std::function<bool()> gameScreenShowsReports;
+    // The window closed while the box waited: the scene ends, and no
+    // further command runs this frame.
+    std::function<void()> closeScene;
+    std::function<void()> stopCommands;
+    // Where the scripts run, for the debug text (" -->[MapEv4/ｺﾓﾝ2/10行]").
+    std::function<std::string()> runningLocation;
+    // The report's third line by convention (FormatProcessingPoint).
+    std::function<std::string()> processingPoint;
+    // After the box is drawn: the debug window shows the new text.
+    std::function<void()> afterReport;
+    // After the box is dismissed: the game's own font size again.
+    std::function<void()> restoreFont;
+};
+ErrorReportHooks& GetErrorReportHooks();
+
+// True when a report appears on the game screen (see ErrorReportHooks).
+bool GameScreenShowsReports();

@@ -4,6 +4,7 @@
 #include "platform/dialog.h"
 #include "platform/plain_file.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+#include <mutex>
+
 namespace {
 
 uint32_t seed = 0;

@@ -77,7 +77,7 @@ int32_t BasicGameDataType::LoadFromImage(DataReadBuffer& in, bool showMessages)
         uint8_t seeds[3] = {in.ByteAt(0), in.ByteAt(8), in.ByteAt(6)};
         in.Utf8 = GameDataUtf8 = in.ByteAt(9) == 'U' ? 1 : 0;
         in.Seek(GAME_DAT_HEADER_SIZE);
-        if (!IsPlain(in)) ScrambleDataFile(in.Data, GAME_DAT_HEADER_SIZE, in.Size(), 3, seeds, 0, nullptr, "Game.dat");
+        if (!IsPlain(in)) ScrambleDataFile(in.Data, GAME_DAT_HEADER_SIZE, in.Size(), 3, seeds, 0, nullptr);
 
         int32_t byteCount = in.ReadInt32();
         in.CheckCount(byteCount, 1);

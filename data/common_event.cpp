@@ -3,6 +3,7 @@
 #include "core/startup.h"
 #include "data/data_file_path.h"
 #include "data/data_read_buffer.h"
+#include "data/broken_data_file.h"
 #include "data/load_message_boxes.h"
 #include "files/data_file_scramble.h"
 #include "files/path_utilities.h"
@@ -162,7 +163,7 @@ int32_t LoadCommonEventsFromImage(DataReadBuffer& in, CommonEventListType& list,
         uint8_t seeds[3] = {in.ByteAt(0), in.ByteAt(3), in.ByteAt(9)};
         uint8_t checksum = in.ByteAt(2);
         if (!IsPlain(in))
-            ScrambleDataFile(in.Data, COMMON_EVENT_HEADER_SIZE, in.Size(), 3, seeds, 0, nullptr, reportName);
+            ScrambleDataFile(in.Data, COMMON_EVENT_HEADER_SIZE, in.Size(), 3, seeds, 0, nullptr);
         in.Utf8 = in.ByteAt(6) == 'U' ? 1 : 0;
         in.Seek(COMMON_EVENT_HEADER_SIZE);
         uint8_t format = in.ReadUInt8();
@@ -190,7 +191,7 @@ int32_t LoadCommonEventsFromImage(DataReadBuffer& in, CommonEventListType& list,
             return 0;
         }
         if (seeds[0] || seeds[1] || seeds[2])
-            ScrambleDataFile(in.Data, COMMON_EVENT_HEADER_SIZE, in.Position, 0, nullptr, 3, &checksum, reportName);
+            if (DataFileChecksum(in.Data, COMMON_EVENT_HEADER_SIZE, in.Position) != checksum) ReportBrokenDataFile(reportName);
     } catch (const DataFileDamaged&) {
         return broken();
     }

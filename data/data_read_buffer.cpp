@@ -3,6 +3,8 @@
 #include "files/data_file.h"
 #include "files/encoding.h"
 
+#include <cstring>
+
 bool DataReadBuffer::LoadImage(std::string_view path)
 {
     auto bytes = ReadWholeDataFile(path);

@@ -6,6 +6,7 @@
 #include "core/error_message.h"
 #include "core/startup.h"
 #include "data/data_read_buffer.h"
+#include "data/broken_data_file.h"
 #include "data/database_index.h"
 #include "files/data_file.h"
 #include "files/data_file_scramble.h"
@@ -204,7 +205,7 @@ bool Database::LoadImages(std::vector<uint8_t> dat, const std::string& baseName,
         const uint8_t seeds[3] = {in.ByteAt(0), in.ByteAt(3), in.ByteAt(9)};
         const bool plain = in.ByteAt(1) == 'Z' && in.ByteAt(4) == 'O' && in.ByteAt(5) == 'R' && in.ByteAt(7) == 'V' &&
                            in.ByteAt(8) == 'M';
-        if (!plain) ScrambleDataFile(in.Data, 10, in.Size(), 3, seeds, 0, nullptr, datPath);
+        if (!plain) ScrambleDataFile(in.Data, 10, in.Size(), 3, seeds, 0, nullptr);
         in.Utf8 = in.ByteAt(6) == 'U' ? 1 : 0;
         loadedUtf8 = in.Utf8;
         DatabaseFormatVersion = loadedFormatVersion = 0xC0;

@@ -3,6 +3,7 @@
 #include "core/startup.h"
 #include "data/data_file_path.h"
 #include "data/data_read_buffer.h"
+#include "data/broken_data_file.h"
 #include "files/data_file_scramble.h"
 #include "files/path_utilities.h"
 #include "messages/system_message.h"
@@ -108,7 +109,7 @@ bool MapData::LoadFromImage(DataReadBuffer& in, std::string_view fileName, const
         uint8_t seeds[3] = {in.ByteAt(0), in.ByteAt(3), in.ByteAt(9)};
         uint8_t checksum = in.ByteAt(2);
         if (!IsPlainMap(in))
-            ScrambleDataFile(in.Data, MAP_HEADER_SIZE, in.Size(), 3, seeds, 0, nullptr, fullPath);
+            ScrambleDataFile(in.Data, MAP_HEADER_SIZE, in.Size(), 3, seeds, 0, nullptr);
         in.Utf8 = in.ByteAt(16) == 'U' ? 1 : 0;
         in.Seek(MAP_HEADER_SIZE);
         in.Skip(4);
@@ -144,7 +145,7 @@ bool MapData::LoadFromImage(DataReadBuffer& in, std::string_view fileName, const
         }
         in.Skip(1);
         if (seeds[0] || seeds[1] || seeds[2])
-            ScrambleDataFile(in.Data, MAP_HEADER_SIZE, in.Position, 0, nullptr, 3, &checksum, fullPath);
+            if (DataFileChecksum(in.Data, MAP_HEADER_SIZE, in.Position) != checksum) ReportBrokenDataFile(fullPath);
     } catch (const DataFileDamaged&) {
         in.ReleaseImage();
         ShowCorruptedMap(fileName);

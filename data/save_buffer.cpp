@@ -1,5 +1,7 @@
 #include "data/save_buffer.h"
 
+#include <cstring>
+
 void SaveBuffer::BeginMeasure()
 {
     MeasureOnly = 1;

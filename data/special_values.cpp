@@ -13,7 +13,7 @@
 #include "core/error_message.h"
 #include "core/game_ini.h"
 #include "core/key_config.h"
-#include "core/processing_point.h"
+#include "interpreter/processing_point.h"
 #include "core/random.h"
 #include "core/startup.h"
 #include "data/basic_game_data.h"

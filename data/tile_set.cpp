@@ -2,6 +2,7 @@
 
 #include "core/startup.h"
 #include "data/data_read_buffer.h"
+#include "data/broken_data_file.h"
 #include "data/load_message_boxes.h"
 #include "files/data_file_scramble.h"
 #include "messages/system_message.h"
@@ -82,7 +83,7 @@ int32_t TileSetListType::LoadFromImage(DataReadBuffer& in, const std::string& re
     try {
         uint8_t seeds[3] = {in.ByteAt(0), in.ByteAt(3), in.ByteAt(9)};
         uint8_t checksum = in.ByteAt(2);
-        if (!IsPlain(in)) ScrambleDataFile(in.Data, TILESET_HEADER_SIZE, in.Size(), 3, seeds, 0, nullptr, reportName);
+        if (!IsPlain(in)) ScrambleDataFile(in.Data, TILESET_HEADER_SIZE, in.Size(), 3, seeds, 0, nullptr);
         in.Utf8 = in.ByteAt(6) == 'U' ? 1 : 0;
         in.Seek(TILESET_HEADER_SIZE);
         uint8_t format = in.ReadUInt8();
@@ -97,7 +98,7 @@ int32_t TileSetListType::LoadFromImage(DataReadBuffer& in, const std::string& re
         for (auto& tileSet : *this) tileSet.Read(in);
         if (in.ReadUInt8() != TILESET_END_BYTE) return endByteFailure();
         if (seeds[0] || seeds[1] || seeds[2])
-            ScrambleDataFile(in.Data, TILESET_HEADER_SIZE, in.Position, 0, nullptr, 3, &checksum, reportName);
+            if (DataFileChecksum(in.Data, TILESET_HEADER_SIZE, in.Position) != checksum) ReportBrokenDataFile(reportName);
     } catch (const DataFileDamaged&) {
         // A short file never reaches its end byte.
         return endByteFailure();

@@ -47,10 +47,6 @@ public:
     std::string GetSpecialString(int32_t index);
     void SetSpecialString(int32_t index, std::string text);
 
-    // The fast-command pre-pass over the common events of CommonEventList
-    // (interpreter/precompile.cpp); counts its calls in precompileCount.
-    void PrecompileCommonEvents();
-
     Game_SystemState* systemState = nullptr;
     int32_t mapOverride = -1;
     std::vector<std::vector<std::vector<int32_t>>> mapSelfVariables;

@@ -1,6 +1,5 @@
 #include "files/data_archive_probe.h"
 
-#include "core/startup.h"
 #include "files/archive/archive_format.h"
 #include "files/data_file_scramble.h"
 #include "files/file_layer_path.h"
@@ -87,11 +86,12 @@ std::optional<std::string> FindKeyFile(const std::string& folder)
     return std::nullopt;
 }
 
-std::string GetArchiveKeyString(int where, std::string& extension, std::string* keyFilePath)
+std::string GetArchiveKeyString(int where, const std::string& dataFolderName, std::string& extension,
+                                std::string* keyFilePath)
 {
     std::string folder = GetExeFolderUtf8();
     if (where == 0) {
-        auto data = DiskPathOf(folder + DataFolderName);
+        auto data = DiskPathOf(folder + dataFolderName);
         if (!data) return {};
         folder = *data + "/";
     }

@@ -44,8 +44,9 @@ std::optional<KeyFileContents> ParseKeyFile(std::span<const uint8_t> bytes);
 // candidate names that exists (letter case ignored); nothing when none.
 std::optional<std::string> FindKeyFile(const std::string& folder);
 
-// Reads the key file of the game folder (where = -1) or of the data folder
-// (where = 0). With a valid file, `extension` becomes the one it names and
+// Reads the key file of the game folder (where = -1) or of its data folder
+// `dataFolderName` ("Data/"; where = 0). With a valid file, `extension` becomes the one it names and
 // its key is returned; otherwise the key is empty and `extension` stays.
 // `keyFilePath` receives the key file read, when there is one.
-std::string GetArchiveKeyString(int where, std::string& extension, std::string* keyFilePath = nullptr);
+std::string GetArchiveKeyString(int where, const std::string& dataFolderName, std::string& extension,
+                                std::string* keyFilePath = nullptr);

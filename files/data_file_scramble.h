@@ -5,7 +5,6 @@
 // inverse; stored games depend on exactly that generator, which is why it
 // is reproduced here rather than taken from the platform.
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 
@@ -27,24 +26,12 @@ private:
 
 // Descrambles or scrambles buffer[start, end) with up to three passes
 // (seedCount, seeds). mode < 0 stores the plain sum in *checksum first;
-// mode > 0 compares the sum after the passes with *checksum and, on a
-// mismatch, reports the damaged file, renames it and ends the program.
-// Offsets outside the buffer are clamped to it.
-void ScrambleDataFile(std::span<uint8_t> buffer, int32_t start, int32_t end, int32_t seedCount,
-                      const uint8_t* seeds, int32_t mode, uint8_t* checksum, std::string fileName);
+// mode > 0 compares the sum after the passes with *checksum and returns
+// false on a mismatch (the caller reports the broken file: the file layer
+// shows nothing and never ends the program). Offsets outside the buffer
+// are clamped to it.
+bool ScrambleDataFile(std::span<uint8_t> buffer, int32_t start, int32_t end, int32_t seedCount, const uint8_t* seeds,
+                      int32_t mode, uint8_t* checksum);
 
 // The sum modulo 256 of buffer[start, end), clamped to the buffer.
 uint8_t DataFileChecksum(std::span<const uint8_t> buffer, int32_t start, int32_t end);
-
-// A data or save file that failed its check: renamed with ".broken" (an
-// older one is kept), reported, and the program ends with exit code 1.
-[[noreturn]] void ReportBrokenDataFile(const std::string& fileName);
-
-// Whether the game screen can show an error report right now (by default:
-// the scene is running and no restart is pending); otherwise the report
-// also goes to a message box. Tests replace the test.
-void SetGameScreenReportsErrors(std::function<bool()> query);
-
-// How a failed check ends the program. Tests install a hook that throws;
-// the hook must not return.
-void SetDataFileExitHook(std::function<void(int)> hook);

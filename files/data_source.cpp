@@ -1,6 +1,5 @@
 #include "files/data_source.h"
 
-#include "core/startup.h"
 #include "files/archive/archive_key_settings.h"
 #include "files/archive_aware_file.h"
 #include "files/archive_cache.h"
@@ -42,14 +41,14 @@ std::optional<uint64_t> SizeOnDisk(const std::string& path)
 
 // The data folder's own archives, all of one kind. Gives the data code of
 // the last file probed, or nothing when the start must stop.
-std::optional<int> ScanDataFolder(const std::string& folder, const std::string& keyFile)
+std::optional<int> ScanDataFolder(const std::string& folder, const std::string& keyFile, const std::string& extension)
 {
     int code = PROBE_DATA_FOLDER;
     int kind = 0;
     std::string kindName;
     // Name order, not listing order, so the outcome does not depend on the
     // file system; the key file named like an archive is no archive.
-    for (const std::string& name : ListCachedFilesWithExtension(folder, ArchiveExtension)) {
+    for (const std::string& name : ListCachedFilesWithExtension(folder, extension)) {
         if (!keyFile.empty() && folder + "/" + name == keyFile) continue;
         code = ProbeDataArchive(folder + "/" + name);
         if (code >= 10 && code <= 1999) {
@@ -79,18 +78,19 @@ std::optional<int> ScanDataFolder(const std::string& folder, const std::string& 
 
 } // namespace
 
-bool LocateGameData()
+bool LocateGameData(const GameDataFolders& folders, std::string& archiveExtension)
 {
+    const std::string dataPath = folders.DataPath();
     SetUseArchive(1);
-    MergeNetDownloadFolder(DataFolderPath);
+    MergeNetDownloadFolder(dataPath);
 
-    std::string key = GetArchiveKeyString(-1, ArchiveExtension);
-    const std::string archivePath =
-        ExeFolder + DataFolderName.substr(0, DataFolderName.empty() ? 0 : DataFolderName.size() - 1) + ArchiveExtension;
+    std::string key = GetArchiveKeyString(-1, folders.dataName, archiveExtension);
+    const std::string& name = folders.dataName;
+    const std::string archivePath = folders.game + name.substr(0, name.empty() ? 0 : name.size() - 1) + archiveExtension;
     int code = ProbeDataArchive(archivePath);
     if (code == PROBE_NOTHING) {
         StopWith(FormatSystemMessage(
-            "以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s", ExeFolder + DataFolderName));
+            "以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s", folders.game + name));
         return false;
     }
     if (code == PROBE_UNKNOWN_KIND) {
@@ -99,9 +99,10 @@ bool LocateGameData()
     }
     if (code == PROBE_DATA_FOLDER) {
         std::string keyFile;
-        GetArchiveKeyString(0, ArchiveExtension, &keyFile);
-        auto folder = DiskPathOf(DataFolderPath);
-        auto scanned = folder ? ScanDataFolder(*folder, keyFile) : std::optional<int>(PROBE_DATA_FOLDER);
+        GetArchiveKeyString(0, folders.dataName, archiveExtension, &keyFile);
+        auto folder = DiskPathOf(dataPath);
+        auto scanned =
+            folder ? ScanDataFolder(*folder, keyFile, archiveExtension) : std::optional<int>(PROBE_DATA_FOLDER);
         if (!scanned) return false;
         code = *scanned;
     }
@@ -113,8 +114,8 @@ bool LocateGameData()
                                      archivePath));
         return false;
     }
-    SetArchiveExtension(ArchiveExtension.starts_with('.') ? std::string_view(ArchiveExtension).substr(1)
-                                                          : std::string_view(ArchiveExtension));
+    SetArchiveExtension(archiveExtension.starts_with('.') ? std::string_view(archiveExtension).substr(1)
+                                                          : std::string_view(archiveExtension));
     SetArchiveKeyString(std::string_view(key.c_str()));
     SetArchivePriority(0);
     return true;
@@ -154,37 +155,38 @@ std::vector<std::string> PlanArchivePreload(const std::optional<PreloadCandidate
     return chosen;
 }
 
-void PreloadGameArchives()
+void PreloadGameArchives(const GameDataFolders& folders, std::vector<std::string>& preloaded)
 {
-    PreloadedArchives.clear();
+    const std::string dataPath = folders.DataPath();
+    preloaded.clear();
     const uint64_t budget = PreloadBudget();
     // This preload always looks for ".zorv", whatever extension a key file chose.
-    std::string folderName = DataFolderName;
+    std::string folderName = folders.dataName;
     for (size_t at = 0; (at = folderName.find('/', at)) != std::string::npos; at += 5) folderName.replace(at, 1, ".zorv");
-    const std::string single = ExeFolder + folderName;
+    const std::string single = folders.game + folderName;
     std::optional<PreloadCandidate> singleCandidate;
     if (auto size = SizeOnDisk(single)) singleCandidate = PreloadCandidate{single, *size};
     std::vector<PreloadCandidate> perFolder;
     if (!singleCandidate || PlanArchivePreload(singleCandidate, {}, budget).empty()) {
-        if (auto folder = DiskPathOf(DataFolderPath)) {
+        if (auto folder = DiskPathOf(dataPath)) {
             for (const std::string& name : ListCachedFilesWithExtension(*folder, ".zorv")) {
-                std::string path = DataFolderPath + name;
+                std::string path = dataPath + name;
                 if (auto size = SizeOnDisk(path)) perFolder.push_back({path, *size});
             }
         }
     }
     for (const std::string& path : PlanArchivePreload(singleCandidate, perFolder, budget)) {
-        if (PreloadArchive(path, 0) == 0) PreloadedArchives.push_back(path);
+        if (PreloadArchive(path, 0) == 0) preloaded.push_back(path);
     }
-    std::erase_if(PreloadedArchives, [](const std::string& path) {
+    std::erase_if(preloaded, [](const std::string& path) {
         if (IsArchivePreloadIdle(path)) return false;
         ReleaseArchive(path);
         return true;
     });
 }
 
-void ReleasePreloadedArchives()
+void ReleasePreloadedArchives(std::vector<std::string>& preloaded)
 {
-    for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
-    PreloadedArchives.clear();
+    for (const std::string& path : preloaded) ReleaseArchive(path);
+    preloaded.clear();
 }

@@ -6,14 +6,23 @@
 #include <string>
 #include <vector>
 
+// The folders start-up has settled on, as the data-source steps need them.
+struct GameDataFolders {
+    std::string game;      // the game folder, with a trailing "/"
+    std::string dataName;  // "Data/" unless "-f NAME" gave "NAME/"
+    std::string DataPath() const { return game + dataName; }
+};
+
 // Start-up's data-source step: finds the game data (archive or folder),
-// installs the archive extension and key string in the file layer, shows
-// its message box and returns false when the start must stop.
-bool LocateGameData();
-// Start-up's archive preload into memory, within the memory budget.
-void PreloadGameArchives();
+// installs the archive extension and key string in the file layer (and in
+// `archiveExtension`, with its dot), shows its message box and returns
+// false when the start must stop.
+bool LocateGameData(const GameDataFolders& folders, std::string& archiveExtension);
+// Start-up's archive preload into memory, within the memory budget; the
+// archives loaded go to `preloaded`.
+void PreloadGameArchives(const GameDataFolders& folders, std::vector<std::string>& preloaded);
 // Shutdown's release of the preloaded archives.
-void ReleasePreloadedArchives();
+void ReleasePreloadedArchives(std::vector<std::string>& preloaded);
 
 inline constexpr uint64_t MAX_PRELOAD_ARCHIVE_BYTES = 128ull * 1024 * 1024;
 inline constexpr uint64_t MAX_PRELOAD_BUDGET_BYTES = 3000ull * 1024 * 1024;

@@ -1,9 +1,9 @@
 #pragma once
 // Shared set-up of the data-file fuzz targets: quiet headless reports, and a
 // failed checksum that throws instead of ending the fuzzer.
-#include "files/data_file_scramble.h"
 #include "platform/headless.h"
 #include "platform/log.h"
+#include "platform/process.h"
 
 struct FuzzExit {};
 
@@ -14,5 +14,5 @@ inline void PrepareDataFuzzing()
     done = true;
     platform::SetHeadless(true);
     platform::SetLogEcho(false);
-    SetDataFileExitHook([](int) { throw FuzzExit{}; });
+    platform::SetExitInterceptor([](int) { throw FuzzExit{}; });
 }

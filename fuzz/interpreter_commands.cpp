@@ -24,6 +24,7 @@
 #include "runtime/game_state.h"
 #include "tools/gamekit/test_game.h"
 #include "platform/log.h"
+#include "interpreter/precompile.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void SetUpGame(const std::vector<EventCommand>& list, bool testPlay, bool prepas
     CommonEventList[0].Commands = list;
     CommonEventList[1].Commands = list;
     CommonEventList[1].ReturnVariable = 2;
-    if (prepass) Variables.PrecompileCommonEvents();
+    if (prepass) PrecompileCommonEvents(Variables);
 }
 
 void Run()

@@ -10,6 +10,8 @@
 #include "messages/system_message.h"
 #include "text/text_codes.h"
 
+#include <cmath>
+
 namespace {
 
 // The stored games were made with this value of pi; angles at the quadrant

@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "data/page_conditions.h"
 #include "data/variable_store.h"
+#include "interpreter/processing_point.h"
 #include "interpreter/text_entry.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
@@ -17,6 +18,27 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "platform/clock.h"
+
+std::string RunningLocationText()
+{
+    std::string text = " -->[";
+    if (RunningMapEventId != -1) text += FormatText("MapEv%d/", RunningMapEventId);
+    if (RunningCommonEventId != -1) text += FormatSystemMessage("ｺﾓﾝ%d/", RunningCommonEventId);
+    text += FormatSystemMessage("%d行]", RunningLine);
+    return text;
+}
+
+namespace {
+// The error report sits below the interpreter; it learns from here where
+// the scripts run and how to stop them for the frame.
+[[maybe_unused]] const bool errorHooksRegistered = [] {
+    ErrorReportHooks& hooks = GetErrorReportHooks();
+    hooks.stopCommands = [] { CommandCounter = COMMANDS_PER_FRAME_LIMIT; };
+    hooks.runningLocation = RunningLocationText;
+    hooks.processingPoint = FormatRunningProcessingPoint;
+    return true;
+}();
+} // namespace
 
 namespace {
 

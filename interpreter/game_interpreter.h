@@ -175,6 +175,8 @@ extern Game_Interpreter*& RunningInterpreter;
 extern int32_t& RunningMapEventId;
 extern int32_t& RunningCommonEventId;
 extern int32_t& RunningLine;
+// " -->[MapEv4/ｺﾓﾝ2/10行]": the running event and line, for debug texts.
+std::string RunningLocationText();
 // Common event booked by command 211 for the main interpreter, -1 none.
 extern int32_t& BookedCommonEventId;
 

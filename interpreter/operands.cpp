@@ -90,10 +90,7 @@ void Game_Interpreter::TraceWrite(int32_t absolute, const std::string& valueText
     if (!ValWatchIds.contains(absolute)) return;
     std::string text = FormatSystemMessage("# ValWatch=>  %d = %s", absolute, valueText);
     text += "\r\n    ";
-    text += " -->[";
-    if (RunningMapEventId != -1) text += FormatText("MapEv%d/", RunningMapEventId);
-    if (RunningCommonEventId != -1) text += FormatSystemMessage("ｺﾓﾝ%d/", RunningCommonEventId);
-    text += FormatSystemMessage("%d行]", RunningLine);
+    text += RunningLocationText();
     DebugLogText += Utf8ToCodePage(text.c_str(), std::string(GameLocaleName()));
     DebugLogText += "\r\n";
     DebugLogTextChanged = 1;

@@ -2,6 +2,8 @@
 // into fast forms with pre-computed jump lines and prepared operands, so that
 // loops, branches and arithmetic of common events run without scanning for
 // targets or decoding reference numbers. Map events are never prepared.
+#include "interpreter/precompile.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -461,9 +463,9 @@ bool UsesValWatch(const CommonEventListType& events)
 
 } // namespace
 
-void VariableStore::PrecompileCommonEvents()
+void PrecompileCommonEvents(VariableStore& store)
 {
-    ++precompileCount;
+    ++store.precompileCount;
     const bool testPlay = TestPlay == 1;
     // Checked before anything changes, so every list is left as it was.
     if (testPlay && UsesValWatch(CommonEventList)) {
@@ -479,6 +481,6 @@ void VariableStore::PrecompileCommonEvents()
         PrepareSkippableRuns(list, testPlay);
         PrepareContinues(list);
         PrepareLoopEnds(list);
-        PreparePerCommand(*this, list, number, testPlay);
+        PreparePerCommand(store, list, number, testPlay);
     }
 }

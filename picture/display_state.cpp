@@ -1,6 +1,8 @@
 // Placeholder: see the header.
 #include "picture/display_state.h"
 
+#include <algorithm>
+
 void DisplayState::CreateWorkScreens() { ++createWorkScreensCount; }
 void DisplayState::ClipMouse(int on)
 {

@@ -1,5 +1,6 @@
 #include "runtime/frame_services.h"
 
+#include "core/error_message.h"
 #include "core/input_state.h"
 #include "core/replay_record.h"
 #include "data/common_event.h"
@@ -18,10 +19,17 @@
 #include "sound/sound_manager.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
+#include "interpreter/precompile.h"
 
 namespace {
 FrameServices defaultServices;
 FrameServices* currentServices = &defaultServices;
+
+// A report shown on the game screen also reaches the debug window.
+[[maybe_unused]] const bool errorHooksRegistered = [] {
+    GetErrorReportHooks().afterReport = [] { GetFrameServices().UpdateDebugWindow(); };
+    return true;
+}();
 } // namespace
 
 FrameServices& GetFrameServices() { return *currentServices; }
@@ -59,7 +67,7 @@ bool FrameServices::LoadCommonEventsForRestart()
     if (CommonEventList.empty()) CommonEventList = CommonEventListType();
     return LoadCommonEvents("BasicData/CommonEvent.dat") != 0;
 }
-void FrameServices::PrecompileCommonEvents() { Variables.PrecompileCommonEvents(); }
+void FrameServices::PrecompileCommonEvents() { ::PrecompileCommonEvents(Variables); }
 
 void FrameServices::DrawMap() {}
 void FrameServices::ApplyTone() { SystemState.ApplyTone(1, 0, nullptr); }

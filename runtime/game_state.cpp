@@ -1,5 +1,8 @@
 #include "runtime/game_state.h"
 
+#include "core/error_message.h"
+#include "platform/default_font.h"
+
 // The references below are bound at constant initialisation, so a name is
 // valid even before RunningGame is built; the objects themselves are built
 // with RunningGame, in member order.
@@ -90,6 +93,20 @@ Game_Player& Hero = RunningGame.session.Hero;
 Game_Map& GameMap = RunningGame.session.GameMap;
 PictureList& Pictures = RunningGame.session.Pictures;
 SoundManager& MainSoundManager = RunningGame.session.MainSoundManager;
+
+namespace {
+// The error report sits below the display and the system state; it learns
+// from here whether the game screen is up, how to end the scene and which
+// font size to hand back when a box is dismissed. Registered beside the
+// objects' definitions, so every program that has them has the hooks.
+[[maybe_unused]] const bool errorHooksRegistered = [] {
+    ErrorReportHooks& hooks = GetErrorReportHooks();
+    hooks.gameScreenShowsReports = [] { return Display.SceneState >= 1 && !Display.RestartPending; };
+    hooks.closeScene = [] { Display.SceneState = -1; };
+    hooks.restoreFont = [] { platform::SetDefaultFontSize(SystemState.defaultFontSize); };
+    return true;
+}();
+} // namespace
 
 void ResetGameState(ResetScope scope)
 {

@@ -10,6 +10,7 @@
 #include "core/startup.h"
 #include "runtime/startup_screen.h"
 #include "data/basic_game_data.h"
+#include "data/broken_data_file.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/variable_store.h"
@@ -34,6 +35,7 @@
 #include "sound/midi_player.h"
 #include "sound/sound_manager.h"
 #include "text/font_slots.h"
+#include "interpreter/precompile.h"
 
 namespace {
 
@@ -297,7 +299,7 @@ void BookStartTransfer()
 void PrepareInterpreters()
 {
     DrawStartupScreen(3);
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     DrawStartupScreen(4);
     SystemState.mainInterpreter.Setup(true);
     for (Database* db : {&SystemDatabase, &UserDatabase, &ChangeableDatabase}) {
@@ -329,6 +331,14 @@ void ClearPendingStartMark()
     if (startMarkPending) WriteGameIni(0, 0);
 }
 
+namespace {
+// A broken data file ends the program from the data layer, below the spine.
+[[maybe_unused]] const bool brokenFileHookRegistered = [] {
+    SetBeforeBrokenFileExit(ClearPendingStartMark);
+    return true;
+}();
+} // namespace
+
 bool IsGameFolderArgument(const std::string& arg)
 {
     if (arg.empty() || arg[0] == '-' || arg == "Test_Of_Main" || arg == "Use_Debug_Window") return false;
@@ -339,13 +349,13 @@ int RunGame(const std::vector<std::string>& argv)
 {
     gameIniRead = false;
     ReadCommandLine(argv);
-    if (!LocateGameData()) return -1;
+    if (!LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension)) return -1;
     ReadGameDataAndGeometry();
     SystemState.ResetDefaults();
     if (!StartPlatform()) return -1;
 
     RegisterGameFonts();
-    PreloadGameArchives();
+    PreloadGameArchives({ExeFolder, DataFolderName}, PreloadedArchives);
     platform::SetWindowMessageHook([](platform::WindowNotification n) {
         if (n == platform::WindowNotification::Maximised) WindowMaximised = 1;
         if (n == platform::WindowNotification::Restored) WindowMaximised = 0;
@@ -384,7 +394,7 @@ int RunGame(const std::vector<std::string>& argv)
 
 void ShutdownGame(int status)
 {
-    ReleasePreloadedArchives();
+    ReleasePreloadedArchives(PreloadedArchives);
     platform::ShutdownGraphics();
     platform::ShutDown();
     if (MidiLibraryLoaded == 1) GetMidiPlayer().ClearList();

@@ -63,7 +63,7 @@ TEST_F(FileLayerTest, ArchivesStandForTheirFolders)
                                File("Top.txt", "top")});
     Write("Data/BasicData/Extra.dat", "extra on disk");
     Write("Data/BasicData/Game.dat", "game on disk");
-    ASSERT_TRUE(LocateGameData());
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
 
     for (const char* path : {"Data/BasicData/Game.dat", "data\\basicdata\\GAME.DAT", "DATA/BASICDATA/game.dat"})
         EXPECT_EQ(Read(path), "from data archive") << path;
@@ -76,7 +76,7 @@ TEST_F(FileLayerTest, ArchivesStandForTheirFolders)
     WriteArchive("Data/BasicData.zorv", {File("Game.dat", "from sub archive"), File("Only.dat", "only")});
     ResetFileLayer();
     SetExeFolder(ExeFolder);
-    ASSERT_TRUE(LocateGameData());
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
     EXPECT_EQ(Read("Data/BasicData/Game.dat"), "from data archive");
     EXPECT_EQ(Read("Data/BasicData/Only.dat"), "<none>");
 
@@ -84,7 +84,7 @@ TEST_F(FileLayerTest, ArchivesStandForTheirFolders)
     std::filesystem::remove(Game() / "DATA.ZORV");
     ResetFileLayer();
     SetExeFolder(ExeFolder);
-    ASSERT_TRUE(LocateGameData());
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
     EXPECT_EQ(Read("Data/BasicData/Only.dat"), "only");
     EXPECT_EQ(Read("Data/BasicData/Extra.dat"), "extra on disk");
 }
@@ -94,7 +94,7 @@ TEST_F(FileLayerTest, AnArchiveBesideTheGameFolderIsNeverOpened)
     const std::string name = Game().filename().string();
     WriteArchive("../" + name + ".zorv", {ArchiveItem::Folder("Data", {File("x.txt", "outside")})});
     std::filesystem::create_directories(Game() / "Data");
-    ASSERT_TRUE(LocateGameData());
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
     EXPECT_EQ(Read("Data/x.txt"), "<none>");
     EXPECT_EQ(CachedArchiveCount(), 0);
     std::filesystem::remove(Game().parent_path() / (name + ".zorv"));
@@ -104,7 +104,7 @@ TEST_F(FileLayerTest, ADamagedArchiveIsReportedOnceUntilItChanges)
 {
     // Packed with the empty key string, while start-up installs the kind's.
     WriteArchive("Data.zorv", {File("a.txt", "a")}, 0, std::string());
-    ASSERT_TRUE(LocateGameData());
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
     auto reports = [] {
         int n = 0;
         for (const auto& line : platform::LogLines()) n += line.find("archive cannot be opened") != std::string::npos;
@@ -123,9 +123,9 @@ TEST_F(FileLayerTest, ADamagedArchiveIsReportedOnceUntilItChanges)
 TEST_F(FileLayerTest, OpenFilesAreLimited)
 {
     WriteArchive("Data.zorv", {File("a.txt", "a")});
-    ASSERT_TRUE(LocateGameData());
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
     SetAvailableMemoryForTesting(uint64_t{1} << 30);
-    PreloadGameArchives();
+    PreloadGameArchives({ExeFolder, DataFolderName}, PreloadedArchives);
     ASSERT_EQ(PreloadedArchives.size(), 1u);
 
     std::vector<int> handles;

@@ -1,4 +1,5 @@
 #include "files/data_file_scramble.h"
+#include "data/broken_data_file.h"
 #include "files/archive_aware_file.h"
 #include "files/file_rename.h"
 #include "files/game_folder.h"
@@ -52,7 +53,7 @@ TEST(DataFileScramble, GeneratorMatchesTheCRuntimeSequence)
     // The scramble bytes of seed 1: each draw shifted right by 12.
     std::vector<uint8_t> zeros(5, 0);
     const uint8_t seeds[3] = {1, 0, 0};
-    ScrambleDataFile(zeros, 0, 5, 1, seeds, 0, nullptr, "");
+    ScrambleDataFile(zeros, 0, 5, 1, seeds, 0, nullptr);
     EXPECT_EQ(zeros, (std::vector<uint8_t>{0, 4, 1, 6, 4}));
 }
 
@@ -63,12 +64,12 @@ TEST(DataFileScramble, AgreesWithTheIndependentWriter)
         for (size_t size : {size_t{10}, size_t{11}, size_t{37}, size_t{1000}}) {
             auto plain = RandomBytes(size, static_cast<unsigned>(size));
             auto ours = plain, theirs = plain;
-            ScrambleDataFile(ours, 3, static_cast<int32_t>(size), 3, s.data(), 0, nullptr, "");
+            ScrambleDataFile(ours, 3, static_cast<int32_t>(size), 3, s.data(), 0, nullptr);
             gamekit::ScrambleBody(theirs, 3, size, s.data());
             EXPECT_EQ(ours, theirs) << int(s[0]) << "," << int(s[1]) << "," << int(s[2]) << " size " << size;
             EXPECT_EQ(ours[0], plain[0]);
             for (size_t i = 0; i < size; ++i) EXPECT_EQ(ours[i] & 0xF8, plain[i] & 0xF8);
-            ScrambleDataFile(ours, 3, static_cast<int32_t>(size), 3, s.data(), 0, nullptr, "");
+            ScrambleDataFile(ours, 3, static_cast<int32_t>(size), 3, s.data(), 0, nullptr);
             EXPECT_EQ(ours, plain);
         }
     }
@@ -81,22 +82,22 @@ TEST(DataFileScramble, EdgeCases)
     auto before = bytes;
     uint8_t sum = 0xAA;
     const uint8_t zero[3] = {0, 0, 0};
-    ScrambleDataFile(bytes, 0, 20, 3, zero, -3, &sum, "");
+    ScrambleDataFile(bytes, 0, 20, 3, zero, -3, &sum);
     EXPECT_EQ(bytes, before);
     EXPECT_EQ(sum, 0xAA);
 
     // One body byte with seeds 1, 0, 0 changes only its low bits and comes back.
     std::vector<uint8_t> one{0xF0};
     const uint8_t seeds100[3] = {1, 0, 0};
-    ScrambleDataFile(one, 0, 1, 3, seeds100, 0, nullptr, "");
+    ScrambleDataFile(one, 0, 1, 3, seeds100, 0, nullptr);
     EXPECT_EQ(one[0] & 0xF8, 0xF0);
-    ScrambleDataFile(one, 0, 1, 3, seeds100, 0, nullptr, "");
+    ScrambleDataFile(one, 0, 1, 3, seeds100, 0, nullptr);
     EXPECT_EQ(one[0], 0xF0);
 
     // Seeds 0, 7, 0: passes 1 and 3 run with seed 0 rather than being skipped.
     std::vector<uint8_t> z(10, 0), expected(10, 0);
     const uint8_t seeds070[3] = {0, 7, 0};
-    ScrambleDataFile(z, 0, 10, 3, seeds070, 0, nullptr, "");
+    ScrambleDataFile(z, 0, 10, 3, seeds070, 0, nullptr);
     auto pass1 = gamekit::RandSequence(0, 10), pass2 = gamekit::RandSequence(7, 5), pass3 = gamekit::RandSequence(0, 2);
     for (int i = 0; i < 10; ++i) expected[i] ^= static_cast<uint8_t>(pass1[i] >> 12);
     for (int i = 0; i < 5; ++i) expected[2 * i] ^= static_cast<uint8_t>(pass2[i] >> 12);
@@ -107,23 +108,23 @@ TEST(DataFileScramble, EdgeCases)
     auto body = RandomBytes(64, 2);
     uint8_t stored = 0;
     const uint8_t seeds[3] = {4, 5, 6};
-    ScrambleDataFile(body, 0, 64, 3, seeds, -3, &stored, "");
+    ScrambleDataFile(body, 0, 64, 3, seeds, -3, &stored);
     EXPECT_EQ(stored, gamekit::BodySum(RandomBytes(64, 2), 0, 64));
-    ScrambleDataFile(body, 0, 64, 3, seeds, 0, nullptr, "");
-    ScrambleDataFile(body, 0, 64, 0, nullptr, 3, &stored, "no-file");
+    ScrambleDataFile(body, 0, 64, 3, seeds, 0, nullptr);
+    EXPECT_TRUE(ScrambleDataFile(body, 0, 64, 0, nullptr, 3, &stored));
 
     // start == end: no byte changes and the stored sum is 0.
     auto same = RandomBytes(8, 3);
     auto sameBefore = same;
     uint8_t emptySum = 0x55;
-    ScrambleDataFile(same, 4, 4, 3, seeds, -3, &emptySum, "");
+    ScrambleDataFile(same, 4, 4, 3, seeds, -3, &emptySum);
     EXPECT_EQ(same, sameBefore);
     EXPECT_EQ(emptySum, 0);
 
     // Offsets past the buffer are clamped rather than followed.
     std::vector<uint8_t> small(4, 0);
-    ScrambleDataFile(small, 2, 1000, 3, seeds, -3, &stored, "");
-    ScrambleDataFile(small, -5, 2, 3, seeds, 0, nullptr, "");
+    ScrambleDataFile(small, 2, 1000, 3, seeds, -3, &stored);
+    ScrambleDataFile(small, -5, 2, 3, seeds, 0, nullptr);
 }
 
 TEST(DataFileScramble, FailedCheckRenamesReportsAndExits)
@@ -142,8 +143,9 @@ TEST(DataFileScramble, FailedCheckRenamesReportsAndExits)
 
     auto failCheck = [&](bool renamed) {
         platform::ClearLog();
+        EXPECT_FALSE(ScrambleDataFile(body, 0, 3, 0, nullptr, 3, &wrong));
         try {
-            ScrambleDataFile(body, 0, 3, 0, nullptr, 3, &wrong, name);
+            ReportBrokenDataFile(name);
             ADD_FAILURE() << "a failed check returned";
         } catch (const ProgramExit& exit) {
             EXPECT_EQ(exit.code, 1);
@@ -175,7 +177,7 @@ TEST(DataFileScramble, FailedCheckRenamesReportsAndExits)
     SetGameScreenReportsErrors([] { return true; });
     gamekit::WriteFileBytes(path, {3});
     platform::ClearLog();
-    EXPECT_THROW(ScrambleDataFile(body, 0, 3, 0, nullptr, 3, &wrong, name), ProgramExit);
+    EXPECT_THROW(ReportBrokenDataFile(name), ProgramExit);
     EXPECT_FALSE(testsupport::LogContains("[Error!]"));
     SetGameScreenReportsErrors({});
     ResetFileLayer();

@@ -1,5 +1,6 @@
 #include "files/data_archive_probe.h"
 #include "files/data_file_scramble.h"
+#include "data/broken_data_file.h"
 #include "tests/files/file_layer_fixture.h"
 #include "tests/support/exit_trap.h"
 #include "tools/gamekit/key_file.h"
@@ -90,7 +91,7 @@ TEST_F(FileLayerTest, KeyFileChoosesTheExtensionAndKey)
 {
     gamekit::WriteFileBytes(Game() / "Game.bin", gamekit::WriteKeyFile(2, 7, "k"));
     std::string extension = ".zorv";
-    EXPECT_EQ(GetArchiveKeyString(-1, extension), "k");
+    EXPECT_EQ(GetArchiveKeyString(-1, DataFolderName, extension), "k");
     EXPECT_EQ(extension, ".pak");
 
     // "Data.pak" is probed and "*.pak" scanned: a plain folder with a
@@ -100,7 +101,7 @@ TEST_F(FileLayerTest, KeyFileChoosesTheExtensionAndKey)
     std::filesystem::create_directories(Game() / "Data");
     gamekit::WriteFileBytes(Game() / "Data" / "Sub.PAK",
                             gamekit::WriteArchive({ArchiveItem::File("x.txt", {'p'})}, options));
-    ASSERT_TRUE(LocateGameData());
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
     EXPECT_EQ(ArchiveExtension, ".pak");
     EXPECT_EQ(CurrentArchiveExtension(), "pak");
     EXPECT_EQ(Read("Data/Sub/x.txt"), "p");
@@ -110,7 +111,7 @@ TEST_F(FileLayerTest, KeyFileChoosesTheExtensionAndKey)
                        std::vector<uint8_t>{0x02, 0x07, 0x01, 0x00, 0x6F}, std::vector<uint8_t>{0x02, 0x07, 200, 0x5A}}) {
         gamekit::WriteFileBytes(Game() / "Game.bin", bytes);
         extension = ".zorv";
-        EXPECT_EQ(GetArchiveKeyString(-1, extension), "");
+        EXPECT_EQ(GetArchiveKeyString(-1, DataFolderName, extension), "");
         EXPECT_EQ(extension, ".zorv");
     }
 }
@@ -163,7 +164,7 @@ TEST_F(FileLayerTest, StartStopsWithItsMessages)
         std::filesystem::create_directories(Game() / "Data");
         if (std::string(c.name) == "empty game folder") std::filesystem::remove(Game() / "Data");
         c.make(*this);
-        EXPECT_EQ(LocateGameData(), c.starts) << c.name;
+        EXPECT_EQ(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension), c.starts) << c.name;
         bool boxShown = testsupport::LogContains("[Error!]");
         EXPECT_EQ(boxShown, !c.starts) << c.name;
         for (const std::string& text : c.inMessage) EXPECT_TRUE(testsupport::LogContains(text)) << c.name << ": " << text;
@@ -200,15 +201,15 @@ TEST(ArchivePreload, PlanKeepsWithinTheBudget)
 TEST_F(FileLayerTest, PreloadedArchivesOutliveTheirFiles)
 {
     WriteArchive("Data.zorv", {ArchiveItem::Folder("BasicData", {File("Game.dat", "held")})});
-    ASSERT_TRUE(LocateGameData());
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
     // Start-up reads Game.dat from the file before the preload.
     EXPECT_EQ(Read("Data/BasicData/Game.dat"), "held");
     SetAvailableMemoryForTesting(uint64_t{100} << 20);
-    PreloadGameArchives();
+    PreloadGameArchives({ExeFolder, DataFolderName}, PreloadedArchives);
     ASSERT_EQ(PreloadedArchives, std::vector<std::string>{ExeFolder + "Data.zorv"});
     std::filesystem::remove(Game() / "Data.zorv");
     EXPECT_EQ(Read("Data/BasicData/Game.dat"), "held");
-    ReleasePreloadedArchives();
+    ReleasePreloadedArchives(PreloadedArchives);
     EXPECT_TRUE(PreloadedArchives.empty());
     EXPECT_EQ(CachedArchiveCount(), 0);
 
@@ -217,12 +218,12 @@ TEST_F(FileLayerTest, PreloadedArchivesOutliveTheirFiles)
     WriteArchive("Data/B.zorv", {File("x", "b")});
     ResetFileLayer();
     SetExeFolder(ExeFolder);
-    ASSERT_TRUE(LocateGameData());
-    PreloadGameArchives();
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
+    PreloadGameArchives({ExeFolder, DataFolderName}, PreloadedArchives);
     EXPECT_EQ(PreloadedArchives, (std::vector<std::string>{ExeFolder + "Data/a.zorv", ExeFolder + "Data/B.zorv"}));
     SetAvailableMemoryForTesting(0);
-    ReleasePreloadedArchives();
-    PreloadGameArchives();
+    ReleasePreloadedArchives(PreloadedArchives);
+    PreloadGameArchives({ExeFolder, DataFolderName}, PreloadedArchives);
     EXPECT_TRUE(PreloadedArchives.empty());
 }
 
@@ -231,11 +232,12 @@ TEST_F(FileLayerTest, ABrokenFileFromAnArchiveRenamesNothing)
     testsupport::ExitTrap trap;
     WriteArchive("Data.zorv", {ArchiveItem::Folder("BasicData", {File("CDataBase.dat", "x")})});
     Write("Data/BasicData/CDataBase.dat", "disk copy");
-    ASSERT_TRUE(LocateGameData());
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
     std::vector<uint8_t> body{1, 2, 3};
     uint8_t wrong = 7;
     const std::string path = ExeFolder + "Data/BasicData/CDataBase.dat";
-    EXPECT_THROW(ScrambleDataFile(body, 0, 3, 0, nullptr, 3, &wrong, path), testsupport::ProgramExit);
+    EXPECT_FALSE(ScrambleDataFile(body, 0, 3, 0, nullptr, 3, &wrong));
+    EXPECT_THROW(ReportBrokenDataFile(path), testsupport::ProgramExit);
     EXPECT_TRUE(std::filesystem::exists(Game() / "Data/BasicData/CDataBase.dat"));
     EXPECT_FALSE(std::filesystem::exists(Game() / "Data/BasicData/CDataBase.dat.broken"));
 
@@ -243,8 +245,7 @@ TEST_F(FileLayerTest, ABrokenFileFromAnArchiveRenamesNothing)
     std::filesystem::remove(Game() / "Data.zorv");
     ResetFileLayer();
     SetExeFolder(ExeFolder);
-    ASSERT_TRUE(LocateGameData());
-    EXPECT_THROW(ScrambleDataFile(body, 0, 3, 0, nullptr, 3, &wrong, ExeFolder + "data/basicdata/cdatabase.dat"),
-                 testsupport::ProgramExit);
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
+    EXPECT_THROW(ReportBrokenDataFile(ExeFolder + "data/basicdata/cdatabase.dat"), testsupport::ProgramExit);
     EXPECT_TRUE(std::filesystem::exists(Game() / "Data/BasicData/CDataBase.dat.broken"));
 }

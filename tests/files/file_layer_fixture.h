@@ -41,7 +41,7 @@ public:
 
     void TearDown() override
     {
-        ReleasePreloadedArchives();
+        ReleasePreloadedArchives(PreloadedArchives);
         ResetFileLayer();
         SetAvailableMemoryForTesting(std::nullopt);
         SetExeFolder(previousExeFolder_);

@@ -28,7 +28,7 @@ TEST_F(FileLayerTest, EntriesLargerThanTheirKindAreRefusedBeforeDecoding)
                                ArchiveItem::Folder("Picture", {Zeros("big.png", MAX_IMAGE_FILE_BYTES + 1)}),
                                Zeros("Edge.dat", MAX_DATA_FILE_BYTES + 1)});
     ASSERT_LT(std::filesystem::file_size(Game() / "Data.zorv"), uint64_t{2} << 20) << "the fixture is small on disk";
-    ASSERT_TRUE(LocateGameData());
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
 
     struct Case {
         const char* what;
@@ -56,7 +56,7 @@ TEST_F(FileLayerTest, AnEntryThatFitsIsDecodedOnceIntoTheReadersBuffer)
 {
     constexpr uint64_t SIZE = uint64_t{96} << 20;
     WriteArchive("Data.zorv", {Zeros("Map.dat", SIZE), File("small.txt", "small")});
-    ASSERT_TRUE(LocateGameData());
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
     const long idle = testsupport::RunInChild([] { return 0; }).peakRssKb;
     testsupport::ChildRun run = testsupport::RunInChild([] {
         auto bytes = ReadWholeDataFile("Data/Map.dat");

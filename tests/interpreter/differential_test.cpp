@@ -18,6 +18,7 @@
 #include "messages/system_message.h"
 #include "tests/interpreter/harness.h"
 #include "tools/gamekit/data_files.h"
+#include "interpreter/precompile.h"
 
 namespace interpreter_test {
 namespace {
@@ -576,19 +577,19 @@ TEST(DifferentialTest, AShorterCommonEventListReloadedUnderARunEndsIt)
     ASSERT_TRUE(h.Main().IsRunning());
     // The reload brings a shorter list for the running event.
     CommonEventList[3].Commands = MakeCommands({{121, {V(2), 1, 0, 0}}});
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     h.RunFrames(2);
     EXPECT_FALSE(h.Main().IsRunning());
     EXPECT_EQ(h.Var(V(2)), 0);
 
     // And one without the running event at all.
     CommonEventList[3].Commands = MakeCommands(loop);
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     h.Main().StartCommonEvent(GameMap.mapId, 3);
     h.RunFrames(3);
     ASSERT_TRUE(h.Main().IsRunning());
     CommonEventList.Resize(2);
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     h.RunFrames(2);
     EXPECT_FALSE(h.Main().IsRunning());
 }
@@ -611,7 +612,7 @@ TEST(DifferentialTest, AShorterCommonEventFileLoadedUnderAParallelRunEndsIt)
     DataReadBuffer in;
     in.LoadBytes(gamekit::WriteCommonEventDat(events));
     ASSERT_EQ(LoadCommonEventsFromImage(in, CommonEventList, "Data/BasicData/CommonEvent.dat"), 1);
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     h.RunFrames(2);
     EXPECT_EQ(h.Var(V(2)), 1);  // ended, started again on the new list
     ASSERT_FALSE(GameMap.parallelCommonEvents.empty());
@@ -620,7 +621,7 @@ TEST(DifferentialTest, AShorterCommonEventFileLoadedUnderAParallelRunEndsIt)
     events.resize(2);
     in.LoadBytes(gamekit::WriteCommonEventDat(events));
     ASSERT_EQ(LoadCommonEventsFromImage(in, CommonEventList, "Data/BasicData/CommonEvent.dat"), 1);
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     h.RunFrames(2);
     EXPECT_EQ(CommonEventList.size(), 2u);
     for (const Game_Interpreter& runner : GameMap.parallelCommonEvents.front().Interpreters) {

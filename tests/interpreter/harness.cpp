@@ -16,6 +16,7 @@
 #include "messages/system_message.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
+#include "interpreter/precompile.h"
 #include "runtime/game_state.h"
 
 namespace interpreter_test {
@@ -143,7 +144,7 @@ void Harness::Start()
 {
     if (started) return;
     started = true;
-    if (prepass) Variables.PrecompileCommonEvents();
+    if (prepass) ::PrecompileCommonEvents(Variables);
     SystemState.mainInterpreter.Setup(true);
 }
 

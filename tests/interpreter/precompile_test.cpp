@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/window.h"
+#include "interpreter/precompile.h"
 #include "runtime/game_state.h"
 #include "tools/gamekit/test_game.h"
 
@@ -101,7 +102,7 @@ struct PrecompileTest : ::testing::Test {
     static const std::vector<EventCommand>& Prepare(const std::vector<Line>& lines, size_t event = 0)
     {
         CommonEventList[event].Commands = List(lines);
-        Variables.PrecompileCommonEvents();
+        PrecompileCommonEvents(Variables);
         return CommonEventList[event].Commands;
     }
 };
@@ -433,7 +434,7 @@ TEST_F(PrecompileTest, ValWatchInTheLastEventLeavesEveryListUnprepared)
     CommonEventList[1].Commands = List(busy);
     CommonEventList[2].Commands = List({{106, {}, 0, {"ValWatch: 2000001"}}, {121, {V1, 1, 0, 0}}});
     const CommonEventListType before = CommonEventList;
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     for (size_t e = 0; e < 3; ++e) {
         ASSERT_EQ(CommonEventList[e].Commands.size(), before[e].Commands.size());
         EXPECT_EQ(Codes(CommonEventList[e].Commands), Codes(before[e].Commands));
@@ -445,7 +446,7 @@ TEST_F(PrecompileTest, ValWatchInTheLastEventLeavesEveryListUnprepared)
 
     // Outside test play a ValWatch text is an ordinary debug text.
     TestPlay = 0;
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     EXPECT_EQ(Codes(CommonEventList[0].Commands), (std::vector<int32_t>{103000, 103, 170, 210010, 498000, -1}));
     EXPECT_EQ(CommonEventList[2].Commands[0].Numbers[0], 103);
 }
@@ -461,9 +462,9 @@ TEST_F(PrecompileTest, PreparingAgainGivesTheSameLists)
         {250, {0, 1, 0, 0x10, V1}}, {250, {0, 1, 0, 0x1000, V1}},
         {213, {}, 0, {"x"}}, {212, {}, 0, {"x"}},
     });
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     const std::vector<EventCommand> once = CommonEventList[0].Commands;
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     const auto& twice = CommonEventList[0].Commands;
     ASSERT_EQ(twice.size(), once.size());
     for (size_t i = 0; i < once.size(); ++i) {
@@ -496,7 +497,7 @@ TEST_F(PrecompileTest, ABranchPreparedAfterTheListGrewTakesItsElseLineBack)
     const std::vector<EventCommand> kept = list;
     SetEvents(5);
     CommonEventList[0].Commands = kept;
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     const auto& again = CommonEventList[0].Commands;
     EXPECT_EQ(Codes(again), (std::vector<int32_t>{111000, 401, 103, 420, 103, 499, -1}));
     EXPECT_EQ(again[0].FastValues[10], 3);
@@ -514,7 +515,7 @@ TEST_F(PrecompileTest, MalformedListsPrepareWithoutFault)
     list.push_back(EventCommand{});
     list.back().Numbers.clear();  // a command without even a code
     CommonEventList[0].Commands = list;
-    Variables.PrecompileCommonEvents();
+    PrecompileCommonEvents(Variables);
     const auto& out = CommonEventList[0].Commands;
     ASSERT_EQ(out.size(), list.size());
     EXPECT_EQ(out[8].Numbers[0], 179000);  // a missing count reads 0

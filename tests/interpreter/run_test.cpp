@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/input_state.h"
-#include "core/processing_point.h"
+#include "core/error_message.h"
 #include "core/startup.h"
 #include "data/database.h"
 #include "interpreter/text_entry.h"

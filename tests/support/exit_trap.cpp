@@ -1,16 +1,16 @@
 #include "tests/support/exit_trap.h"
 
-#include "files/data_file_scramble.h"
 #include "platform/log.h"
+#include "platform/process.h"
 
 namespace testsupport {
 
 ExitTrap::ExitTrap()
 {
-    SetDataFileExitHook([](int code) { throw ProgramExit{code}; });
+    platform::SetExitInterceptor([](int code) { throw ProgramExit{code}; });
 }
 
-ExitTrap::~ExitTrap() { SetDataFileExitHook({}); }
+ExitTrap::~ExitTrap() { platform::SetExitInterceptor({}); }
 
 bool LogContains(std::string_view text)
 {

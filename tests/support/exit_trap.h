@@ -1,6 +1,6 @@
 #pragma once
-// Turns a program end requested by the data-file check into an exception a
-// test can catch, and checks the platform log for a report.
+// Turns a program end (platform::ExitProcess) into an exception a test can
+// catch, and checks the platform log for a report.
 #include <string>
 #include <string_view>
 
@@ -10,8 +10,9 @@ struct ProgramExit {
     int code;
 };
 
-// While alive, a failed data-file check throws ProgramExit instead of
-// ending the test process.
+// While alive, ending the program (a failed data-file check, a database
+// that cannot be opened) throws ProgramExit instead of ending the test
+// process.
 class ExitTrap {
 public:
     ExitTrap();

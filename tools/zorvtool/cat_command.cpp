@@ -40,7 +40,7 @@ int RunCat(const std::vector<std::string>& args)
     ExeFolder = folderText;
     SetExeFolder(ExeFolder);
     DataFolderPath = ExeFolder + DataFolderName;
-    if (!LocateGameData()) return 1;
+    if (!LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension)) return 1;
     auto bytes = ReadWholeDataFile(path);
     if (!bytes) {
         std::fprintf(stderr, "cat: no data file %s\n", path.c_str());

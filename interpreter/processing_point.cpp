@@ -1,4 +1,4 @@
-#include "core/processing_point.h"
+#include "interpreter/processing_point.h"
 
 #include "interpreter/game_interpreter.h"
 #include "messages/system_message.h"
@@ -45,7 +45,7 @@ std::string FormatEventCallChain(const Game_Interpreter* interpreter, CallChainD
     return out;
 }
 
-std::string FormatProcessingPoint()
+std::string FormatRunningProcessingPoint()
 {
     const Game_Interpreter* running = RunningInterpreter;
     const int mapEventId = running ? running->mapEventId : RunningMapEventId;

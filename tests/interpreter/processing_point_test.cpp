@@ -1,4 +1,6 @@
-#include "core/processing_point.h"
+#include "interpreter/processing_point.h"
+
+#include "core/error_message.h"
 #include "interpreter/game_interpreter.h"
 #include "messages/system_message.h"
 

@@ -8,8 +8,9 @@ class Game_Interpreter;
 enum class CallChainDirection { Upward, Downward };
 
 // The opening text, the map and common event of the running command and
-// its line, then the callers when the running interpreter was called.
-std::string FormatProcessingPoint();
+// its line, then the callers when the running interpreter was called. The
+// layers below reach it through FormatProcessingPoint (core/error_message.h).
+std::string FormatRunningProcessingPoint();
 
 // One entry per interpreter ("Ev4  line10", "Common12 line2"), joined by
 // " <- " or " -> " and CR LF. Upward runs from the given interpreter

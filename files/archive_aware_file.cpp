@@ -486,7 +486,7 @@ std::optional<std::string> ConvertToFullPath(std::string_view path, std::string_
         result += '/';
         result += component;
     }
-    if (result.empty()) result = "/";
+    if (result.empty()) result.push_back('/');  // not `= "/"`: gcc 12 -O3 warns falsely (-Wrestrict)
     if (result.size() > PATH_WORK_BYTES) return std::nullopt;
     return result;
 }
@@ -604,7 +604,9 @@ int FindArchiveForPath(std::string_view path, int& archiveIndex, std::string& in
 
     // Candidates lie inside the game folder only: an archive named like
     // the game folder itself, or like any folder above it, is never read.
-    const std::string extension = "." + (layer.extension.empty() ? std::string(DEFAULT_EXTENSION) : layer.extension);
+    // Appended, not `"." + ...`: gcc 12 -O3 warns falsely of an overlap (-Wrestrict).
+    std::string extension(1, '.');
+    extension += layer.extension.empty() ? std::string_view(DEFAULT_EXTENSION) : std::string_view(layer.extension);
     std::string folder = GameFolder();
     for (size_t i = 0; i + 1 < components->size(); ++i) {
         const std::string& component = (*components)[i];

@@ -16,6 +16,7 @@ struct ToolRun {
 struct ToolOptions {
     std::string input;           // standard input
     bool stderrIntoOut = false;  // both streams into `out`, in the order written
+    std::filesystem::path workingDirectory;  // the test's own when empty
 };
 
 ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
@@ -25,5 +26,6 @@ std::filesystem::path ZorvtoolPath();
 ToolRun RunZorvtool(const std::vector<std::string>& args, const ToolOptions& options = {});
 // Standard error folded into `out`, as a user at a terminal reads it.
 ToolRun RunZorvtoolMerged(const std::vector<std::string>& args);
+ToolRun RunZorvtoolMergedIn(const std::filesystem::path& workingDirectory, const std::vector<std::string>& args);
 
 } // namespace testsupport

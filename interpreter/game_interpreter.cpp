@@ -215,6 +215,7 @@ void Game_Interpreter::Clear()
     children.clear();
     ZeroBranchState();
     loopIndents.clear();
+    loopCounters.clear();
     lastKeyboardCode = 0;
     lastPadCode = 0;
     returnTarget = 0;

@@ -55,11 +55,14 @@ void BM_LargeGameStartup(benchmark::State& state)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "Data"))
         if (entry.is_regular_file()) dataBytes += static_cast<int64_t>(entry.file_size());
 
-    double wall = 0, cpu = 0, read = 0, peak = 0, base = 0;
+    // Memory is measured on the first start only: the game's objects stay
+    // loaded after a run and would hide the next start's peak below them.
+    double wall = 0, cpu = 0, read = 0, peak = -1, base = -1;
+    bool first = true;
     for (auto _ : state) {
         malloc_trim(0);
-        base = StatusMiB("VmRSS");
-        const bool peakReset = ResetPeakMemory();
+        if (first) base = StatusMiB("VmRSS");
+        const bool peakReset = first && ResetPeakMemory();
         testdriver::DriverOptions options;
         options.gameFolder = folder.string();
         options.presentedFrames = 0;  // start, set the title up, end before the first frame
@@ -68,7 +71,8 @@ void BM_LargeGameStartup(benchmark::State& state)
         const testdriver::DriverResult result = testdriver::RunGameHeadless(options);
         cpu += bench::ProcessCpuSeconds() - cpuStart;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        peak = peakReset ? StatusMiB("VmHWM") : -1;
+        if (peakReset) peak = StatusMiB("VmHWM");
+        first = false;
         if (result.exitStatus != 0) {
             state.SkipWithError("the game does not start");
             break;

@@ -1,6 +1,8 @@
 // Decoding speed of archive entries against zlib's inflate on the same
 // bytes: 50 MiB of text-like and of binary data, each as the stored stream
-// of an LZ, a Huffman and an LZ+Huffman entry.
+// of an LZ, a Huffman and an LZ+Huffman entry, with each codec's stored
+// size beside its speed.
+#include "bench/bench_timing.h"
 #include "files/archive/archive_huffman.h"
 #include "files/archive/archive_lz.h"
 #include "files/archive/archive_stream.h"
@@ -9,9 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-#include <functional>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <zlib.h>
 
@@ -81,57 +83,84 @@ const Prepared& Prepare(int kind)
     p.archive = gamekit::WriteArchive({gamekit::ArchiveItem::File("data.bin", p.data)}, options);
     uLongf bound = compressBound(static_cast<uLong>(p.data.size()));
     p.deflated.resize(bound);
-    compress2(p.deflated.data(), &bound, p.data.data(), static_cast<uLong>(p.data.size()), 6);
-    p.deflated.resize(bound);
+    if (compress2(p.deflated.data(), &bound, p.data.data(), static_cast<uLong>(p.data.size()), 6) != Z_OK) bound = 0;
+    p.deflated.resize(bound);  // empty when deflating failed: the inflate check then fails
     return cache.emplace(kind, std::move(p)).first->second;
 }
 
-// Thread CPU time, so a busy machine does not skew the ratios.
-double Seconds(const std::function<void()>& run)
+using bench::ThreadCpuSeconds;
+
+// A fresh output buffer, uninitialised, as an entry open allocates it: its
+// pages are first touched by the decoder, inside the timed part.
+std::unique_ptr<uint8_t[]> Fresh(size_t size) { return std::make_unique_for_overwrite<uint8_t[]>(size); }
+
+bool SameBytes(const uint8_t* decoded, const std::vector<uint8_t>& expected)
 {
-    auto now = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    };
-    double start = now();
-    run();
-    return now() - start;
+    return decoded && std::memcmp(decoded, expected.data(), expected.size()) == 0;
 }
 
-// Each decoder into an output buffer that is reused, as zlib's is; then
-// the whole entry open of an LZ+Huffman entry, which also allocates.
+// Each decoder into fresh buffers, as a reader decodes an entry, with every
+// result and output checked; then the whole entry open of an LZ+Huffman
+// entry, read back and compared. zlib's inflate runs the same way.
 void BM_ArchiveDecode(benchmark::State& state)
 {
     const Prepared& p = Prepare(static_cast<int>(state.range(0)));
     DataArchive archive;
     if (archive.OpenFromMemory(p.archive, "bench") != 0) state.SkipWithError("archive does not open");
+    const size_t size = p.data.size();
+    const auto whole = static_cast<int64_t>(size);
     double lz = 0, huffman = 0, both = 0, open = 0, inflate = 0;
-    std::vector<uint8_t> out(p.data.size());
-    std::vector<uint8_t> middle(p.lz.size());
     bool same = true;
     for (auto _ : state) {
-        lz += Seconds([&] { DecodeArchiveLz(p.lz, out); });
-        same = same && out == p.data;
-        huffman += Seconds([&] { DecodeArchiveHuffman(p.huffman, out); });
-        same = same && out == p.data;
-        both += Seconds([&] {
-            DecodeArchiveHuffman(p.lzHuffman, middle);
-            DecodeArchiveLz(middle, out);
+        std::unique_ptr<uint8_t[]> out;
+        int64_t result = -1;
+        lz += ThreadCpuSeconds([&] {
+            out = Fresh(size);
+            result = DecodeArchiveLz(p.lz, std::span<uint8_t>(out.get(), size));
         });
-        same = same && out == p.data;
-        open += Seconds([&] {
-            ArchiveStream s;
-            if (s.Open(archive, "data.bin") != 0) state.SkipWithError("entry does not open");
+        same = same && result == whole && SameBytes(out.get(), p.data);
+        out.reset();
+
+        huffman += ThreadCpuSeconds([&] {
+            out = Fresh(size);
+            result = DecodeArchiveHuffman(p.huffman, std::span<uint8_t>(out.get(), size));
         });
-        inflate += Seconds([&] {
-            uLongf length = static_cast<uLongf>(out.size());
-            uncompress(out.data(), &length, p.deflated.data(), static_cast<uLong>(p.deflated.size()));
-            benchmark::DoNotOptimize(out.data());
+        same = same && result == whole && SameBytes(out.get(), p.data);
+        out.reset();
+
+        both += ThreadCpuSeconds([&] {
+            auto middle = Fresh(p.lz.size());
+            const int64_t stream = DecodeArchiveHuffman(p.lzHuffman, std::span<uint8_t>(middle.get(), p.lz.size()));
+            out = Fresh(size);
+            result = stream == static_cast<int64_t>(p.lz.size())
+                         ? DecodeArchiveLz(std::span<const uint8_t>(middle.get(), p.lz.size()),
+                                           std::span<uint8_t>(out.get(), size))
+                         : -1;
         });
+        same = same && result == whole && SameBytes(out.get(), p.data);
+        out.reset();
+
+        ArchiveStream entry;
+        int opened = -1;
+        open += ThreadCpuSeconds([&] { opened = entry.Open(archive, "data.bin"); });
+        if (opened != 0) {
+            state.SkipWithError("entry does not open");
+            break;
+        }
+        std::vector<uint8_t> read(size);
+        same = same && entry.Read(read.data(), size) == size && read == p.data;
+
+        int inflated = Z_DATA_ERROR;
+        uLongf length = static_cast<uLongf>(size);
+        inflate += ThreadCpuSeconds([&] {
+            out = Fresh(size);
+            inflated = uncompress(out.get(), &length, p.deflated.data(), static_cast<uLong>(p.deflated.size()));
+        });
+        same = same && inflated == Z_OK && length == size && SameBytes(out.get(), p.data);
     }
-    if (!same) state.SkipWithError("decoded bytes differ");
-    const double mib = static_cast<double>(p.data.size()) / (1 << 20) * static_cast<double>(state.iterations());
+    if (!same) state.SkipWithError("a decoder failed or its bytes differ");
+    const double mib = static_cast<double>(size) / (1 << 20) * static_cast<double>(state.iterations());
+    auto stored = [&](const std::vector<uint8_t>& s) { return static_cast<double>(s.size()) / static_cast<double>(size); };
     state.counters["lz_MiBps"] = mib / lz;
     state.counters["huffman_MiBps"] = mib / huffman;
     state.counters["lzhuff_MiBps"] = mib / both;
@@ -139,9 +168,10 @@ void BM_ArchiveDecode(benchmark::State& state)
     state.counters["zlib_MiBps"] = mib / inflate;
     state.counters["lz/zlib"] = inflate / lz;
     state.counters["lzhuff/zlib"] = inflate / both;
-    state.counters["size_lz"] = static_cast<double>(p.lz.size()) / static_cast<double>(p.data.size());
-    state.counters["size_lzhuff"] = static_cast<double>(p.lzHuffman.size()) / static_cast<double>(p.data.size());
-    state.counters["size_zlib"] = static_cast<double>(p.deflated.size()) / static_cast<double>(p.data.size());
+    state.counters["size_lz"] = stored(p.lz);
+    state.counters["size_huffman"] = stored(p.huffman);
+    state.counters["size_lzhuff"] = stored(p.lzHuffman);
+    state.counters["size_zlib"] = stored(p.deflated);
 }
 
 } // namespace

@@ -1,14 +1,21 @@
 // Renderer throughput: 2,000 turned, alpha-blended 64x64 sprites a frame
-// on a 640x480 screen, drawn headless (offscreen EGL). Reported as frames
-// per second; the figure goes in docs/platform.md.
+// on a 640x480 screen, drawn headless (offscreen EGL) and presented.
+// Reported as presented frames per second with the CPU time of the whole
+// process (a software rasteriser draws on worker threads) and of the main
+// thread, and the cores available; the figure goes in docs/platform.md.
+#include "bench/bench_timing.h"
 #include "platform/graphics.h"
 #include "platform/image_codec.h"
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,6 +53,16 @@ int MakeSprite()
     return platform::CreateImageFromFileImage(png->data(), static_cast<int64_t>(png->size()));
 }
 
+// The CPUs this process may run on.
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : static_cast<int>(std::thread::hardware_concurrency());
+}
+
+// Whole frames as the game shows them: draw, present, and wait until the
+// GPU (llvmpipe's worker threads, headless) has finished the present.
 void BM_RotatedAlphaSprites(benchmark::State& state)
 {
     if (!MakeContext()) {
@@ -55,6 +72,8 @@ void BM_RotatedAlphaSprites(benchmark::State& state)
     const int sprite = MakeSprite();
     const int count = static_cast<int>(state.range(0));
     int frame = 0;
+    const double processStart = bench::ProcessCpuSeconds();
+    const double threadStart = bench::ThreadCpuSeconds();
     for (auto _ : state) {
         platform::SelectRenderTarget(platform::SCREEN_TARGET);
         platform::ClearRenderTarget();
@@ -64,11 +83,18 @@ void BM_RotatedAlphaSprites(benchmark::State& state)
             float y = static_cast<float>((i * 91) % 480);
             platform::DrawImageRotatedScaledF(x, y, 1.0, (i + frame) * 0.01, sprite, 1);
         }
-        // Reading a pixel waits for the GPU to finish the frame.
-        benchmark::DoNotOptimize(platform::ReadRenderTargetPixels(0, 0, 1, 1));
+        if (platform::PresentFrame() != 0) {
+            state.SkipWithError("present failed");
+            break;
+        }
+        glFinish();
         ++frame;
     }
+    const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["process_cpu_ms"] = (bench::ProcessCpuSeconds() - processStart) / frames * 1e3;
+    state.counters["main_thread_cpu_ms"] = (bench::ThreadCpuSeconds() - threadStart) / frames * 1e3;
+    state.counters["cores"] = UsableCores();
     platform::ReleaseHandle(sprite);
 }
 BENCHMARK(BM_RotatedAlphaSprites)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -137,7 +137,8 @@ std::string FormatGameIni(const GameIniValues& v)
                                   DropLineBreaksAndEquals(v.Proxy), DropLineBreaksAndEquals(v.ProxyPort),
                                   v.ScreenShotFlag, v.F12_Reset, v.Display_Number, v.Old_DirectX_Use,
                                   v.ClipBoard_Use, v.MainText_to_ClipBoard);
-    // The original wrote in text mode; the file format is CR LF throughout.
+    // Game.ini is a CR LF file throughout: outside setup tools and editors
+    // that players use on it expect that line end.
     std::string out;
     out.reserve(text.size() + 16);
     for (char c : text) {

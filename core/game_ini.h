@@ -1,8 +1,8 @@
 #pragma once
 // Game.ini: the player's settings file next to the executable. The reader
-// keeps the original's loose rules (spaces dropped, first "Key=" anywhere
-// wins, fixed value widths) because players and outside setup tools write
-// files that rely on them.
+// keeps loose rules (spaces dropped, first "Key=" anywhere wins, fixed
+// value widths) because players and outside setup tools write files that
+// rely on them.
 #include <cstdint>
 #include <span>
 #include <string>

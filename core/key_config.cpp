@@ -117,7 +117,13 @@ std::string GetKeyName(int key)
     if (key >= 16 && key <= 25) return std::string(1, LETTERS_Q[key - 16]);
     if (key >= 30 && key <= 38) return std::string(1, LETTERS_A[key - 30]);
     if (key >= 44 && key <= 50) return std::string(1, LETTERS_Z[key - 44]);
-    if (key >= 59 && key <= 68) return "F" + std::to_string(key - 58);
+    if (key >= 59 && key <= 68) {
+        // Appended, not `"F" + std::to_string(...)`: gcc 12 at -O3 warns of
+        // an impossible overlap in that operator's inlined copy.
+        std::string name = "F";
+        name += std::to_string(key - 58);
+        return name;
+    }
     if (key >= 71 && key <= 83) return KEYPAD[key - 71];
     switch (key) {
     case 1: return "ESC";

@@ -9,6 +9,8 @@
 #include "messages/system_message.h"
 #include "platform/dialog.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t MAP_HEADER_SIZE = 20;
@@ -139,10 +141,12 @@ bool MapData::LoadFromImage(DataReadBuffer& in, std::string_view fileName, const
                 event.Pages.back().Read(in);
             }
             in.Skip(1);
-            // Insertion by id; equal ids keep their file order.
-            for (size_t i = Events.size() - 1; i > 0 && Events[i].Id < Events[i - 1].Id; --i)
-                std::swap(Events[i], Events[i - 1]);
         }
+        // By id; equal ids keep their file order. A stable merge sort, since
+        // a map written with falling ids would make any sort that moves one
+        // event at a time quadratic in the event count.
+        std::stable_sort(Events.begin(), Events.end(),
+                         [](const MapEvent& a, const MapEvent& b) { return a.Id < b.Id; });
         in.Skip(1);
         if (seeds[0] || seeds[1] || seeds[2])
             if (DataFileChecksum(in.Data, MAP_HEADER_SIZE, in.Position) != checksum) ReportBrokenDataFile(fullPath);

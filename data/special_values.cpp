@@ -544,9 +544,18 @@ static_assert(SPECIAL_VALUE_COUNT == 144 && InIndexOrder(), "one entry per index
 std::string CleanGraphicPath(std::string text)
 {
     static const std::string MARKER("\x01\x02\x01", 3);
-    for (size_t at = 0; (at = text.find(MARKER, at)) != std::string::npos;) text.replace(at, MARKER.size(), "/");
-    for (size_t at = 0; (at = text.find("//", at)) != std::string::npos;) text.replace(at, 2, "/");
-    return text;
+    // Built anew rather than replaced in place: gcc 12 at -O3 warns of an
+    // impossible overlap inside std::string::replace.
+    std::string path;
+    path.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const bool marker = text.compare(at, MARKER.size(), MARKER) == 0;
+        const char c = marker ? '/' : text[at];
+        at += marker ? MARKER.size() : 1;
+        if (c == '/' && !path.empty() && path.back() == '/') continue;
+        path += c;
+    }
+    return path;
 }
 
 Game_Character* PartyMember(int32_t k)

@@ -243,7 +243,9 @@ int FindArchiveForPath(std::string_view path, int& archiveIndex, std::string& in
 
     // Candidates lie inside the game folder only: an archive named like
     // the game folder itself, or like any folder above it, is never read.
-    const std::string extension = "." + (cache.extension.empty() ? std::string(DEFAULT_EXTENSION) : cache.extension);
+    // Appended, not `"." + ...`: gcc 12 -O3 warns falsely of an overlap (-Wrestrict).
+    std::string extension(1, '.');
+    extension += cache.extension.empty() ? std::string_view(DEFAULT_EXTENSION) : std::string_view(cache.extension);
     const std::string game = LayerGameFolder();
     std::string folder = game;
     for (size_t i = 0; i + 1 < components->size(); ++i) {

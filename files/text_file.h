@@ -4,7 +4,8 @@
 #include <string_view>
 
 // Each line feed becomes carriage return + line feed; nothing else changes
-// (an existing CR LF becomes CR CR LF, as the original text-mode write did).
+// (an existing CR LF becomes CR CR LF: every line feed is converted alike,
+// so these files keep the bytes that games and tools reading them expect).
 std::string ToCrLf(std::string_view text);
 
 // Writes `text` (up to its NUL) with CR LF line ends to `fileName`, taken

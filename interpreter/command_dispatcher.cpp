@@ -169,6 +169,7 @@ bool Game_Interpreter::CommandEndEvent()
     commands = CommandSource::None;
     pc = -1;
     loopIndents.clear();
+    loopCounters.clear();
     if (Display.RestartPending) return true;
     if (isMain && callDepth == 0 && mapEventId >= 0) {
         if (Game_Event* event = GameMap.FindEvent(mapEventId)) {

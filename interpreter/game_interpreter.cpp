@@ -46,7 +46,8 @@ constexpr int BRANCH_STATE_RESET_LEVELS = 50;
 constexpr int RUNAWAY_PAUSE_TICKS = 3;
 constexpr int START_KIND_AUTORUN = 1;
 constexpr int EVENT_TRIGGER_AUTORUN = 1;
-// Text-entry escape of Part "typed text never forms an escape code".
+// A backslash the player types is stored as this marker, so that typed
+// text can never form an escape code when a message shows it later.
 constexpr const char* ESCAPED_BACKSLASH = "\x01\x02\x01";
 // Newer games let an entry opened without its cancel option ignore Escape.
 constexpr int TEXT_ENTRY_NO_CANCEL_VERSION = 202;
@@ -177,6 +178,7 @@ void Game_Interpreter::Clear()
     children.clear();
     ZeroBranchState();
     loopIndents.clear();
+    loopCounters.clear();
     lastKeyboardCode = 0;
     lastPadCode = 0;
     returnTarget = 0;

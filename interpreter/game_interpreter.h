@@ -132,7 +132,8 @@ public:
 
     // Helpers of the handlers and of the prepared forms.
     void ReportRunaway();
-    // Step 3.3 of the run: true when the run goes on this frame.
+    // While a text entry is open: false as long as the player is typing;
+    // true once it has ended and its text is stored, so the run goes on.
     bool UpdateTextEntry();
     bool CharacterWaitHolds();
     bool MoveWaitHolds();

@@ -31,7 +31,12 @@ Database TypeDatabase(const std::string& kinds, int rows)
     DatabaseTypeDef def;
     def.itemNames.clear();
     int numbers = 0, texts = 0;
-    for (char k : kinds) def.itemNames.push_back(k == 'n' ? "N" + std::to_string(++numbers) : "T" + std::to_string(++texts));
+    for (char k : kinds) {
+        // Appended, not `"N" + std::to_string(...)`: gcc 12 -O3 warns falsely (-Wrestrict).
+        std::string name(1, k == 'n' ? 'N' : 'T');
+        name += std::to_string(k == 'n' ? ++numbers : ++texts);
+        def.itemNames.push_back(name);
+    }
     def.itemDefaults.assign(kinds.size(), 0);
     db.typeData = {data};
     db.typeDefs = {def};

@@ -125,6 +125,37 @@ TEST(MapData, ScrambledMapSortsEventsAndChecksItsSum)
     EXPECT_EQ(map.Events[1].Pages[0].Commands[0].Numbers, (std::vector<int32_t>{-1, 0}));
 }
 
+// Events come out by id, and events sharing an id in the order the file
+// holds them: the map looks events up by id and the first of equal ids wins.
+TEST(MapData, EventsSortByIdKeepingTheFileOrderOfEqualIds)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> fileIds;
+        // Each loaded event as "id:position in the file".
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"falling", {4, 3, 2, 1, 0}, {"0:4", "1:3", "2:2", "3:1", "4:0"}},
+        {"rising", {0, 1, 2, 3}, {"0:0", "1:1", "2:2", "3:3"}},
+        {"all equal", {7, 7, 7}, {"7:0", "7:1", "7:2"}},
+        {"falling with repeats", {9, 5, 9, 5, 1, 9}, {"1:4", "5:1", "5:3", "9:0", "9:2", "9:5"}},
+        {"negative and mixed", {3, -2, 3, 0, -2, 1000}, {"-2:1", "-2:4", "0:3", "3:0", "3:2", "1000:5"}},
+    };
+    for (const auto& c : cases) {
+        MapData stored;
+        for (size_t i = 0; i < c.fileIds.size(); ++i) {
+            stored.Events.push_back(Event(c.fileIds[i]));
+            stored.Events.back().Name = std::to_string(i);
+        }
+        MapData map;
+        ASSERT_TRUE(LoadBytes(map, gamekit::WriteMapFile(stored))) << c.name;
+        std::vector<std::string> loaded;
+        for (const auto& e : map.Events) loaded.push_back(std::to_string(e.Id) + ":" + e.Name);
+        EXPECT_EQ(loaded, c.expected) << c.name;
+    }
+}
+
 TEST(MapData, FlippedBodyByteFailsTheChecksum)
 {
     testsupport::ExitTrap trap;

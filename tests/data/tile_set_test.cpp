@@ -29,7 +29,12 @@ TileSet Stored(size_t flagCount, std::vector<int32_t> flags = {})
 {
     TileSet t;
     t.Name = "Field";
-    for (int i = 0; i < 32; ++i) t.Files[static_cast<size_t>(i)] = "f" + std::to_string(i);
+    // Appended, not `"f" + std::to_string(i)`: gcc 12 -O3 warns falsely (-Wrestrict).
+    for (int i = 0; i < 32; ++i) {
+        std::string name(1, 'f');
+        name += std::to_string(i);
+        t.Files[static_cast<size_t>(i)] = std::move(name);
+    }
     t.Tags.resize(flagCount);
     std::iota(t.Tags.begin(), t.Tags.end(), 1);
     t.TileFlags = flags.empty() ? std::vector<int32_t>(flagCount) : flags;

@@ -36,7 +36,9 @@ std::vector<std::string> TakeReports()
     for (const std::string& line : platform::LogLines()) {
         if (line.rfind("ERROR: ", 0) != 0) continue;
         std::string r = line.substr(7);
-        for (size_t at; (at = r.find(" | ")) != std::string::npos;) r.replace(at, 3, "|");
+        // Erased around the bar rather than replaced: gcc 12 -O3 warns
+        // falsely of an overlap inside std::string::replace.
+        for (size_t at; (at = r.find(" | ")) != std::string::npos;) r.erase(at + 2, 1).erase(at, 1);
         reports.push_back(r);
     }
     platform::ClearLog();
@@ -482,7 +484,9 @@ TEST_F(VariableStoreTest, DatabaseWritesOfTheWrongKindReportAndStoreNothing)
         if (c.first != "*") {
             EXPECT_EQ(r.substr(0, r.find('|')), c.first) << c.name;
         }
-        EXPECT_NE(r.find("|" + Point() + "|"), std::string::npos) << c.name << ": " << r;
+        std::string point(1, '|');
+        (point += Point()) += '|';
+        EXPECT_NE(r.find(point), std::string::npos) << c.name << ": " << r;
         EXPECT_EQ(r.substr(r.rfind('|') + 1), c.third) << c.name;
     }
     // The refused text write still grew the changeable database to its row.

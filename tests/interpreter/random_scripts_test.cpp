@@ -1,15 +1,44 @@
 // Scripts made of random structural commands with random arguments,
 // indents and jump lines: whatever damaged data holds, the interpreter runs
-// it without a fault (the sanitizer build checks every access).
+// it without a fault (the sanitizer build checks every access), every frame
+// ends, the call chain and loop stacks stay within their bounds, and the
+// only reports are the interpreter's own reports of bad scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 
 #include "map/game_map.h"
 #include "tests/interpreter/harness.h"
 
 namespace interpreter_test {
 namespace {
+
+// What the interpreter says about these scripts: the beginnings of the
+// first lines of its reports.
+const std::string EXPECTED_REPORTS[] = {
+    "1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります",
+    "「変数」呼び出し時の呼び出しIDが不適切です",
+    "チップ番号変換に失敗しました、開発者に連絡してください",
+};
+
+bool Expected(const std::string& line)
+{
+    return std::any_of(std::begin(EXPECTED_REPORTS), std::end(EXPECTED_REPORTS),
+                       [&](const std::string& start) { return line.rfind(start, 0) == 0; });
+}
+
+// The deepest chain of running children below `interpreter`, and checks of
+// each one's loop stack against the lines it runs.
+int ChainDepth(const Game_Interpreter& interpreter, size_t maxLines)
+{
+    EXPECT_LE(interpreter.loopIndents.size(), maxLines);
+    EXPECT_EQ(interpreter.loopIndents.size(), interpreter.loopCounters.size());
+    int deepest = 0;
+    for (const Game_Interpreter& child : interpreter.children) deepest = std::max(deepest, 1 + ChainDepth(child, maxLines));
+    return deepest;
+}
 
 TEST(RandomScriptsTest, RunWithoutAFault)
 {
@@ -18,6 +47,7 @@ TEST(RandomScriptsTest, RunWithoutAFault)
     const int32_t values[] = {-1, 0, 1, 2, 3, 7, 0x12, 0x10000, 500000, 500003, 600000, 600001, 1100000,
                               1600000, 1600005, 2000000, 3000000, 9190000, -1000000, INT32_MIN, INT32_MAX};
     std::mt19937 random(1234);
+    std::set<std::string> seen;
     auto pick = [&](const auto& table) { return table[random() % std::size(table)]; };
     for (int round = 0; round < 30; ++round) {
         Harness h(6);
@@ -48,7 +78,14 @@ TEST(RandomScriptsTest, RunWithoutAFault)
         CommonEventList.Resize(2);
         GameMap.data.Events.clear();
         h.RunFrames(2);
+
+        EXPECT_EQ(h.frames, 5) << "round " << round;
+        EXPECT_LE(ChainDepth(h.Main(), 32), MAX_CALL_DEPTH + 1) << "round " << round;
+        // At most one report per command run, and the runaway guard's.
+        EXPECT_LE(h.reports.size(), 5u * (static_cast<size_t>(h.commandBudget) + 1)) << "round " << round;
+        for (const Report& r : h.Errors()) seen.insert(r.line1);
     }
+    for (const std::string& line : seen) EXPECT_TRUE(Expected(line)) << "unexpected report: " << line;
 }
 
 } // namespace

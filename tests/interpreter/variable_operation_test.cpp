@@ -270,7 +270,9 @@ TEST(PreparedVariableOperation, UnpreparedCommandsTakeTheGeneralForm)
     // A layout without its cells (a damaged or half-made preparation) is
     // not run on pointers that are not there.
     f.command.FastValues = {1, 0, 0};
-    f.command.FastPointers.resize(2);
+    // Listed, not resized from empty: gcc 12 -O3 then warns falsely that the
+    // default constructor writes past a region of size 0.
+    f.command.FastPointers = {FastOperand(), FastOperand()};
     EXPECT_FALSE(RunPreparedVariableOperation(f.command));
     EXPECT_EQ(f.Target(), 0);
 }

@@ -54,8 +54,12 @@ protected:
     void SetUp() override
     {
         if (!testsupport::SetUpGraphics(8, 8)) GTEST_SKIP() << "no OpenGL ES 3 context";
-        std::vector<uint8_t> pixels;
-        for (const Rgba& c : SOURCE) pixels.insert(pixels.end(), {c.r, c.g, c.b, c.a});
+        // Sized once and filled by index: growing the vector by inserted
+        // lists trips gcc 12's false -Wstringop-overflow at -O3.
+        std::vector<uint8_t> pixels(std::size(SOURCE) * 4);
+        size_t at = 0;
+        for (const Rgba& c : SOURCE)
+            for (uint8_t channel : {c.r, c.g, c.b, c.a}) pixels[at++] = channel;
         image_ = testsupport::ImageFromPixels(pixels, 2, 2);
         ASSERT_GT(image_, 0);
     }

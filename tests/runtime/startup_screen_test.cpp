@@ -31,10 +31,12 @@ TEST_F(StartupScreenTest, JapaneseGauge)
 TEST_F(StartupScreenTest, TitleWithHints)
 {
     MessageLanguage = 0;
-    BasicGameData.GameTitle() = "T";
-    BasicGameData.TitlePlus() = "";
+    // Moved in from strings, not assigned from literals: gcc 12 -O3 warns
+    // falsely of an overlap in that assignment (-Wrestrict).
+    BasicGameData.GameTitle() = std::string("T");
+    BasicGameData.TitlePlus() = std::string();
     EXPECT_EQ(StartupScreenText(-1), "T 　　　　 F4:画面変更 / F8:情報変更");
-    BasicGameData.TitlePlus() = " v2";
+    BasicGameData.TitlePlus() = std::string(" v2");
     EXPECT_EQ(StartupScreenText(-1), "T v2 　　　　 F4:画面変更 / F8:情報変更");
     MessageLanguage = 1;
     EXPECT_EQ(StartupScreenText(-1).rfind("T v2", 0), 0u);

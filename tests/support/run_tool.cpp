@@ -48,6 +48,8 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     else
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!options.workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
 
     ToolRun run;
     pid_t pid = 0;
@@ -93,10 +95,13 @@ ToolRun RunZorvtool(const std::vector<std::string>& args, const ToolOptions& opt
     return RunProgram(ZorvtoolPath(), args, options);
 }
 
-ToolRun RunZorvtoolMerged(const std::vector<std::string>& args)
+ToolRun RunZorvtoolMerged(const std::vector<std::string>& args) { return RunZorvtoolMergedIn({}, args); }
+
+ToolRun RunZorvtoolMergedIn(const std::filesystem::path& workingDirectory, const std::vector<std::string>& args)
 {
     ToolOptions options;
     options.stderrIntoOut = true;
+    options.workingDirectory = workingDirectory;
     return RunZorvtool(args, options);
 }
 

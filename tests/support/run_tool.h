@@ -23,6 +23,7 @@ struct ToolOptions {
     bool stderrIntoOut = false;  // both streams into `out`, in the order written
     double stopAfterSeconds = 0; // > 0: SIGTERM then, as a user ending it would
     double killAfterSeconds = 0; // > 0: SIGKILL then, so a hang fails a test instead of stalling it
+    std::filesystem::path workingDirectory;  // the test's own when empty
 };
 
 ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
@@ -33,5 +34,6 @@ std::filesystem::path PlayerPath();
 ToolRun RunZorvtool(const std::vector<std::string>& args, const ToolOptions& options = {});
 // Standard error folded into `out`, as a user at a terminal reads it.
 ToolRun RunZorvtoolMerged(const std::vector<std::string>& args);
+ToolRun RunZorvtoolMergedIn(const std::filesystem::path& workingDirectory, const std::vector<std::string>& args);
 
 } // namespace testsupport

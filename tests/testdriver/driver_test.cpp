@@ -131,11 +131,12 @@ TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
     testsupport::TempFolder game("demo");
     gamekit::WriteDemoGame(game.Path());
     auto o = Options(game, 600);
+    o.presentedFrames = 600;  // as ./run-demo plays it
     o.shotEvery = 120;
     o.outFolder = (game.Path() / "shots").string();
     auto r = testdriver::RunGameHeadless(o);
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.frameCount, 600);
+    EXPECT_EQ(r.presentCount, 600);
     ASSERT_EQ(r.shots.size(), 5u);
     for (const auto& shot : r.shots) {
         std::string png = ReadFile(shot);

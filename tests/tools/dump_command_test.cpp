@@ -65,7 +65,7 @@ TEST(DumpCommand, PrintsEachKindByNameOrMagic)
         {{P(folder.Path() / "Data" / "plain-map.bin")}, {"\"Name\":\"Town\""}},
         {{P(data / "CommonEvent.dat")}, {"\"Name\":\"Opening\"", "\"ReturnVariable\":-1"}},
         {{P(folder.Path() / "one.common")}, {"\"Name\":\"Opening\""}},
-        {{P(data / "TileSetData.dat")}, {"\"TilesetFormat\":4", "\"Name\":\"Field\""}},
+        {{P(data / "TileSetData.dat")}, {"\"TilesetFormat\":4", "\"TileSetList\":[{\"Name\":\"Field\""}},
         {{"--kind", "common", P(folder.Path() / "one.common")}, {"\"Name\":\"Opening\""}},
     };
     for (const auto& c : cases) {

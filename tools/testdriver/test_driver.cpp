@@ -51,13 +51,8 @@ public:
                 break;
             }
         }
-        if (frame >= options_.frames) platform::RequestWindowClose();
+        if (options_.presentedFrames < 0 && frame >= options_.frames) platform::RequestWindowClose();
         if (options_.onFrame) options_.onFrame(frame);
-        // The screen keeps the frame drawn last, which is what the window shows.
-        if (options_.shotEvery > 0 && frame % options_.shotEvery == 0 && !options_.outFolder.empty()) {
-            std::string path = options_.outFolder + "/frame-" + std::to_string(frame) + ".png";
-            if (FrameServices::SaveScreenPng(path)) result_.shots.push_back(path);
-        }
         FrameServices::PollInput();
         // The frame's own work, so that the pacing sees time pass.
         clock_.AdvanceMicroseconds(options_.frameWorkUs);
@@ -66,8 +61,22 @@ public:
     void PresentFrame() override
     {
         FrameServices::PresentFrame();
-        ++result_.presentCount;
+        const int presents = ++result_.presentCount;
+        // The screen survives a present, so it holds what the window shows.
+        if (options_.shotEvery > 0 && presents % options_.shotEvery == 0 && !options_.outFolder.empty()) {
+            std::string path = options_.outFolder + "/frame-" + std::to_string(presents) + ".png";
+            if (FrameServices::SaveScreenPng(path)) result_.shots.push_back(path);
+        }
         if (options_.onPresent) options_.onPresent(result_.frameCount + 1);
+    }
+
+    // Asked at the start-up screen, before and inside the frame loop: a
+    // limit of presents ends the run there, before another frame starts.
+    int PumpMessages() override
+    {
+        if (options_.presentedFrames >= 0 && result_.presentCount >= options_.presentedFrames)
+            platform::RequestWindowClose();
+        return FrameServices::PumpMessages();
     }
 
 private:

@@ -25,11 +25,19 @@ struct ScriptedEvent {
 struct DriverOptions {
     std::string gameFolder;
     std::vector<std::string> arguments;  // command-line tokens after the game folder
-    // The window is closed after this many frames.
+    // The window is closed after this many frames (input polls).
     int frames = 600;
+    // When 0 or more, the window is closed instead once this many frames
+    // have been presented (0: before the first frame runs), and `frames`
+    // does not apply. The update that
+    // follows the last present still runs, unseen, as when a player closes
+    // the window.
+    int presentedFrames = -1;
     int64_t frameWorkUs = 2000;
     std::vector<ScriptedEvent> input;
-    // Every this many frames the screen is saved into outFolder (0: none).
+    // After every this many presented frames the screen, as the window
+    // shows it, is saved into outFolder as "frame-P.png", P counting the
+    // presents from 1 (0: none).
     int shotEvery = 0;
     std::string outFolder;
     // Test hooks: at each frame's input poll (frames count from 1), and

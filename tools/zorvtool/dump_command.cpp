@@ -219,7 +219,7 @@ bool DumpTileSets(const std::string& path, std::vector<uint8_t> bytes, JsonWrite
     }
     j.BeginObject();
     j.Key("TilesetFormat"), j.Int(TilesetFormat);
-    j.Key("TileSets");
+    j.Key("TileSetList");
     j.BeginArray();
     for (const auto& t : list) {
         j.BeginObject();
@@ -343,9 +343,14 @@ int RunDump(const std::vector<std::string>& args)
     // prints them on stderr instead.
     platform::SetHeadless(true);
     platform::SetLogEcho(true);
-    auto bytes = ReadWholeDataFile(path);
+    // The file layer takes a relative path from the game folder, which for
+    // a tool is its own; the user means the current folder.
+    std::error_code error;
+    const std::string shownPath = path;
+    path = std::filesystem::absolute(path, error).lexically_normal().string();
+    auto bytes = error ? std::nullopt : ReadWholeDataFile(path);
     if (!bytes) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "cannot read %s\n", shownPath.c_str());
         return 1;
     }
     const DumpKind* kind = nullptr;

@@ -1,6 +1,7 @@
 // zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR]
-// Plays a game headless and prints the saved frames, the message boxes and
-// the exit status.
+// Plays a game headless until N frames have been presented (0: the game
+// starts and ends before its first frame) and prints the saved frames, the
+// message boxes and the exit status.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -24,12 +25,13 @@ bool ParseCount(const std::string& text, int& value)
 int RunRun(const std::vector<std::string>& args)
 {
     testdriver::DriverOptions options;
+    options.presentedFrames = 600;
     std::string inputFile;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
         if (a == "--frames" && hasValue) {
-            if (!ParseCount(args[++i], options.frames)) return 2;
+            if (!ParseCount(args[++i], options.presentedFrames)) return 2;
         } else if (a == "--shot-every" && hasValue) {
             if (!ParseCount(args[++i], options.shotEvery)) return 2;
         } else if (a == "--out" && hasValue) {
@@ -69,7 +71,8 @@ int RunRun(const std::vector<std::string>& args)
     testdriver::DriverResult r = testdriver::RunGameHeadless(options);
     for (const auto& shot : r.shots) std::printf("%s\n", shot.c_str());
     for (const auto& box : r.messageBoxes) std::fprintf(stderr, "message box: %s\n", box.c_str());
-    std::fprintf(stderr, "frames %d, presented %d, exit status %d\n", r.frameCount, r.presentCount, r.exitStatus);
+    std::fprintf(stderr, "frames presented %d, updated %d, exit status %d\n", r.presentCount, r.frameCount,
+                 r.exitStatus);
     return r.exitStatus;
 }
 

@@ -72,8 +72,14 @@ void PrintReports()
 {
     for (const std::string& line : platform::LogLines()) {
         if (line.rfind("ERROR: ", 0) != 0) continue;
-        std::string r = line.substr(7);
-        for (size_t at = 0; (at = r.find(" | ", at)) != std::string::npos; ++at) r.replace(at, 3, "|");
+        // Copied piece by piece rather than replaced in place: gcc 12 -O3
+        // warns falsely of an overlap inside std::string::replace.
+        std::string r;
+        for (size_t at = 7; at < line.size();) {
+            const bool separator = line.compare(at, 3, " | ") == 0;
+            r += separator ? '|' : line[at];
+            at += separator ? 3 : 1;
+        }
         std::printf("error: %s\n", r.c_str());
     }
     platform::ClearLog();
@@ -165,7 +171,8 @@ int RunVars(const std::vector<std::string>& args)
             Variables.SetStringVariable(op.n, nullptr, op.text);
             hasResult = false;
         } else {
-            result = Variables.IsNumberReference(op.n) ? "1" : "0";
+            // A string moved in, not a literal assigned: gcc 12 -O3 warns falsely (-Wrestrict).
+            result = std::string(Variables.IsNumberReference(op.n) ? "1" : "0");
         }
         PrintReports();
         if (hasResult) std::printf("%s\n", result.c_str());

@@ -1,0 +1,45 @@
+#include "tests/support/run_tool.h"
+#include "tests/support/test_env.h"
+#include "tools/gamekit/demo_game.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+// `--frames N` plays until N frames have been presented, and a shot of
+// every K-th presented frame shows what the window showed: 0 starts the
+// game and ends it before a frame runs.
+TEST(RunCommand, FramesCountPresentedFrames)
+{
+    testsupport::TempFolder game("runframes");
+    gamekit::WriteDemoGame(game.Path());
+    struct Case {
+        int frames;
+        int shotEvery;
+        std::vector<std::string> shots;
+    };
+    const Case cases[] = {
+        {0, 1, {}},
+        {1, 1, {"frame-1.png"}},
+        {2, 1, {"frame-1.png", "frame-2.png"}},
+        {7, 3, {"frame-3.png", "frame-6.png"}},
+    };
+    for (const auto& c : cases) {
+        const auto out = game.Path() / ("shots-" + std::to_string(c.frames));
+        const auto run = testsupport::RunZorvtoolMerged({"run", game.Str(), "--frames", std::to_string(c.frames),
+                                                         "--shot-every", std::to_string(c.shotEvery), "--out",
+                                                         out.string()});
+        EXPECT_EQ(run.status, 0) << c.frames << "\n" << run.out;
+        EXPECT_NE(run.out.find("frames presented " + std::to_string(c.frames) + ","), std::string::npos)
+            << c.frames << "\n" << run.out;
+        std::vector<std::string> saved;
+        if (std::filesystem::exists(out))
+            for (const auto& entry : std::filesystem::directory_iterator(out)) saved.push_back(entry.path().filename().string());
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, c.shots) << c.frames;
+        if (c.frames == 0) {
+            EXPECT_NE(run.out.find("updated 0,"), std::string::npos) << run.out;
+        }
+    }
+}

@@ -30,6 +30,7 @@
 #include "platform/window.h"
 #include "sound/sound_manager.h"
 #include "text/font_slots.h"
+#include "text/markers.h"
 
 namespace {
 
@@ -543,8 +544,8 @@ static_assert(SPECIAL_VALUE_COUNT == 144 && InIndexOrder(), "one entry per index
 // paths take it, and doubled separators, as one "/".
 std::string CleanGraphicPath(std::string text)
 {
-    static const std::string MARKER("\x01\x02\x01", 3);
-    for (size_t at = 0; (at = text.find(MARKER, at)) != std::string::npos;) text.replace(at, MARKER.size(), "/");
+    for (size_t at = 0; (at = text.find(BACKSLASH_MARKER, at)) != std::string::npos;)
+        text.replace(at, BACKSLASH_MARKER.size(), "/");
     for (size_t at = 0; (at = text.find("//", at)) != std::string::npos;) text.replace(at, 2, "/");
     return text;
 }

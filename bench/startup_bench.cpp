@@ -13,7 +13,7 @@
 
 #include "bench/bench_timing.h"
 #include "bench/large_game.h"
-#include "platform/data_file.h"
+#include "files/data_file.h"
 #include "tools/testdriver/test_driver.h"
 
 namespace {
@@ -81,7 +81,7 @@ void BM_LargeGameStartup(benchmark::State& state)
         // The same files' bytes, as a start-up that only read them would take.
         const auto readStart = std::chrono::steady_clock::now();
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "Data"))
-            if (entry.is_regular_file()) benchmark::DoNotOptimize(platform::ReadWholeDataFile(entry.path().string()));
+            if (entry.is_regular_file()) benchmark::DoNotOptimize(ReadWholeDataFile(entry.path().string()));
         read += std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
     }
     const double n = static_cast<double>(state.iterations());

@@ -2,6 +2,12 @@
 
 #include "data/data_read_buffer.h"
 
+const std::string& EventCommand::Text(size_t i) const
+{
+    static const std::string EMPTY;
+    return i < Strings.size() ? Strings[i] : EMPTY;
+}
+
 bool EventCommand::Read(DataReadBuffer& in)
 {
     int32_t n = in.ReadInt8();

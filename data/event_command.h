@@ -24,6 +24,12 @@ public:
     std::vector<int32_t> FastValues;
     std::vector<FastOperand> FastPointers;
 
+    // The command code and the stored arguments; a missing one reads 0 or "",
+    // so damaged or short commands never index past their lists.
+    int32_t Code() const { return Number(0); }
+    int32_t Number(size_t i) const { return i < Numbers.size() ? Numbers[i] : 0; }
+    const std::string& Text(size_t i) const;
+
     // Throws DataFileDamaged on a damaged command.
     bool Read(DataReadBuffer& in);
 };

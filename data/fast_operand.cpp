@@ -5,7 +5,9 @@
 namespace {
 
 constexpr int32_t NUMBER_SET_LAST = 2999999;
-constexpr int32_t RUNNING_COMMON_SELF_LAST = 1600099;
+// Only the first hundred numbers of the running common event's range are
+// prepared as a fixed cell.
+constexpr int32_t RUNNING_COMMON_SELF_CELL_LAST = RUNNING_COMMON_SELF_FIRST + COMMON_SELF_SLOTS - 1;
 constexpr int32_t COMMON_SELF_LAST = 15999999;
 
 bool InRange(int32_t n, int32_t first, int32_t last) { return n >= first && n <= last; }
@@ -24,23 +26,16 @@ FastOperand Make(FastOperand::Kind kind, int32_t reference, int32_t first, int32
 std::optional<FastOperand> ResolveDatabaseCell(int32_t n)
 {
     int32_t kind = 0;
-    int32_t base = 0;
     if (InRange(n, DATABASE_FIRST, CHANGEABLE_DB_FIRST - 1)) {
         kind = DATABASE_KIND_USER;
-        base = DATABASE_FIRST;
     } else if (InRange(n, CHANGEABLE_DB_FIRST, CHANGEABLE_DB_FIRST + DATABASE_SPAN - 1)) {
         kind = DATABASE_KIND_CHANGEABLE;
-        base = CHANGEABLE_DB_FIRST;
     } else if (InRange(n, SYSTEM_DB_FIRST, SYSTEM_DB_FIRST + DATABASE_SPAN - 1)) {
         kind = DATABASE_KIND_SYSTEM;
-        base = SYSTEM_DB_FIRST;
     } else {
         return std::nullopt;
     }
-    const int32_t offset = n - base;
-    const int32_t t = offset / 1000000;
-    const int32_t d = (offset % 1000000) / 100;
-    const int32_t i = offset % 100;
+    const auto [t, d, i] = DecodeDatabaseCell(n);
     if (!DatabaseOfKind(kind).GetNumberAddress(t, d, i)) return std::nullopt;
     FastOperand handle = Make(FastOperand::Kind::DatabaseCell, n, t, d, i);
     handle.databaseKind = static_cast<int8_t>(kind);
@@ -72,12 +67,12 @@ std::optional<FastOperand> FastOperand::Resolve(VariableStore& store, int32_t n,
     if (InRange(n, NUMBER_SET_FIRST, NUMBER_SET_LAST)) {
         return Make(Kind::NumberSet, n, (n - NUMBER_SET_FIRST) / 100000, n % 100000);
     }
-    if (InRange(n, RUNNING_COMMON_SELF_FIRST, RUNNING_COMMON_SELF_LAST)) {
-        const int32_t v = n % 100;
-        return Make(Kind::CommonSelf, COMMON_SELF_FIRST + commonEventNumber * 100 + v, commonEventNumber, v);
+    if (InRange(n, RUNNING_COMMON_SELF_FIRST, RUNNING_COMMON_SELF_CELL_LAST)) {
+        const int32_t v = CommonSelfSlotOf(n);
+        return Make(Kind::CommonSelf, CommonSelfVariable(commonEventNumber, v), commonEventNumber, v);
     }
     if (InRange(n, COMMON_SELF_FIRST, COMMON_SELF_LAST)) {
-        return Make(Kind::CommonSelf, n, (n % 1000000) / 100, n % 100);
+        return Make(Kind::CommonSelf, n, CommonSelfEventOf(n), CommonSelfSlotOf(n));
     }
     return std::nullopt;
 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int64_t MAP_SELF_FIRST = 1000000;
-constexpr int64_t EVENT_FIELD_FIRST = 9100000;
 // Ids beyond these leave the self-variable or event-field range they are
 // rewritten into, where they would name another event or the hero.
 constexpr int64_t MAX_SELF_EVENT_ID = 9999;
@@ -17,13 +15,13 @@ constexpr int64_t MAX_FIELD_EVENT_ID = 7999;
 // expressed in its range, so the side reads 0.
 bool RewriteForEvent(int32_t& reference, int32_t selfFirst, int32_t eventId)
 {
-    if (reference >= selfFirst && reference <= 1199999) {
+    if (reference >= selfFirst && reference <= RUNNING_MAP_SELF_LAST) {
         if (eventId < 0 || eventId > MAX_SELF_EVENT_ID) return false;
-        reference = static_cast<int32_t>(MAP_SELF_FIRST + int64_t{eventId} * 10 + reference % 10);
+        reference = MapSelfVariable(eventId, reference % MAP_SELF_SLOTS);
     }
-    if (reference >= RUNNING_EVENT_FIELD_FIRST && reference <= 9199999) {
+    if (reference >= RUNNING_EVENT_FIELD_FIRST && reference <= RUNNING_EVENT_FIELD_LAST) {
         if (eventId < 0 || eventId > MAX_FIELD_EVENT_ID) return false;
-        reference = static_cast<int32_t>(EVENT_FIELD_FIRST + int64_t{eventId} * 10 + reference % 10);
+        reference = CharacterField(eventId, reference % EVENT_FIELD_SLOTS);
     }
     return true;
 }
@@ -57,8 +55,8 @@ bool TestPageConditions(const EventPage& page, int32_t eventId)
         if ((flags & 1) == 0) return true;
         // The left side always names this event's self variable; on the right
         // 1,000,000-1,099,999 keeps naming another event's.
-        const int32_t left = ReadSide(page.ConditionLeft[slot], 1000000, eventId);
-        const int32_t right = ReadSide(page.ConditionRight[slot], 1100000, eventId);
+        const int32_t left = ReadSide(page.ConditionLeft[slot], MAP_SELF_FIRST, eventId);
+        const int32_t right = ReadSide(page.ConditionRight[slot], RUNNING_MAP_SELF_FIRST, eventId);
         // Operator 6 compares with the right operand as stored, not with its
         // value: kept on purpose, games are made against it.
         const int op = flags >> 4;

@@ -2,6 +2,7 @@
 
 #include "data/common_event.h"
 #include "data/page_conditions.h"
+#include "data/reference_numbers.h"
 #include "data/variable_store.h"
 
 namespace {
@@ -18,9 +19,8 @@ bool ShouldRun(int32_t number)
     if (kind != START_PARALLEL_CONDITION) return false;
     int32_t reference = event.ConditionVariable;
     // The running common event's own self variables.
-    if (reference >= 1600000 && reference <= 1699999) {
-        reference = static_cast<int32_t>(15000000 + int64_t{number} * 100 + reference % 100);
-    }
+    if (reference >= RUNNING_COMMON_SELF_FIRST && reference <= RUNNING_COMMON_SELF_LAST)
+        reference = CommonSelfVariable(number, reference % COMMON_SELF_SLOTS);
     return CompareCondition(event.Trigger >> 4, Variables.GetVariable(reference), event.ConditionValue);
 }
 

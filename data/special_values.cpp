@@ -30,6 +30,7 @@
 #include "platform/window.h"
 #include "sound/sound_manager.h"
 #include "text/font_slots.h"
+#include "files/text_markers.h"
 
 namespace {
 
@@ -543,15 +544,14 @@ static_assert(SPECIAL_VALUE_COUNT == 144 && InIndexOrder(), "one entry per index
 // paths take it, and doubled separators, as one "/".
 std::string CleanGraphicPath(std::string text)
 {
-    static const std::string MARKER("\x01\x02\x01", 3);
     // Built anew rather than replaced in place: gcc 12 at -O3 warns of an
     // impossible overlap inside std::string::replace.
     std::string path;
     path.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
-        const bool marker = text.compare(at, MARKER.size(), MARKER) == 0;
+        const bool marker = text.compare(at, BACKSLASH_MARKER.size(), BACKSLASH_MARKER) == 0;
         const char c = marker ? '/' : text[at];
-        at += marker ? MARKER.size() : 1;
+        at += marker ? BACKSLASH_MARKER.size() : 1;
         if (c == '/' && !path.empty() && path.back() == '/') continue;
         path += c;
     }

@@ -56,9 +56,10 @@ DatabaseCell DatabaseCellOf(int32_t n, Database* changeable)
     } else {
         return cell;
     }
-    cell.t = (n % 100000000) / 1000000;
-    cell.d = (n % 1000000) / 100;
-    cell.i = n % 100;
+    const DatabaseCellParts parts = DecodeDatabaseCell(n);
+    cell.t = parts.type;
+    cell.d = parts.data;
+    cell.i = parts.item;
     return cell;
 }
 
@@ -199,7 +200,7 @@ bool VariableStore::IsNumberReference(int32_t n) const
 {
     if (InRange(n, RUNNING_COMMON_SELF_FIRST + 5, RUNNING_COMMON_SELF_FIRST + 9)) return false;
     if (InRange(n, STRING_FIRST, STRING_FIRST + 999999)) return false;
-    if (InRange(n, COMMON_SELF_FIRST, COMMON_SELF_FIRST + 999999)) return !IsTextSelf(n % 100);
+    if (InRange(n, COMMON_SELF_FIRST, COMMON_SELF_FIRST + 999999)) return !IsTextSelf(CommonSelfSlotOf(n));
     if (InRange(n, EVENT_FIELD_FIRST, EVENT_FIELD_FIRST + 99999)) return n % 10 != 9;
     if (InRange(n, SPECIAL_STRING_FIRST, SPECIAL_STRING_FIRST + 99999)) return false;
     if (n >= DATABASE_FIRST) {
@@ -237,8 +238,8 @@ int32_t VariableStore::GetVariable(int32_t n, Database* changeable)
         return static_cast<size_t>(v) < values.size() ? values[static_cast<size_t>(v)] : 0;
     }
     if (InRange(n, COMMON_SELF_FIRST, COMMON_SELF_FIRST + 999999)) {
-        const size_t c = static_cast<size_t>((n % 1000000) / 100);
-        const size_t v = static_cast<size_t>(n % 100);
+        const size_t c = static_cast<size_t>(CommonSelfEventOf(n));
+        const size_t v = static_cast<size_t>(CommonSelfSlotOf(n));
         if (IsTextSelf(static_cast<int>(v)) || c >= commonSelfNumbers.size()) return 0;
         const auto& row = commonSelfNumbers[c];
         return v < row.size() ? row[v] : 0;
@@ -305,8 +306,8 @@ void VariableStore::SetVariable(int32_t n, int32_t value, Database* changeable)
         return;
     }
     if (InRange(n, COMMON_SELF_FIRST, COMMON_SELF_FIRST + 999999)) {
-        const size_t c = static_cast<size_t>((n % 1000000) / 100);
-        const size_t v = static_cast<size_t>(n % 100);
+        const size_t c = static_cast<size_t>(CommonSelfEventOf(n));
+        const size_t v = static_cast<size_t>(CommonSelfSlotOf(n));
         if (IsTextSelf(static_cast<int>(v))) {
             ShowErrorMessage(GetSystemMessage("整数をコモンセルフの文字列域に代入しようとしました"),
                              FormatProcessingPoint(), std::to_string(n));
@@ -359,10 +360,10 @@ int32_t* VariableStore::GetVariableAddress(int32_t n, int32_t commonEventNumber)
     size_t v = 0;
     if (InRange(n, RUNNING_COMMON_SELF_FIRST, RUNNING_COMMON_SELF_FIRST + 99)) {
         c = static_cast<size_t>(commonEventNumber);
-        v = static_cast<size_t>(n % 100);
+        v = static_cast<size_t>(CommonSelfSlotOf(n));
     } else if (InRange(n, COMMON_SELF_FIRST, COMMON_SELF_FIRST + 999999)) {
-        c = static_cast<size_t>((n % 1000000) / 100);
-        v = static_cast<size_t>(n % 100);
+        c = static_cast<size_t>(CommonSelfEventOf(n));
+        v = static_cast<size_t>(CommonSelfSlotOf(n));
     } else {
         return nullptr;
     }
@@ -378,8 +379,8 @@ std::string VariableStore::GetStringVariable(int32_t n, Database* changeable)
         ReportOldCommonSelfRead();
         return ERROR_TEXT;
     }
-    if (InRange(n, COMMON_SELF_FIRST, COMMON_SELF_FIRST + 999999) && IsTextSelf(n % 100)) {
-        const size_t c = static_cast<size_t>((n % 1000000) / 100);
+    if (InRange(n, COMMON_SELF_FIRST, COMMON_SELF_FIRST + 999999) && IsTextSelf(CommonSelfSlotOf(n))) {
+        const size_t c = static_cast<size_t>(CommonSelfEventOf(n));
         const size_t v = static_cast<size_t>(n % 100 - FIRST_TEXT_SELF);
         if (c < commonSelfStrings.size() && v < commonSelfStrings[c].size()) return commonSelfStrings[c][v];
         return {};
@@ -411,7 +412,7 @@ void VariableStore::SetStringVariable(int32_t n, Database* changeable, std::stri
         return;
     }
     if (InRange(n, COMMON_SELF_FIRST, COMMON_SELF_FIRST + 999999)) {
-        const size_t c = static_cast<size_t>((n % 1000000) / 100);
+        const size_t c = static_cast<size_t>(CommonSelfEventOf(n));
         const int v = n % 100;
         if (!IsTextSelf(v)) {
             ShowErrorMessage(GetSystemMessage("文字列をコモンセルフの整数域に代入しようとしました"),

@@ -5,10 +5,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-} // namespace
-
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
@@ -33,22 +29,18 @@ fs::path ResolveCaseBlind(const fs::path& folder, std::string_view relative)
 {
     fs::path result = folder;
     bool stillOnDisk = true;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find('/', start);
-        if (end == std::string_view::npos) end = relative.size();
-        std::string_view component = relative.substr(start, end - start);
-        start = end + 1;
-        if (component.empty() || component == ".") continue;
+    ForEachPathComponent(relative, [&](std::string_view component) {
+        if (component == ".") return true;
         if (stillOnDisk) {
             if (auto found = FindEntryCaseBlind(result, component)) {
                 result /= *found;
-                continue;
+                return true;
             }
             stillOnDisk = false;
         }
         result /= std::string(component);
-    }
+        return true;
+    });
     return result;
 }
 

@@ -20,15 +20,6 @@ struct FolderListing {
 std::mutex cacheMutex;
 std::map<std::string, FolderListing> listings;
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Folded(std::string_view s)
-{
-    std::string r(s);
-    std::transform(r.begin(), r.end(), r.begin(), FoldAscii);
-    return r;
-}
-
 // The folder's names, listed again when its modification time moved.
 // Caller holds cacheMutex.
 const FolderListing* Listing(const std::string& folder)
@@ -86,9 +77,9 @@ std::vector<std::string> ListCachedFilesWithExtension(const std::string& folder,
         std::lock_guard lock(cacheMutex);
         const FolderListing* listing = Listing(folder);
         if (!listing) return names;
-        const std::string wanted = Folded(extension);
+        const std::string wanted = FoldedAscii(extension);
         for (const std::string& name : listing->names) {
-            if (name.size() < wanted.size() || Folded(name.substr(name.size() - wanted.size())) != wanted) continue;
+            if (name.size() < wanted.size() || FoldedAscii(name.substr(name.size() - wanted.size())) != wanted) continue;
             names.push_back(name);
         }
     }
@@ -97,7 +88,7 @@ std::vector<std::string> ListCachedFilesWithExtension(const std::string& folder,
         return ::stat((folder + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode);
     });
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        std::string fa = Folded(a), fb = Folded(b);
+        std::string fa = FoldedAscii(a), fb = FoldedAscii(b);
         return fa != fb ? fa < fb : a < b;
     });
     return names;
@@ -110,17 +101,12 @@ std::optional<std::string> ResolveGamePathOnDisk(const std::string& fullPath)
                               (game == "/" || fullPath[game.size()] == '/')))
         return std::nullopt;
     std::string result = game;
-    size_t start = game == "/" ? 1 : game.size() + 1;
-    while (start < fullPath.size()) {
-        size_t end = fullPath.find('/', start);
-        if (end == std::string::npos) end = fullPath.size();
-        std::string_view component = std::string_view(fullPath).substr(start, end - start);
-        start = end + 1;
-        if (component.empty()) continue;
-        auto found = FindCachedEntryCaseBlind(result, component);
-        if (!found) return std::nullopt;
-        result += (result == "/" ? "" : "/") + *found;
-    }
+    const bool found = ForEachPathComponent(std::string_view(fullPath).substr(game.size()), [&](std::string_view name) {
+        auto entry = FindCachedEntryCaseBlind(result, name);
+        if (entry) result += (result == "/" ? "" : "/") + *entry;
+        return entry.has_value();
+    });
+    if (!found) return std::nullopt;
     // A link anywhere on the way may point out of the game folder.
     if (!IsInsideFolder(result, game)) return std::nullopt;
     return result;

@@ -107,14 +107,19 @@ void SetUpGame(const std::vector<EventCommand>& list, bool testPlay, bool prepas
     if (prepass) PrecompileCommonEvents(Variables);
 }
 
+// Each run gets a small budget of frames and commands, so that an endless
+// loop or a deep self-call ends early and the fuzzer tries thousands of
+// inputs a second instead of spending seconds on one.
+constexpr int FRAMES_PER_RUN = 3;
+constexpr int32_t COMMANDS_PER_FRAME = 500;
+
 void Run()
 {
     Game_Interpreter& main = SystemState.mainInterpreter;
     main.Setup(true);
     main.StartCommonEvent(1, 0);
-    for (int frame = 0; frame < 3 && main.IsRunning(); ++frame) {
-        // Endless loops stop after a few thousand commands, not five million.
-        CommandCounter = COMMANDS_PER_FRAME_LIMIT - 5000;
+    for (int frame = 0; frame < FRAMES_PER_RUN && main.IsRunning(); ++frame) {
+        CommandCounter = COMMANDS_PER_FRAME_LIMIT - COMMANDS_PER_FRAME;
         main.Update();
     }
     main = Game_Interpreter();

@@ -151,7 +151,7 @@ bool Game_Interpreter::ExecuteCommands()
             CommandEndEvent();
             return true;
         }
-        const int32_t code = command->Numbers.empty() ? 0 : command->Numbers[0];
+        const int32_t code = command->Code();
         const CommandRow& row = LookUpCommand(code);
         const bool result = (this->*row.handler)();
         if (row.flow == ReturnsResult) return result;

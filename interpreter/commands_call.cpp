@@ -99,7 +99,7 @@ bool Game_Interpreter::CallCommonEvent(int32_t v, int32_t flags)
     const int32_t returnSelf = CommonEventList[static_cast<size_t>(c)].ReturnVariable;
     if ((flags & RETURN_WANTED) && returnSelf != -1) {
         const int32_t r = Arg(3 + static_cast<size_t>(ni + ns));
-        if (r >= RELATIVE_MAP_SELF_FIRST && r <= RELATIVE_MAP_SELF_LAST && mapEventId == -1) {
+        if (r >= RUNNING_MAP_SELF_FIRST && r <= RUNNING_MAP_SELF_LAST && mapEventId == -1) {
             ShowErrorMessage(
                 FormatSystemMessage("マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d", r),
                 FormatProcessingPoint(), "");

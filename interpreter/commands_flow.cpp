@@ -14,8 +14,6 @@ constexpr int32_t LEAVE_LOOP = -1;
 // Jump lines of a case line: 2 = leave the prepared branch.
 constexpr int32_t CASE_LEAVES_BRANCH = 2;
 
-int32_t CodeOf(const EventCommand& c) { return c.Numbers.empty() ? 0 : c.Numbers[0]; }
-
 int32_t FastValue(const EventCommand& c, size_t i)
 {
     return i < c.FastValues.size() ? c.FastValues[i] : 0;
@@ -82,7 +80,7 @@ bool Game_Interpreter::CommandBreakLoop()
     const int32_t last = static_cast<int32_t>(list->size()) - 1;
     for (int32_t e = pc + 1; e < last; ++e) {
         const EventCommand& c = (*list)[static_cast<size_t>(e)];
-        const int32_t code = CodeOf(c);
+        const int32_t code = c.Code();
         if (c.Indent == k && (code == LOOP_END || (code >= LOOP_END_FAST_FIRST && code <= LOOP_END_FAST_LAST))) {
             PopLoop();
             pc = e;
@@ -153,7 +151,7 @@ bool Game_Interpreter::CommandJumpToLabel()
     const std::vector<EventCommand>* list = CommandList();
     if (!list) return true;
     auto expand = [&](const EventCommand& c) {
-        return ExpandTextCodes(c.Strings.empty() ? std::string() : c.Strings[0], mapEventId, commonEventId, mapId);
+        return ExpandTextCodes(c.Text(0), mapEventId, commonEventId, mapId);
     };
     const std::string wanted = expand(*jump);
     if (currentLine < 0) return true;

@@ -244,12 +244,6 @@ int32_t LeadingDecimalNumber(std::string_view text)
 
 namespace {
 
-// A changeable-database target names its cell by three operands; each must
-// lie inside the numbering, or the sum would name some other cell.
-constexpr int64_t DATABASE_TYPES = 100;
-constexpr int64_t DATABASE_ROWS = 10000;
-constexpr int64_t DATABASE_ITEMS = 100;
-
 bool NamesNumber(int32_t reference) { return Variables.IsNumberReference(reference); }
 
 // Operand value of the general form: a literal when flagged, a number
@@ -316,9 +310,11 @@ Pass RunPass(Game_Interpreter& self, const Operation& op, int64_t k, bool ranged
         const int64_t type = self.ReadOperand(op.type);
         const int64_t data = self.ReadOperand(op.data);
         const int64_t item = self.ReadOperand(op.item);
+        // Each operand must lie inside the numbering, or the sum would name
+        // some other cell.
         cellMissing = type < 0 || type >= DATABASE_TYPES || data < 0 || data >= DATABASE_ROWS || item < 0 ||
                       item >= DATABASE_ITEMS;
-        target0 = int64_t{VAROP_DATABASE_TARGET} + type * 1000000 + data * 100 + item;
+        target0 = DatabaseCellReference(VAROP_DATABASE_TARGET, type, data, item);
     } else {
         target0 = int64_t{first} + k;
         if (target0 > INT32_MAX) return Pass::End;
@@ -343,14 +339,14 @@ Pass RunPass(Game_Interpreter& self, const Operation& op, int64_t k, bool ranged
     int32_t a = (flags & VAROP_LITERAL_OPERAND1) ? op.operand1 : ReadNumberOrText(self, op.operand1);
     int32_t b = (flags & VAROP_LITERAL_OPERAND2) ? op.operand2 : ReadNumberOrText(self, op.operand2);
     if (flags & VAROP_INDIRECT_OPERAND1) {
-        if (a < FIRST_VARIABLE_REFERENCE) {
+        if (a < MAP_SELF_FIRST) {
             ReportIndirection("変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d", a);
             return Pass::End;
         }
         a = ReadNumberOrText(self, a);
     }
     if (flags & VAROP_INDIRECT_OPERAND2) {
-        if (b < FIRST_VARIABLE_REFERENCE) {
+        if (b < MAP_SELF_FIRST) {
             ReportIndirection("変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d", b);
             return Pass::End;
         }
@@ -361,7 +357,7 @@ Pass RunPass(Game_Interpreter& self, const Operation& op, int64_t k, bool ranged
     bool writeMissing = cellMissing;
     if (indirectTarget) {
         const int32_t reference = old;
-        if (reference < FIRST_VARIABLE_REFERENCE) {
+        if (reference < MAP_SELF_FIRST) {
             ReportIndirection("変数操作エラーD：999999以下の場所に格納しようとしました > %d", reference);
             return Pass::End;
         }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "data/reference_numbers.h"
+
 class EventCommand;
 
 // Flag word of the command (its fourth argument).
@@ -24,7 +26,7 @@ inline constexpr int32_t VAROP_RANGE = 0x10000;
 
 // The target number that selects a changeable-database cell named by three
 // operands instead of a reference number.
-inline constexpr int32_t VAROP_DATABASE_TARGET = 1100000000;
+inline constexpr int32_t VAROP_DATABASE_TARGET = CHANGEABLE_DB_FIRST;
 
 inline constexpr int32_t VAROP_ASSIGN_ANGLE = 9;
 inline constexpr int32_t VAROP_ASSIGN_SINE = 10;

@@ -46,7 +46,7 @@ void RunElse(Game_Interpreter& in, const EventCommand& c)
 {
     if (c.FastValues.size() < 2) return;
     int32_t* state = in.BranchSlot(c.Indent);
-    const int32_t wanted = c.Numbers.size() > 1 ? c.Numbers[1] : 0;
+    const int32_t wanted = c.Number(1);
     if (state && *state == wanted) {
         *state = BRANCH_TAKEN;
         return;
@@ -115,8 +115,8 @@ void RunDatabaseForm(const EventCommand& c, bool read)
                          FormatProcessingPoint(), "");
         return;
     }
-    const int32_t type = c.Numbers.size() > 1 ? c.Numbers[1] : 0;
-    const int32_t item = c.Numbers.size() > 3 ? c.Numbers[3] : 0;
+    const int32_t type = c.Number(1);
+    const int32_t item = c.Number(3);
     const int32_t op = j[2];
     const bool knownInRange = j[4] != 0;
     const bool inRange = d < db.GetDataCount(type);
@@ -140,7 +140,7 @@ void RunDatabaseForm(const EventCommand& c, bool read)
 
 void RunOne(Game_Interpreter& in, EventCommand& c)
 {
-    const int32_t code = c.Numbers.empty() ? 0 : c.Numbers[0];
+    const int32_t code = c.Code();
     const std::vector<int32_t>& j = c.FastValues;
     if (code >= FAST_VARIABLE_OPERATION && code <= FAST_VARIABLE_OPERATION + 32) {
         const int32_t assign = (code - FAST_VARIABLE_OPERATION) / 10;
@@ -197,7 +197,7 @@ void RunOne(Game_Interpreter& in, EventCommand& c)
 // dispatcher: they never wait, end the run, show anything or change lists.
 bool RunsInLine(const EventCommand& c)
 {
-    const int32_t code = c.Numbers.empty() ? 0 : c.Numbers[0];
+    const int32_t code = c.Code();
     if (code >= FAST_VARIABLE_OPERATION && code <= FAST_DIVIDE_BY_DIFFERENCE) return true;
     if (code >= FAST_NUMBER_BRANCH && code <= FAST_NUMBER_BRANCH + 6) return true;
     switch (code) {

@@ -18,6 +18,7 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "platform/clock.h"
+#include "files/text_markers.h"
 
 std::string RunningLocationText()
 {
@@ -46,9 +47,6 @@ constexpr int BRANCH_STATE_RESET_LEVELS = 50;
 constexpr int RUNAWAY_PAUSE_TICKS = 3;
 constexpr int START_KIND_AUTORUN = 1;
 constexpr int EVENT_TRIGGER_AUTORUN = 1;
-// A backslash the player types is stored as this marker, so that typed
-// text can never form an escape code when a message shows it later.
-constexpr const char* ESCAPED_BACKSLASH = "\x01\x02\x01";
 // Newer games let an entry opened without its cancel option ignore Escape.
 constexpr int TEXT_ENTRY_NO_CANCEL_VERSION = 202;
 
@@ -255,14 +253,14 @@ EventCommand* Game_Interpreter::CurrentCommand()
 int32_t Game_Interpreter::Arg(size_t i)
 {
     const EventCommand* c = CurrentCommand();
-    return c && i < c->Numbers.size() ? c->Numbers[i] : 0;
+    return c ? c->Number(i) : 0;
 }
 
 const std::string& Game_Interpreter::Text(size_t i)
 {
     static const std::string EMPTY;
     const EventCommand* c = CurrentCommand();
-    return c && i < c->Strings.size() ? c->Strings[i] : EMPTY;
+    return c ? c->Text(i) : EMPTY;
 }
 
 size_t Game_Interpreter::ArgCount()
@@ -340,11 +338,13 @@ bool Game_Interpreter::UpdateTextEntry()
         const std::string typed = entry.GetContent(textInputHandle);
         entry.Delete(textInputHandle);
         textInputHandle = 0;
+        // Typed text never forms an escape code: its backslashes are kept as
+        // literal ones and stray marker bytes dropped.
         std::string clean;
         for (char ch : typed) {
-            if (ch == '\x01') continue;
+            if (ch == TEXT_MARKER) continue;
             if (ch == '\\') {
-                clean += ESCAPED_BACKSLASH;
+                clean += BACKSLASH_MARKER;
             } else {
                 clean += ch;
             }

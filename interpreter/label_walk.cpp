@@ -9,11 +9,9 @@ constexpr int32_t LOOP_START_COUNTED = 179;
 constexpr int32_t LOOP_END = 498;
 constexpr int32_t LABEL = 212;
 
-int32_t CodeOf(const EventCommand& c) { return c.Numbers.empty() ? 0 : c.Numbers[0]; }
-
 LoopOperation EntryOf(const EventCommand& c)
 {
-    return LoopOperation{false, c.Indent, CodeOf(c) == LOOP_START_ENDLESS};
+    return LoopOperation{false, c.Indent, c.Code() == LOOP_START_ENDLESS};
 }
 
 } // namespace
@@ -31,7 +29,7 @@ bool IsLoopEndCode(int32_t code)
 std::optional<LabelWalk> WalkToLabel(const std::vector<EventCommand>& list, size_t jumpLine,
                                      const std::function<bool(const EventCommand&)>& matches)
 {
-    const auto isLabel = [&matches](const EventCommand& c) { return CodeOf(c) == LABEL && matches(c); };
+    const auto isLabel = [&matches](const EventCommand& c) { return c.Code() == LABEL && matches(c); };
     // The loops open at the line being walked, innermost last. A damaged
     // list may close more than it opened; such ends pop nothing.
     std::vector<LoopOperation> open;
@@ -43,8 +41,8 @@ std::optional<LabelWalk> WalkToLabel(const std::vector<EventCommand>& list, size
             labelLine = i;
             break;
         }
-        if (IsLoopStartCode(CodeOf(c))) open.push_back(EntryOf(c));
-        else if (IsLoopEndCode(CodeOf(c)) && !open.empty()) open.pop_back();
+        if (IsLoopStartCode(c.Code())) open.push_back(EntryOf(c));
+        else if (IsLoopEndCode(c.Code()) && !open.empty()) open.pop_back();
     }
 
     LabelWalk walk;
@@ -54,10 +52,10 @@ std::optional<LabelWalk> WalkToLabel(const std::vector<EventCommand>& list, size
         std::vector<LoopOperation> reversed;
         for (size_t i = labelLine; i < jumpLine && i < list.size(); ++i) {
             const EventCommand& c = list[i];
-            if (IsLoopStartCode(CodeOf(c))) {
+            if (IsLoopStartCode(c.Code())) {
                 open.push_back(EntryOf(c));
                 reversed.push_back(LoopOperation{true, 0, false});
-            } else if (IsLoopEndCode(CodeOf(c)) && !open.empty()) {
+            } else if (IsLoopEndCode(c.Code()) && !open.empty()) {
                 reversed.push_back(open.back());
                 open.pop_back();
             }
@@ -69,9 +67,9 @@ std::optional<LabelWalk> WalkToLabel(const std::vector<EventCommand>& list, size
     // Down: loops entered on the way stay open, every loop end leaves one.
     for (size_t i = jumpLine + 1; i < list.size(); ++i) {
         const EventCommand& c = list[i];
-        if (IsLoopStartCode(CodeOf(c))) {
+        if (IsLoopStartCode(c.Code())) {
             walk.operations.push_back(EntryOf(c));
-        } else if (IsLoopEndCode(CodeOf(c))) {
+        } else if (IsLoopEndCode(c.Code())) {
             walk.operations.push_back(LoopOperation{true, 0, false});
         } else if (isLabel(c)) {
             walk.line = static_cast<int32_t>(i);

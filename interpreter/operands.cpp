@@ -22,34 +22,26 @@ constexpr int32_t LAST_FOLLOWER = -7;
 
 bool InRange(int32_t n, int32_t first, int32_t last) { return n >= first && n <= last; }
 
-// Computed wide: an absurd event number must not overflow; the result is
-// taken as int32 like every reference number.
-int32_t Absolute(int64_t base, int64_t event, int64_t per, int64_t slot)
-{
-    return static_cast<int32_t>(base + event * per + slot);
-}
-
 } // namespace
 
 int32_t AbsoluteIntReference(int32_t n, int32_t mapEventId, int32_t commonEventId)
 {
-    if (InRange(n, RELATIVE_MAP_SELF_FIRST, RELATIVE_MAP_SELF_LAST))
-        return Absolute(MAP_SELF_FIRST, mapEventId, 10, n % 10);
+    if (InRange(n, RUNNING_MAP_SELF_FIRST, RUNNING_MAP_SELF_LAST)) return MapSelfVariable(mapEventId, n % MAP_SELF_SLOTS);
     return AbsoluteStringReference(n, mapEventId, commonEventId);
 }
 
 int32_t AbsoluteStringReference(int32_t n, int32_t mapEventId, int32_t commonEventId)
 {
-    if (InRange(n, RELATIVE_COMMON_SELF_FIRST, RELATIVE_COMMON_SELF_LAST))
-        return Absolute(COMMON_SELF_FIRST, commonEventId, 100, n % 100);
-    if (InRange(n, RELATIVE_EVENT_FIELD_FIRST, RELATIVE_EVENT_FIELD_LAST))
-        return Absolute(EVENT_FIELD_FIRST, mapEventId, 10, n % 10);
+    if (InRange(n, RUNNING_COMMON_SELF_FIRST, RUNNING_COMMON_SELF_LAST))
+        return CommonSelfVariable(commonEventId, n % COMMON_SELF_SLOTS);
+    if (InRange(n, RUNNING_EVENT_FIELD_FIRST, RUNNING_EVENT_FIELD_LAST))
+        return CharacterField(mapEventId, n % EVENT_FIELD_SLOTS);
     return n;
 }
 
 int32_t Game_Interpreter::ReadOperand(int32_t n)
 {
-    if (n < FIRST_VARIABLE_REFERENCE) return n;
+    if (n < MAP_SELF_FIRST) return n;
     const int32_t absolute = AbsoluteIntReference(n, mapEventId, commonEventId);
     Variables.mapOverride = mapId;
     return Variables.GetVariable(absolute);
@@ -64,7 +56,7 @@ std::string Game_Interpreter::ReadStringOperand(int32_t n)
 
 void Game_Interpreter::WriteVariable(int32_t n, int32_t value)
 {
-    if (InRange(n, RELATIVE_MAP_SELF_FIRST, RELATIVE_MAP_SELF_LAST) && mapEventId == -1) {
+    if (InRange(n, RUNNING_MAP_SELF_FIRST, RUNNING_MAP_SELF_LAST) && mapEventId == -1) {
         ShowErrorMessage(
             FormatSystemMessage("マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d", n),
             FormatProcessingPoint(), "");

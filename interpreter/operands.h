@@ -6,18 +6,6 @@
 #include <cstdint>
 #include <set>
 
-// Self variable n mod 10 of the running map event.
-inline constexpr int32_t RELATIVE_MAP_SELF_FIRST = 1100000;
-inline constexpr int32_t RELATIVE_MAP_SELF_LAST = 1199999;
-// Self variable n mod 100 of the running common event.
-inline constexpr int32_t RELATIVE_COMMON_SELF_FIRST = 1600000;
-inline constexpr int32_t RELATIVE_COMMON_SELF_LAST = 1699999;
-// Field n mod 10 of the running map event's information.
-inline constexpr int32_t RELATIVE_EVENT_FIELD_FIRST = 9190000;
-inline constexpr int32_t RELATIVE_EVENT_FIELD_LAST = 9199999;
-// Below this a reference number is the literal itself.
-inline constexpr int32_t FIRST_VARIABLE_REFERENCE = 1000000;
-
 // The absolute number of n for an integer read: every relative range is
 // remapped; without a map event (-1) the first range lands below
 // 1,000,000 and so reads as a literal.

@@ -24,21 +24,12 @@ namespace {
 
 using CommandList = std::vector<EventCommand>;
 
-constexpr int32_t LITERAL_LIMIT = 1000000;
-constexpr int32_t CHANGEABLE_DATABASE_FORM = 1100000000;
 constexpr int32_t ENDLESS_LOOP_ROUNDS = 2000000000;
 constexpr int MAX_PREPARED_CONDITIONS = 4;
 constexpr int MAX_PREPARED_CASE_LINES = 5;
 constexpr int PUMP_EVERY_EVENTS = 40;
 constexpr int VALWATCH_PAUSE_MS = 400;
 
-int32_t Arg(const EventCommand& c, size_t k) { return k < c.Numbers.size() ? c.Numbers[k] : 0; }
-int32_t Code(const EventCommand& c) { return Arg(c, 0); }
-const std::string& Text(const EventCommand& c, size_t k)
-{
-    static const std::string EMPTY;
-    return k < c.Strings.size() ? c.Strings[k] : EMPTY;
-}
 void SetArg(EventCommand& c, size_t k, int32_t value)
 {
     if (c.Numbers.size() <= k) c.Numbers.resize(k + 1, 0);
@@ -83,7 +74,7 @@ void PrepareSkippableRuns(CommandList& list, bool testPlay)
     size_t runStart = 0;
     size_t runLength = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-        if (skippable(Code(list[i]))) {
+        if (skippable(list[i].Code())) {
             if (runLength == 0) runStart = i;
             ++runLength;
             continue;
@@ -102,7 +93,7 @@ void PrepareContinues(CommandList& list)
 {
     LineStack starts;
     for (size_t i = 0; i < list.size(); ++i) {
-        const int32_t code = Code(list[i]);
+        const int32_t code = list[i].Code();
         if (IsLoopStartCode(code)) {
             starts.Push(LineOf(i));
         } else if (IsLoopEndCode(code)) {
@@ -121,7 +112,7 @@ void PrepareLoopEnds(CommandList& list)
     LineStack ends;
     for (size_t n = list.size(); n-- > 0;) {
         EventCommand& c = list[n];
-        const int32_t code = Code(c);
+        const int32_t code = c.Code();
         if (IsLoopEndCode(code)) {
             ends.Push(LineOf(n));
         } else if (code == 171 && ends.Top() != -1) {
@@ -145,7 +136,7 @@ void PrepareLoopEnds(CommandList& list)
             // A count of literal 0 skips the body at once. Without a loop end
             // below there is nothing to skip to: the plain command then goes
             // on with the next line, and so does the unprepared form.
-            if (Arg(c, 1) == 0 && ends.Top() != -1) {
+            if (c.Number(1) == 0 && ends.Top() != -1) {
                 SetCode(c, FAST_EMPTY_COUNTED_LOOP);
                 c.FastPointers.clear();
                 c.FastValues = {ends.Top()};
@@ -163,14 +154,14 @@ void PrepareLabelJump(CommandList& list, size_t line)
 {
     EventCommand& c = list[line];
     c.FastPointers.clear();
-    const std::string& wanted = Text(c, 0);
+    const std::string& wanted = c.Text(0);
     // A label text with escape codes is expanded at run time.
     if (wanted.find('\\') != std::string::npos) {
         c.FastValues.clear();
         return;
     }
     const std::optional<LabelWalk> target =
-        WalkToLabel(list, line, [&wanted](const EventCommand& label) { return Text(label, 0) == wanted; });
+        WalkToLabel(list, line, [&wanted](const EventCommand& label) { return label.Text(0) == wanted; });
     if (!target) {
         c.FastValues.clear();
         return;
@@ -203,7 +194,7 @@ void PrepareCaseLine(CommandList& list, size_t line)
     if (!c.FastValues.empty()) return;
     c.FastPointers.clear();
     c.FastValues = {1, NextSameIndent(list, line)};
-    if (Code(c) == 420) SetCode(c, FAST_ELSE);
+    if (c.Code() == 420) SetCode(c, FAST_ELSE);
 }
 
 bool IsBranchCase(int32_t code) { return code == 401 || code == 420 || code == FAST_ELSE; }
@@ -217,7 +208,7 @@ void PrepareNumberBranch(VariableStore& store, CommandList& list, size_t line, i
     size_t endLine = list.size();
     for (size_t i = line + 1; i < list.size(); ++i) {
         if (list[i].Indent != indent) continue;
-        const int32_t code = Code(list[i]);
+        const int32_t code = list[i].Code();
         if (code == 499) {
             endLine = i;
             break;
@@ -232,7 +223,7 @@ void PrepareNumberBranch(VariableStore& store, CommandList& list, size_t line, i
     }
 
     Unprepare(branch);
-    const int32_t n = Arg(branch, 1) & 15;
+    const int32_t n = branch.Number(1) & 15;
     if (n > MAX_PREPARED_CONDITIONS || endLine == list.size() ||
         caseLines.size() > static_cast<size_t>(MAX_PREPARED_CASE_LINES)) {
         return;
@@ -241,12 +232,12 @@ void PrepareNumberBranch(VariableStore& store, CommandList& list, size_t line, i
     std::vector<FastOperand> operands;
     for (int32_t k = 0; k < n; ++k) {
         const size_t at = 2 + 3 * static_cast<size_t>(k);
-        const int32_t left = Arg(branch, at);
-        const int32_t right = Arg(branch, at + 1);
-        const int32_t flags = Arg(branch, at + 2);
-        if (left >= CHANGEABLE_DATABASE_FORM) return;
+        const int32_t left = branch.Number(at);
+        const int32_t right = branch.Number(at + 1);
+        const int32_t flags = branch.Number(at + 2);
+        if (left >= CHANGEABLE_DB_FIRST) return;
         std::optional<FastOperand> l = FastOperand::Resolve(store, left, commonEvent);
-        std::optional<FastOperand> r = (flags & 0x10) || right < LITERAL_LIMIT
+        std::optional<FastOperand> r = (flags & 0x10) || right < MAP_SELF_FIRST
                                            ? std::optional<FastOperand>(FastOperand::Literal(right))
                                            : FastOperand::Resolve(store, right, commonEvent);
         if (!l || !r) return;
@@ -257,16 +248,16 @@ void PrepareNumberBranch(VariableStore& store, CommandList& list, size_t line, i
     size_t cases = 0;
     for (size_t i : caseLines) {
         EventCommand& c = list[i];
-        if (Code(c) == 401 && cases < 5) values[6 + cases++] = LineOf(i);
+        if (c.Code() == 401 && cases < 5) values[6 + cases++] = LineOf(i);
         // An else line made a fast else by an earlier pass belongs to this
         // branch now.
-        if (Code(c) == FAST_ELSE) SetCode(c, 420);
+        if (c.Code() == FAST_ELSE) SetCode(c, 420);
         c.FastPointers.clear();
         c.FastValues = {2, LineOf(endLine)};
     }
     values[10] = LineOf(endLine);
     for (size_t i : caseLines) {
-        if (Code(list[i]) == 420) {
+        if (list[i].Code() == 420) {
             values[10] = LineOf(i);
             break;
         }
@@ -295,7 +286,7 @@ int32_t SelectorKind(int32_t selector)
 // Names of a database command resolve once; the command keeps the numbers.
 void ResolveDatabaseNames(EventCommand& c, int32_t selector)
 {
-    int32_t flags = Arg(c, 4);
+    int32_t flags = c.Number(4);
     // The command itself reads names only with four texts; below that it
     // ignores the name bits, and so does the pre-pass.
     if ((flags & 0xF0000) == 0 || c.Strings.size() < 4) return;
@@ -306,24 +297,24 @@ void ResolveDatabaseNames(EventCommand& c, int32_t selector)
         return it->second;
     };
     if (flags & 0x10000) {
-        if (const auto type = find(DatabaseTypeNameMaps[s], Text(c, 1))) {
+        if (const auto type = find(DatabaseTypeNameMaps[s], c.Text(1))) {
             SetArg(c, 1, *type);
-            if (Arg(c, 2) != -3 && Arg(c, 3) != -3) flags &= ~0x10000;
+            if (c.Number(2) != -3 && c.Number(3) != -3) flags &= ~0x10000;
         }
     }
-    const int32_t t = Arg(c, 1);
-    if (t >= 0 && t < LITERAL_LIMIT && static_cast<size_t>(t) < DatabaseOfKind(SelectorKind(selector)).typeData.size()) {
+    const int32_t t = c.Number(1);
+    if (t >= 0 && t < MAP_SELF_FIRST && static_cast<size_t>(t) < DatabaseOfKind(SelectorKind(selector)).typeData.size()) {
         const size_t ts = static_cast<size_t>(t);
         if ((flags & 0x20000) && selector != DATABASE_SELECTOR_CHANGEABLE && ts < DatabaseDataNameMaps[s].size()) {
-            if (const auto data = find(DatabaseDataNameMaps[s][ts], Text(c, 2))) {
+            if (const auto data = find(DatabaseDataNameMaps[s][ts], c.Text(2))) {
                 SetArg(c, 2, *data);
-                if (Arg(c, 3) != -3) flags &= ~0x20000;
+                if (c.Number(3) != -3) flags &= ~0x20000;
             }
         }
         if ((flags & 0x40000) && ts < DatabaseItemNameMaps[s].size()) {
-            if (const auto item = find(DatabaseItemNameMaps[s][ts], Text(c, 3))) {
+            if (const auto item = find(DatabaseItemNameMaps[s][ts], c.Text(3))) {
                 SetArg(c, 3, *item);
-                if (Arg(c, 2) != -3) flags &= ~0x40000;
+                if (c.Number(2) != -3) flags &= ~0x40000;
             }
         }
     }
@@ -332,21 +323,21 @@ void ResolveDatabaseNames(EventCommand& c, int32_t selector)
 
 void PrepareDatabaseCommand(VariableStore& store, EventCommand& c, int32_t commonEvent)
 {
-    const int32_t selector = (Arg(c, 4) >> 8) & 15;
+    const int32_t selector = (c.Number(4) >> 8) & 15;
     if (selector > DATABASE_SELECTOR_USER) return;
     ResolveDatabaseNames(c, selector);
     Unprepare(c);
 
-    const int32_t type = Arg(c, 1);
-    const int32_t data = Arg(c, 2);
-    const int32_t item = Arg(c, 3);
-    const int32_t flags = Arg(c, 4);
-    const int32_t variable = Arg(c, 5);
+    const int32_t type = c.Number(1);
+    const int32_t data = c.Number(2);
+    const int32_t item = c.Number(3);
+    const int32_t flags = c.Number(4);
+    const int32_t variable = c.Number(5);
     const int32_t direction = (flags >> 12) & 15;
     // Names still unresolved are looked up, and reported, by the command.
     const int32_t openNames = c.Strings.size() >= 4 ? flags & 0x70000 : flags & 0x20000;
     if (c.Numbers.size() < 6 || !store.IsNumberReference(variable) || variable >= DATABASE_FIRST ||
-        type < 0 || type >= LITERAL_LIMIT || item < 0 || item >= LITERAL_LIMIT || data < 0 || (flags & 15) != 0 ||
+        type < 0 || type >= MAP_SELF_FIRST || item < 0 || item >= MAP_SELF_FIRST || data < 0 || (flags & 15) != 0 ||
         openNames != 0 || direction > 1) {
         return;
     }
@@ -359,13 +350,13 @@ void PrepareDatabaseCommand(VariableStore& store, EventCommand& c, int32_t commo
     if (static_cast<size_t>(type) >= db.typeData.size() || !IsNumberItemCode(code)) return;
 
     const auto operand = [&](int32_t n) {
-        return n < LITERAL_LIMIT ? std::optional<FastOperand>(FastOperand::Literal(n))
+        return n < MAP_SELF_FIRST ? std::optional<FastOperand>(FastOperand::Literal(n))
                                  : FastOperand::Resolve(store, n, commonEvent);
     };
     const std::optional<FastOperand> dataOperand = operand(data);
     const std::optional<FastOperand> variableOperand = operand(variable);
     if (!dataOperand || !variableOperand) return;
-    const bool knownInRange = data < LITERAL_LIMIT && data < db.GetDataCount(type) && selector != DATABASE_SELECTOR_CHANGEABLE;
+    const bool knownInRange = data < MAP_SELF_FIRST && data < db.GetDataCount(type) && selector != DATABASE_SELECTOR_CHANGEABLE;
     c.FastValues = {1, code - NUMBER_ITEM_BASE, (flags >> 4) & 15, direction, knownInRange ? 1 : 0};
     c.FastPointers = {FastOperand::WholeDatabase(kind), *dataOperand, *variableOperand,
                       FastOperand::ItemDefaultOf(kind, type, item)};
@@ -375,17 +366,17 @@ void PrepareDatabaseCommand(VariableStore& store, EventCommand& c, int32_t commo
 void PrepareVariableOperation(VariableStore& store, EventCommand& c, int32_t commonEvent)
 {
     Unprepare(c);
-    const int32_t target = Arg(c, 1);
-    const int32_t left = Arg(c, 2);
-    const int32_t right = Arg(c, 3);
-    const int32_t flags = Arg(c, 4);
-    if (target == CHANGEABLE_DATABASE_FORM || (flags & 0x100FF) != 0) return;
+    const int32_t target = c.Number(1);
+    const int32_t left = c.Number(2);
+    const int32_t right = c.Number(3);
+    const int32_t flags = c.Number(4);
+    if (target == CHANGEABLE_DB_FIRST || (flags & 0x100FF) != 0) return;
     if (!store.IsNumberReference(left) || !store.IsNumberReference(right) || left >= DATABASE_FIRST ||
         right >= DATABASE_FIRST) {
         return;
     }
     const auto operand = [&](int32_t n) {
-        return n < LITERAL_LIMIT ? std::optional<FastOperand>(FastOperand::Literal(n))
+        return n < MAP_SELF_FIRST ? std::optional<FastOperand>(FastOperand::Literal(n))
                                  : FastOperand::Resolve(store, n, commonEvent);
     };
     const std::optional<FastOperand> t = FastOperand::Resolve(store, target, commonEvent);
@@ -400,7 +391,7 @@ void PrepareVariableOperation(VariableStore& store, EventCommand& c, int32_t com
     c.FastPointers = {*t, *a, *b};
     if (assign < 4 && calc < 3) {
         SetCode(c, FAST_VARIABLE_OPERATION + 10 * assign + calc);
-    } else if (assign == 4 && left < LITERAL_LIMIT && right < LITERAL_LIMIT) {
+    } else if (assign == 4 && left < MAP_SELF_FIRST && right < MAP_SELF_FIRST) {
         // Integer division by the sum or difference of two literals that is
         // known not to be 0.
         if (calc == 0 && left + right != 0) SetCode(c, FAST_DIVIDE_BY_SUM);
@@ -412,7 +403,7 @@ void PrepareVariableOperation(VariableStore& store, EventCommand& c, int32_t com
 // are prepared again; the others keep their form.
 void TurnBack(EventCommand& c)
 {
-    const int32_t code = Code(c);
+    const int32_t code = c.Code();
     const int32_t offset = code - FAST_VARIABLE_OPERATION;
     if (offset >= 0 && offset <= 43 && offset % 10 <= 3) SetCode(c, 121);
     else if (code >= FAST_NUMBER_BRANCH && code <= FAST_NUMBER_BRANCH + 5) SetCode(c, 111);
@@ -423,10 +414,10 @@ void PreparePerCommand(VariableStore& store, CommandList& list, int32_t commonEv
     for (size_t i = 0; i < list.size(); ++i) {
         EventCommand& c = list[i];
         TurnBack(c);
-        switch (Code(c)) {
+        switch (c.Code()) {
         case 106:
             // Debug texts do nothing outside test play but show a message box.
-            if (!testPlay && !c.Strings.empty() && !StartsWith(c.Strings[0], "MessageBox:")) SetCode(c, 103);
+            if (!testPlay && !c.Strings.empty() && !StartsWith(c.Text(0), "MessageBox:")) SetCode(c, 103);
             break;
         case 213:
             PrepareLabelJump(list, i);
@@ -455,7 +446,7 @@ bool UsesValWatch(const CommonEventListType& events)
 {
     for (const CommonEventData& event : events) {
         for (const EventCommand& c : event.Commands) {
-            if (Code(c) == 106 && !c.Strings.empty() && StartsWith(c.Strings[0], "ValWatch:")) return true;
+            if (c.Code() == 106 && StartsWith(c.Text(0), "ValWatch:")) return true;
         }
     }
     return false;

@@ -16,11 +16,30 @@ std::string ChainEntry(const Game_Interpreter& in)
                       commonEvent ? std::to_string(in.commonEventId) : "", line);
 }
 
-std::string WithoutCrLf(std::string text)
+// A report names at most this many callers at each end of the chain and
+// counts those between: a deep recursion that reports at every level would
+// otherwise print the whole chain each time, quadratic in its depth.
+constexpr int REPORTED_CALLERS_AT_EACH_END = 3;
+
+// The callers from `innermost` outward on one line, the middle of a long
+// chain left out.
+std::string CallersOnOneLine(const Game_Interpreter& innermost)
 {
-    size_t at;
-    while ((at = text.find("\r\n")) != std::string::npos) text.erase(at, 2);
-    return text;
+    int depth = 0;
+    for (const Game_Interpreter* in = &innermost; in; in = in->parent) ++depth;
+    const int omitted = depth - 2 * REPORTED_CALLERS_AT_EACH_END;
+    std::string out;
+    int index = 0;
+    for (const Game_Interpreter* in = &innermost; in; in = in->parent, ++index) {
+        if (omitted > 0 && index == REPORTED_CALLERS_AT_EACH_END) {
+            out += " <- " + FormatSystemMessage("（途中%d件省略）", omitted);
+        }
+        if (omitted > 0 && index >= REPORTED_CALLERS_AT_EACH_END && index < depth - REPORTED_CALLERS_AT_EACH_END)
+            continue;
+        if (index > 0) out += " <- ";
+        out += ChainEntry(*in);
+    }
+    return out;
 }
 
 } // namespace
@@ -57,7 +76,7 @@ std::string FormatRunningProcessingPoint()
     out += FormatSystemMessage("行 %d 】", line);
     if (running && running->parent) {
         out += "       <=[ ";
-        out += WithoutCrLf(FormatEventCallChain(running->parent, CallChainDirection::Upward));
+        out += CallersOnOneLine(*running->parent);
         out += " ]";
     }
     return out;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/graphics.h"
+
 class Game_Interpreter;
 
 class FrameServices {
@@ -86,7 +88,7 @@ public:
 };
 
 // The render target that stands for the window's back buffer.
-inline constexpr int BACK_BUFFER_TARGET = -2;
+inline constexpr int BACK_BUFFER_TARGET = platform::SCREEN_TARGET;
 
 // The services the running game uses unless a test installs its own.
 FrameServices& GetFrameServices();

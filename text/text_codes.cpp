@@ -6,3 +6,5 @@ std::string ExpandTextCodes(std::string text, int32_t, int32_t, int32_t, bool, b
 {
     return text;
 }
+
+std::string MarkersToEscapeText(std::string text) { return text; }

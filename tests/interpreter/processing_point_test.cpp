@@ -111,3 +111,41 @@ TEST_F(ProcessingPointTest, ChainsRunBothWays)
     alone.pc = 1;
     EXPECT_EQ(FormatEventCallChain(&alone, CallChainDirection::Downward), "Ev2 Common7 line1");
 }
+
+// A deep recursion reports at every level: each report names the three
+// callers at each end of the chain and counts those between, so its length
+// does not grow with the depth.
+TEST_F(ProcessingPointTest, LongCallerChainsKeepBothEndsAndCountTheMiddle)
+{
+    struct Case {
+        int callers;
+        std::string expected;
+    };
+    const auto entry = [](int k) { return "Common" + std::to_string(k) + " line" + std::to_string(k); };
+    std::string six;
+    for (int k = 6; k >= 1; --k) six += entry(k) + (k > 1 ? " <- " : "");
+    const std::string ends = entry(500) + " <- " + entry(499) + " <- " + entry(498) + " <- " +
+                             FormatSystemMessage("（途中%d件省略）", 494) + " <- " + entry(3) + " <- " +
+                             entry(2) + " <- " + entry(1);
+    const Case cases[] = {{6, six}, {500, ends}};
+    for (const Case& c : cases) {
+        // Common event k called common event k + 1 from its line k + 1.
+        Game_Interpreter outermost;
+        Game_Interpreter* in = &outermost;
+        for (int k = 1; k <= c.callers; ++k) {
+            in->commonEventId = k;
+            in->pc = k + 1;
+            Game_Interpreter& child = in->children.emplace_back();
+            child.parent = in;
+            in = &child;
+        }
+        in->commonEventId = 900;
+        in->pc = 4;
+        RunningInterpreter = in;
+        EXPECT_EQ(FormatProcessingPoint(), Head() + FormatSystemMessage("コモンEv %d ", 900) +
+                                               FormatSystemMessage("行 %d 】", 4) + "       <=[ " + c.expected +
+                                               " ]")
+            << c.callers;
+        RunningInterpreter = nullptr;
+    }
+}

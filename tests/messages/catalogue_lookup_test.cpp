@@ -38,7 +38,7 @@ std::u16string Portable(std::u16string_view key)
 TEST(catalogue_data, HoldsEveryEntryOnceWithEnglish)
 {
     auto entries = CatalogueEntries();
-    ASSERT_EQ(entries.size(), 710u);
+    ASSERT_EQ(entries.size(), 711u);
     std::set<std::string_view> keys;
     std::set<std::u16string_view> wideKeys;
     for (const auto& e : entries) {

@@ -49,11 +49,7 @@ protected:
 
     std::string WritePng(const std::string& name, const std::vector<uint8_t>& rgba, int w, int h)
     {
-        auto path = folder_.Path() / name;
-        auto bytes = testsupport::PngBytes(rgba, w, h);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        return path.string();
+        return testsupport::WritePng(folder_.Path() / name, rgba, w, h);
     }
 
     testsupport::TempFolder folder_{"golden"};

@@ -96,6 +96,12 @@ std::vector<uint8_t> PngBytes(const std::vector<uint8_t>& rgba, int width, int h
     return bytes ? *bytes : std::vector<uint8_t>{};
 }
 
+std::string WritePng(const std::filesystem::path& path, const std::vector<uint8_t>& rgba, int width, int height)
+{
+    WriteFile(path, PngBytes(rgba, width, height));
+    return path.string();
+}
+
 int ImageFromPixels(const std::vector<uint8_t>& rgba, int width, int height)
 {
     auto png = PngBytes(rgba, width, height, true);

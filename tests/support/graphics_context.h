@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ std::vector<uint8_t> MakePixels(int width, int height, F colourAt)
 
 // A PNG file's bytes holding the given pixels.
 std::vector<uint8_t> PngBytes(const std::vector<uint8_t>& rgba, int width, int height, bool withAlpha = true);
+
+// Writes the pixels as a PNG file at `path`; gives the path.
+std::string WritePng(const std::filesystem::path& path, const std::vector<uint8_t>& rgba, int width, int height);
 
 // An image handle made from RGBA pixels through the PNG path.
 int ImageFromPixels(const std::vector<uint8_t>& rgba, int width, int height);

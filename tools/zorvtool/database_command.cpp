@@ -62,12 +62,6 @@ void WriteDatabase(JsonWriter& j, const Database& db, int32_t only)
     j.EndObject();
 }
 
-std::string Extension(const std::string& name)
-{
-    auto dot = name.rfind('.');
-    return dot == std::string::npos ? "" : name.substr(dot);
-}
-
 bool DumpDatabase(const std::string& path, std::vector<uint8_t>, JsonWriter& json)
 {
     const std::string base = path.substr(0, path.size() - Extension(path).size());

@@ -33,12 +33,6 @@ int32_t FirstInt32(const std::vector<uint8_t>& b)
     return static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
 }
 
-std::string Extension(const std::string& lowerName)
-{
-    auto dot = lowerName.rfind('.');
-    return dot == std::string::npos ? "" : lowerName.substr(dot);
-}
-
 void WriteRoute(JsonWriter& j, const MoveRoute& r)
 {
     j.BeginObject();

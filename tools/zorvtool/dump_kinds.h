@@ -10,6 +10,13 @@
 
 namespace zorvtool {
 
+// The name's last dot and what follows it; "" when it has no dot.
+inline std::string Extension(const std::string& name)
+{
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? "" : name.substr(dot);
+}
+
 // A small streaming JSON writer. Text that is not valid UTF-8 prints as
 // {"bytes":"<hex>"} so the output stays valid JSON.
 class JsonWriter {

@@ -1,6 +1,7 @@
 #include "runtime/run_game.h"
 
 #include "runtime/frame_services.h"
+#include "core/game_fonts.h"
 #include "core/game_ini.h"
 #include "core/input_state.h"
 #include "core/random.h"
@@ -25,6 +26,7 @@
 #include "picture/mask_screen.h"
 #include "picture/picture_list.h"
 #include "platform/dialog.h"
+#include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/process.h"
@@ -52,22 +54,6 @@ bool startMarkPending = false;
 void WriteGameIni(int start, int frameSkip)
 {
     if (WriteGameIniIn(ExeFolder, start, frameSkip)) startMarkPending = start == 1;
-}
-
-// Registers the game's private fonts: the game folder's, then the data
-// folder's, each set in case-blind name order. Entries are relative to the
-// game folder.
-void RegisterGameFonts()
-{
-    ClearRegisteredFonts();
-    for (const char* ext : {".ttf", ".ttc"}) {
-        for (const auto& name : ListFilesWithExtension(ExeFolder, ext)) AddRegisteredFont(Utf8ToUtf16(name));
-    }
-    for (const char* ext : {".ttf", ".ttc"}) {
-        for (const auto& name : ListFilesWithExtension(DataFolderPath, ext)) {
-            AddRegisteredFont(Utf8ToUtf16(DataFolderName + name));
-        }
-    }
 }
 
 // Start-up, steps 1 to 5: the command line and the folders.
@@ -308,6 +294,7 @@ int RunGame(const std::vector<std::string>& argv)
     if (!LocateGameData()) return -1;
     ReadGameDataAndGeometry();
     SystemState.ResetDefaults();
+    SetupLanguageFonts();
     if (!StartPlatform()) return -1;
 
     RegisterGameFonts();
@@ -351,21 +338,23 @@ int RunGame(const std::vector<std::string>& argv)
 void ShutdownGame(int status)
 {
     ReleasePreloadedArchives();
+    platform::ReleaseAllFonts();
     platform::ShutdownGraphics();
     platform::ShutDown();
     if (MidiLibraryLoaded == 1) GetMidiPlayer().ClearList();
     if (gameIniRead) WriteGameIni(0, SystemState.frameSkipMode);
     GetFrameServices().WaitMilliseconds(100);
-    ClearRegisteredFonts();
+    UnregisterGameFonts();
     platform::ExitProcess(status);
 }
 
 void RestartProcess()
 {
+    platform::ReleaseAllFonts();
     platform::ShutdownGraphics();
     platform::ShutDown();
     WriteGameIni(0, SystemState.frameSkipMode);
-    ClearRegisteredFonts();
+    UnregisterGameFonts();
     platform::ExecuteSelf(StartDirectory, CommandLineArgs);
     platform::LogLine("restart failed: " + CommandLineArgs.front());
     ShutdownGame(1);
@@ -388,7 +377,7 @@ void ResetProgramState()
     FrameStep = 1;
     MainWindowHandle = 0;
     WindowMaximised = 0;
-    ClearRegisteredFonts();
+    UnregisterGameFonts();
     PreloadedArchives.clear();
     MidiLibraryLoaded = 0;
     SaveLoadedThisFrame = 0;

@@ -118,6 +118,51 @@ TEST_F(FontGolden, HanShapesFollowTheLanguage)
     EXPECT_NE(ja, zh);
 }
 
+// The atlas never refuses a glyph: a frame that draws more glyphs than the
+// cache keeps grows its pages, and a later frame evicts old glyphs without
+// disturbing the ones it draws.
+TEST_F(FontGolden, GlyphCacheGrowsWithinAFrameAndEvictsAcrossFrames)
+{
+    auto kanji = [](char32_t first, int count) {
+        std::string text;
+        for (char32_t cp = first; cp < first + static_cast<char32_t>(count); ++cp) {
+            text += static_cast<char>(0xE0 | (cp >> 12));
+            text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return text;
+    };
+    platform::SetFontGlyphCacheCount(0);
+    const int font = platform::CreateFontHandle("Meiryo", 12, 5, 0x23, -1, 1);
+    auto drawFirst = [&] {
+        Clear();
+        platform::DrawTextWithFont(4, 4, "一", Red(), font, Blue());
+        return Screen();
+    };
+    const std::vector<uint8_t> reference = drawFirst();
+    platform::DrawTextWithFont(-20000, 4, kanji(0x4E00, 400), Red(), font, Blue());
+    EXPECT_EQ(drawFirst(), reference) << "400 glyphs with outlines in one frame";
+    for (int frame = 0; frame < 3; ++frame) {
+        platform::PresentFrame();
+        platform::DrawTextWithFont(-20000, 4, kanji(0x5000 + 400 * frame, 400), Red(), font, Blue());
+        EXPECT_EQ(drawFirst(), reference) << "frame " << frame;
+    }
+    EXPECT_EQ(platform::GetFontCacheState(font), 1);
+}
+
+// Glyph pages are renderer textures: they survive a lost context.
+TEST_F(FontGolden, GlyphsSurviveALostContext)
+{
+    const int font = platform::CreateFontHandle("Arial", 22, 5, 0x23, -1, 2);
+    platform::DrawTextWithFont(6, 8, TEXT, Red(), font, Blue());
+    const std::vector<uint8_t> before = Screen();
+    ASSERT_TRUE(testsupport::RecreateGraphicsContext());
+    Clear();
+    platform::DrawTextWithFont(6, 8, TEXT, Red(), font, Blue());
+    EXPECT_TRUE(testsupport::MatchesGolden("text_type_23", Screen(), W, H, 8));
+    EXPECT_EQ(Screen(), before);
+}
+
 TEST_F(FontGolden, DefaultFontDrawsFormattedText)
 {
     platform::ChangeDefaultFont("MS Gothic", -1, 11, 2, 5);

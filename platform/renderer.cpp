@@ -100,6 +100,7 @@ bool Renderer::Init(int drawWidth, int drawHeight)
     if (!ready_) {
         if (!CreateGlObjects()) return false;
         ready_ = true;
+        ++epoch;
         const uint8_t whitePixel[4] = {255, 255, 255, 255};
         white = CreateTexture(1, 1, true, whitePixel);
         SDL_GL_SetSwapInterval(0);
@@ -289,6 +290,7 @@ void Renderer::ClearTarget(int x1, int y1, int x2, int y2)
 void Renderer::Present(bool linearScaling)
 {
     if (!ready_ || !screen) return;
+    ++frameSerial;
     Flush();
     // The main window knows where the screen sits in it (the mouse maps
     // through the same rectangle); a bare context (tests) fits it here.

@@ -124,6 +124,10 @@ public:
     std::shared_ptr<Texture> white;
     std::function<void()> restoreHandler;
     std::vector<std::weak_ptr<Texture>> allTextures;
+    // Counts renderer starts: textures of an earlier start are gone.
+    uint64_t epoch = 0;
+    // Counts presented frames (the glyph caches spare what a frame drew).
+    uint64_t frameSerial = 0;
 
 private:
     bool CreateGlObjects();

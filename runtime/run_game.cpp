@@ -2,6 +2,7 @@
 
 #include "runtime/frame_services.h"
 #include "runtime/game_state.h"
+#include "core/game_fonts.h"
 #include "core/game_ini.h"
 #include "core/input_state.h"
 #include "core/random.h"
@@ -27,6 +28,7 @@
 #include "picture/mask_screen.h"
 #include "picture/picture_list.h"
 #include "platform/dialog.h"
+#include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/process.h"
@@ -55,22 +57,6 @@ bool startMarkPending = false;
 void WriteGameIni(int start, int frameSkip)
 {
     if (WriteGameIniIn(ExeFolder, start, frameSkip)) startMarkPending = start == 1;
-}
-
-// Registers the game's private fonts: the game folder's, then the data
-// folder's, each set in case-blind name order. Entries are relative to the
-// game folder.
-void RegisterGameFonts()
-{
-    ClearRegisteredFonts();
-    for (const char* ext : {".ttf", ".ttc"}) {
-        for (const auto& name : ListFilesWithExtension(ExeFolder, ext)) AddRegisteredFont(Utf8ToUtf16(name));
-    }
-    for (const char* ext : {".ttf", ".ttc"}) {
-        for (const auto& name : ListFilesWithExtension(DataFolderPath, ext)) {
-            AddRegisteredFont(Utf8ToUtf16(DataFolderName + name));
-        }
-    }
 }
 
 // Start-up, steps 1 to 5: the command line and the folders.
@@ -352,6 +338,7 @@ int RunGame(const std::vector<std::string>& argv)
     if (!LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension)) return -1;
     ReadGameDataAndGeometry();
     SystemState.ResetDefaults();
+    SetupLanguageFonts();
     if (!StartPlatform()) return -1;
 
     RegisterGameFonts();
@@ -395,21 +382,23 @@ int RunGame(const std::vector<std::string>& argv)
 void ShutdownGame(int status)
 {
     ReleasePreloadedArchives(PreloadedArchives);
+    platform::ReleaseAllFonts();
     platform::ShutdownGraphics();
     platform::ShutDown();
     if (MidiLibraryLoaded == 1) GetMidiPlayer().ClearList();
     if (gameIniRead) WriteGameIni(0, SystemState.frameSkipMode);
     GetFrameServices().WaitMilliseconds(100);
-    ClearRegisteredFonts();
+    UnregisterGameFonts();
     platform::ExitProcess(status);
 }
 
 void RestartProcess()
 {
+    platform::ReleaseAllFonts();
     platform::ShutdownGraphics();
     platform::ShutDown();
     WriteGameIni(0, SystemState.frameSkipMode);
-    ClearRegisteredFonts();
+    UnregisterGameFonts();
     platform::ExecuteSelf(StartDirectory, CommandLineArgs);
     platform::LogLine("restart failed: " + CommandLineArgs.front());
     ShutdownGame(1);
@@ -417,6 +406,9 @@ void RestartProcess()
 
 void ResetProgramState()
 {
+    // Registered fonts live in the platform's font set, outside the game
+    // state, so they are unregistered before the state forgets them.
+    UnregisterGameFonts();
     ResetGameState(ResetScope::Program);
     gameIniRead = false;
 }

@@ -1,12 +1,5 @@
 #pragma once
-// Placeholder of the font slots and icons. The text issue replaces this
-// file in place.
-#include <string>
+// Placeholder of the icons; the fonts live in text/fonts.h.
+#include "text/fonts.h"
 
-void SetupLanguageFonts();
-void SetFontSlotFace(int slot, const std::string& face);
-// Releases every cached font handle.
-void ClearFontHandles();
-// Calls seen by tests.
-extern int ClearFontHandlesCount;
 void LoadIcons();

@@ -16,6 +16,7 @@
 #include "tests/support/graphics_context.h"
 #include "tests/support/test_env.h"
 #include "runtime/game_state.h"
+#include "tests/support/test_fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -217,26 +218,34 @@ TEST_F(ErrorMessageTest, ClosedWindowQuits)
 TEST_F(ErrorMessageTest, BoxIsDrawnOverTheFrameAndPresented)
 {
     if (!testsupport::SetUpGraphics(640, 480)) GTEST_SKIP() << "no OpenGL ES 3 context";
+    testsupport::UseTestFonts();
     DrawScreenWidth = 640;
     DrawScreenHeight = 480;
-    SystemState.defaultFontSize = 22;
-    platform::SelectRenderTarget(platform::SCREEN_TARGET);
-    platform::ClearRenderTarget();
-    ShowErrorMessage("Data/a.png not found", "", "");
-    EXPECT_EQ(platform::GetDefaultFontSize(), 22) << "size restored after the box";
-    std::vector<uint8_t> screen = platform::ReadImagePixels(platform::SCREEN_TARGET);
-    ASSERT_EQ(screen.size(), 640u * 480u * 4u);
-    using testsupport::PixelAt;
-    const testsupport::Rgba above = PixelAt(screen, 640, 600, 150);
-    EXPECT_EQ(above.g, 0) << "outside the box stays as it was";
-    const testsupport::Rgba box = PixelAt(screen, 640, 600, 195);
-    EXPECT_NEAR(box.r, 0, 2);
-    EXPECT_NEAR(box.g, 47, 2) << "green at 240/255 over black";
-    EXPECT_NEAR(box.b, 0, 2);
-    EXPECT_EQ(PixelAt(screen, 640, 600, 290).g, 0) << "the box ends at 288";
-    int bright = 0;
-    for (int y = 200; y < 214; ++y)
-        for (int x = 10; x < 120; ++x)
-            if (PixelAt(screen, 640, x, y).r > 200) ++bright;
-    EXPECT_GT(bright, 20) << "white text on line 1";
+    // Japanese draws in "Meiryo", English in "MS Gothic".
+    const int language = MessageLanguage;
+    for (int messageLanguage : {0, 1}) {
+        MessageLanguage = messageLanguage;
+        SystemState.defaultFontSize = 22;
+        platform::SelectRenderTarget(platform::SCREEN_TARGET);
+        platform::ClearRenderTarget();
+        ShowErrorMessage("Data/a.png not found", "", "");
+        EXPECT_EQ(platform::GetDefaultFontSize(), 22) << "size restored after the box";
+        EXPECT_EQ(platform::GetDefaultFontFace(), messageLanguage ? "MS Gothic" : "Meiryo");
+        std::vector<uint8_t> screen = platform::ReadImagePixels(platform::SCREEN_TARGET);
+        ASSERT_EQ(screen.size(), 640u * 480u * 4u);
+        using testsupport::PixelAt;
+        const testsupport::Rgba above = PixelAt(screen, 640, 600, 150);
+        EXPECT_EQ(above.g, 0) << "outside the box stays as it was";
+        const testsupport::Rgba box = PixelAt(screen, 640, 600, 195);
+        EXPECT_NEAR(box.r, 0, 2);
+        EXPECT_NEAR(box.g, 47, 2) << "green at 240/255 over black";
+        EXPECT_NEAR(box.b, 0, 2);
+        EXPECT_EQ(PixelAt(screen, 640, 600, 290).g, 0) << "the box ends at 288";
+        int bright = 0;
+        for (int y = 200; y < 214; ++y)
+            for (int x = 10; x < 120; ++x)
+                if (PixelAt(screen, 640, x, y).r > 200) ++bright;
+        EXPECT_GT(bright, 20) << "white text on line 1, language " << messageLanguage;
+    }
+    MessageLanguage = language;
 }

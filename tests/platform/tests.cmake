@@ -18,3 +18,12 @@ endif()
 set_tests_properties(platform.XvfbWindowTitle PROPERTIES
   ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   SKIP_RETURN_CODE 77 LABELS "unit;platform" TIMEOUT 60)
+
+# Font handles under LeakSanitizer (on in sanitizer builds only).
+add_executable(zorv_font_leak_check ${CMAKE_CURRENT_LIST_DIR}/leak/font_leak_check.cpp)
+target_link_libraries(zorv_font_leak_check PRIVATE zorv_testsupport)
+zorv_warnings(zorv_font_leak_check)
+add_test(NAME platform.FontLeakCheck COMMAND zorv_font_leak_check)
+set_tests_properties(platform.FontLeakCheck PROPERTIES
+  ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZORV_HEADLESS=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  LABELS "unit;platform" TIMEOUT 120)

@@ -34,9 +34,9 @@ constexpr int32_t CODES[] = {-1,     0,      103,    106,    107,    111,    121
                              250100, 250101, 420000, 498000, 498001, 111,    121,    179,    498,    401};
 const char* const TEXTS[] = {"", "a", "b", "\\v[1]", "MessageBox:x", "ValWatch: 2000001"};
 
-class Input {
+class FuzzBytes {
 public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    FuzzBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     bool Empty() const { return at_ >= size_; }
     uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
 
@@ -46,7 +46,7 @@ private:
     size_t at_ = 0;
 };
 
-int32_t Argument(Input& in)
+int32_t Argument(FuzzBytes& in)
 {
     const uint8_t kind = in.Byte();
     const uint8_t v = in.Byte();
@@ -64,7 +64,7 @@ int32_t Argument(Input& in)
     }
 }
 
-std::vector<EventCommand> Commands(Input& in)
+std::vector<EventCommand> Commands(FuzzBytes& in)
 {
     std::vector<EventCommand> list;
     while (!in.Empty() && list.size() < 64) {
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         platform::SetHeadless(true);
         platform::SetLogEcho(false);
     }
-    Input in(data, size);
+    FuzzBytes in(data, size);
     const bool testPlay = in.Byte() & 1;
     const std::vector<EventCommand> list = Commands(in);
     for (const bool prepass : {false, true}) {

@@ -21,6 +21,7 @@ const std::string EXPECTED_REPORTS[] = {
     "1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります",
     "「変数」呼び出し時の呼び出しIDが不適切です",
     "チップ番号変換に失敗しました、開発者に連絡してください",
+    "【エラー】コモンイベント呼び出しが500階層を超えたため",
 };
 
 bool Expected(const std::string& line)
@@ -80,7 +81,9 @@ TEST(RandomScriptsTest, RunWithoutAFault)
         h.RunFrames(2);
 
         EXPECT_EQ(h.frames, 5) << "round " << round;
-        EXPECT_LE(ChainDepth(h.Main(), 32), MAX_CALL_DEPTH + 1) << "round " << round;
+        // Map-event calls don't count toward the common-event depth, so the
+        // chain as a whole is bounded by its own limit.
+        EXPECT_LE(ChainDepth(h.Main(), 32), MAX_CALL_CHAIN + 1) << "round " << round;
         // At most one report per command run, and the runaway guard's.
         EXPECT_LE(h.reports.size(), 5u * (static_cast<size_t>(h.commandBudget) + 1)) << "round " << round;
         for (const Report& r : h.Errors()) seen.insert(r.line1);

@@ -1,8 +1,8 @@
 #include "core/input_state.h"
 
+#include "core/input_settings.h"
 #include "core/replay_record.h"
 #include "core/startup.h"
-#include "picture/game_system_state.h"
 #include "platform/window.h"
 
 namespace {
@@ -114,8 +114,8 @@ void InputState::ReadPov(bool padRead)
 
 void InputState::ReadLiveDirections(bool active)
 {
-    const bool stickOn = SystemState.inputOption2 != 0;
-    const bool povOn = PovUsable && SystemState.inputOption1 != 0;
+    const bool stickOn = SystemInputSettings.inputOption2 != 0;
+    const bool povOn = PovUsable && SystemInputSettings.inputOption1 != 0;
     const uint32_t pov = static_cast<uint32_t>(PadRaw.pov[0]);
     auto held = [&](Flag force, int enabledIndex, bool stick, int arrow, int numpad, bool povIn) -> Flag {
         if (force) return 1;
@@ -179,7 +179,7 @@ void InputState::ReadMouse(bool active)
     MouseRawX = x;
     MouseRawY = y;
 
-    if (SystemState.mouseCursorVisible == 0) {
+    if (SystemInputSettings.mouseCursorVisible == 0) {
         const bool shown = platform::IsMouseCursorShown() != 0;
         if (!active) {
             if (!shown) platform::ShowMouseCursor(1);
@@ -237,7 +237,7 @@ bool ConfiguredKeyHeld(const InputState& in, int32_t code)
 
 void InputState::ReadLiveButtons(bool active)
 {
-    const Game_SystemState& s = SystemState;
+    const InputSettings& s = SystemInputSettings;
     const bool decide = (PadButtons & s.decidePadButton) || ConfiguredKeyHeld(*this, s.decideKey) ||
                         Keys[keycode::ENTER] || Keys[keycode::SPACE] || Keys[keycode::NUMPAD_ENTER];
     const bool cancel = (PadButtons & s.cancelPadButton) || ConfiguredKeyHeld(*this, s.cancelKey) ||
@@ -257,7 +257,7 @@ void InputState::ReadLiveButtons(bool active)
 
 void InputState::ReadPlaybackButtons()
 {
-    const Game_SystemState& s = SystemState;
+    const InputSettings& s = SystemInputSettings;
     LiveButtons[0] = (PadButtons & s.decidePadButton) || ConfiguredKeyHeld(*this, s.decideKey) ||
                      Keys[keycode::ENTER] || Keys[keycode::SPACE];
     LiveButtons[1] = (PadButtons & s.cancelPadButton) || ConfiguredKeyHeld(*this, s.cancelKey) ||
@@ -335,8 +335,8 @@ void InputState::DeriveDirections(const std::array<Flag, 4>& heldBefore, int32_t
 void InputState::DeriveRepeats(int32_t dir8Before)
 {
     const int32_t step = std::max(1, FrameStep);
-    const int32_t delay = std::max(1, SystemState.keyRepeatDelay / step);
-    const int32_t interval = std::max(1, SystemState.keyRepeatInterval / step);
+    const int32_t delay = std::max(1, SystemInputSettings.keyRepeatDelay / step);
+    const int32_t interval = std::max(1, SystemInputSettings.keyRepeatInterval / step);
     DecideRepeat = Repeats(DecideHeldFrames, delay, interval);
     CancelRepeat = Repeats(CancelHeldFrames, delay, interval);
     directionHoldCount_ = (Dir8 == 0 || Dir8 != dir8Before) ? 0 : directionHoldCount_ + 1;

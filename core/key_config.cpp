@@ -1,10 +1,13 @@
 #include "core/key_config.h"
 
+#include <array>
+#include <string>
+
 #include "core/error_message.h"
+#include "core/input_settings.h"
 #include "core/input_state.h"
 #include "core/startup.h"
 #include "messages/system_message.h"
-#include "picture/game_system_state.h"
 
 namespace {
 
@@ -58,9 +61,9 @@ int PadBitsOfCode(int code)
     }
 }
 
-void SetKeyConfig(int code, int button, bool keyboard, Game_SystemState* state)
+void SetKeyConfig(int code, int button, bool keyboard, InputSettings* state)
 {
-    Game_SystemState& s = state ? *state : SystemState;
+    InputSettings& s = state ? *state : SystemInputSettings;
     int32_t value = 0;
     if (keyboard) {
         if (code < KEY_CODE_FIRST || code > KEY_CODE_LAST) {
@@ -86,10 +89,10 @@ void SetKeyConfig(int code, int button, bool keyboard, Game_SystemState* state)
     target = value;
 }
 
-int GetKeyConfig(int button, bool keyboard, const Game_SystemState* state)
+int GetKeyConfig(int button, bool keyboard, const InputSettings* state)
 {
     if (button < 0 || button > 2) return 0;
-    const Game_SystemState& s = state ? *state : SystemState;
+    const InputSettings& s = state ? *state : SystemInputSettings;
     if (keyboard) return *KeyFields(s)[static_cast<size_t>(button)];
     const int32_t bits = *PadFields(s)[static_cast<size_t>(button)];
     for (int code = PAD_CODE_FIRST; code <= PAD_CODE_READABLE_LAST; ++code)

@@ -4,7 +4,7 @@
 // (301-320), the display names of both, and the "press any key" scans.
 #include <string>
 
-class Game_SystemState;
+struct InputSettings;
 
 // Button numbers.
 inline constexpr int KEY_CONFIG_DECIDE = 0;
@@ -12,13 +12,13 @@ inline constexpr int KEY_CONFIG_CANCEL = 1;
 inline constexpr int KEY_CONFIG_SUB = 2;
 
 // Assigns a keyboard code (keyboard set) or a pad code to a button of
-// state (SystemState when null). A value another button holds moves the
-// target's old value to that button. An invalid code changes nothing and
+// state (the running game's, SystemInputSettings, when null). A value
+// another button holds moves the target's old value to that button. An invalid code changes nothing and
 // is reported in test play only.
-void SetKeyConfig(int code, int button, bool keyboard, Game_SystemState* state = nullptr);
+void SetKeyConfig(int code, int button, bool keyboard, InputSettings* state = nullptr);
 // The keyboard code, or the pad code 301-315 of the stored bits (0 for any
 // other bits or button number).
-int GetKeyConfig(int button, bool keyboard, const Game_SystemState* state = nullptr);
+int GetKeyConfig(int button, bool keyboard, const InputSettings* state = nullptr);
 std::string GetKeyConfigName(int button, bool keyboard);
 // The display name of a key code 0-255; "???" for keys without one.
 std::string GetKeyName(int key);

@@ -2,7 +2,6 @@
 
 #include "core/error_message.h"
 #include "core/random.h"
-#include "data/save_buffer.h"
 #include "messages/system_message.h"
 
 std::vector<std::string>& PendingReplayReports()
@@ -73,40 +72,6 @@ void ReplayRecord::PlayFrame(uint8_t* up, uint8_t* down, uint8_t* left, uint8_t*
     PendingReplayReports().push_back(SystemMessage("リプレイデータが終了しました"));
     ReplayEnded = true;
     ++FramesPlayed;
-}
-
-bool ReplayRecord::ReadSave(SaveBuffer& buffer)
-{
-    uint8_t flag = 0;
-    if (!buffer.ReadInt8(flag)) return false;
-    if (flag != 1) return true;
-    int32_t storedCount = 0;
-    if (!buffer.ReadInt32(storedCount)) return false;
-    const uint32_t count = static_cast<uint32_t>(storedCount);
-    // Every entry takes at least two bytes: a count beyond that cannot be
-    // real, and allocating it first would let a damaged save exhaust memory.
-    const int64_t left = int64_t{buffer.Size} - buffer.Position;
-    if (int64_t{count} * 2 > left) {
-        buffer.Overrun = 1;
-        return false;
-    }
-    Codes.assign(count, 0);
-    Values.assign(count, 0);
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t code = 0;
-        if (!buffer.ReadInt8(code)) return false;
-        Codes[i] = code;
-        if (code >= CODE_SEED) {
-            int32_t value = 0;
-            if (!buffer.ReadInt32(value)) return false;
-            Values[i] = value;
-        } else {
-            uint8_t value = 0;
-            if (!buffer.ReadInt8(value)) return false;
-            Values[i] = value;
-        }
-    }
-    return true;
 }
 
 bool FinishReplayFrame()

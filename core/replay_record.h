@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-class SaveBuffer;
-
 class ReplayRecord {
 public:
     // Entry codes: 1..240 a run of that many frames, 0 a used-up run,
@@ -43,9 +41,6 @@ public:
     // here: the caller is inside the input poll.
     void PlayFrame(uint8_t* up, uint8_t* down, uint8_t* left, uint8_t* right, uint8_t* decide,
                    uint8_t* cancel, uint8_t* sub, uint8_t* fourth);
-    // Reads the replay block of a save. A block that ends early sets the
-    // buffer's overrun flag and fails; the entries read so far stay.
-    bool ReadSave(SaveBuffer& buffer);
 };
 
 extern ReplayRecord& Replay;

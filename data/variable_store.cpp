@@ -9,12 +9,9 @@
 #include "core/random.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/game_world_access.h"
 #include "data/reference_numbers.h"
-#include "map/game_map.h"
-#include "map/game_player.h"
-#include "picture/display_state.h"
 #include "messages/system_message.h"
-#include "picture/game_system_state.h"
 
 namespace {
 
@@ -76,85 +73,6 @@ void ReportOldCommonSelfRead()
                      FormatProcessingPoint(), "");
 }
 
-// The map event with id e of the current map, or null.
-Game_Character* MapEventById(int32_t e)
-{
-    const int32_t index = GameMap.data.FindEventIndex(e);
-    if (index < 0 || static_cast<size_t>(index) >= GameMap.events.size()) return nullptr;
-    return &GameMap.events[static_cast<size_t>(index)];
-}
-
-// Member 0 is the hero, 1-5 the followers; null for a member beyond them.
-Game_Character* PartyMemberById(int32_t m)
-{
-    if (m == 0) return &Hero;
-    if (m >= 1 && static_cast<size_t>(m) <= Hero.followers.size()) return &Hero.followers[static_cast<size_t>(m - 1)];
-    return nullptr;
-}
-
-// The character a field reference from 9,100,000 to 9,189,999 names.
-Game_Character* CharacterOf(int32_t n)
-{
-    if (n >= PARTY_FIELD_FIRST) return PartyMemberById((n - PARTY_FIELD_FIRST) / 10);
-    return MapEventById((n - EVENT_FIELD_FIRST) / 10);
-}
-
-int32_t ReadCharacterField(const Game_Character& c, int32_t f)
-{
-    switch (f) {
-    case 0: return c.cellX / 2;
-    case 1: return c.cellY / 2;
-    case 2: return c.cellX;
-    case 3: return c.cellY;
-    case 4: return c.heightOffset;
-    case 5: return c.attachedGraphics.empty() ? 0 : c.attachedGraphics[0];
-    case 6: return c.direction;
-    case 7: return c.pixelOffsetX;
-    case 8: return c.pixelOffsetY;
-    default: return 0;
-    }
-}
-
-// Scripts may hand any 32-bit value in; positions wrap as 32-bit
-// arithmetic does instead of overflowing.
-int32_t Wrapped(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-
-// member: the party member number, or -1 for a map event.
-void WriteCharacterField(Game_Character& c, int32_t f, int32_t value, int32_t member)
-{
-    switch (f) {
-    case 0: c.cellX = Wrapped(int64_t{value} * 2); break;
-    case 1: c.cellY = Wrapped(int64_t{value} * 2); break;
-    case 2: c.cellX = value; break;
-    case 3: c.cellY = value; break;
-    case 4: c.heightOffset = value; break;
-    case 5:
-        if (c.attachedGraphics.empty()) c.attachedGraphics.resize(1);
-        c.attachedGraphics[0] = static_cast<uint8_t>(value);
-        // The party takes its attached graphics back from these copies.
-        if (member == 0) SystemState.partyDisplayValue = static_cast<int16_t>(value);
-        else if (member > 0 && static_cast<size_t>(member) <= SystemState.followerIds.size())
-            SystemState.followerIds[static_cast<size_t>(member - 1)] = value;
-        break;
-    case 6: {
-        int32_t d = std::max(std::min(value, 9), 1);
-        // Without eight-direction graphics a character never faces a
-        // diagonal, and nobody faces 5.
-        if (!c.eightDirections && d % 2 == 1) {
-            if (member < 0) d = 2;
-            else if (d == 1 || d == 3) d = 2;
-            else if (d == 7 || d == 9) d = 8;
-        }
-        if (d == 5) d = 2;
-        c.direction = static_cast<int16_t>(d);
-        break;
-    }
-    case 7: c.MoveByPixels(Wrapped(int64_t{value} - c.pixelOffsetX), 0); break;
-    case 8: c.MoveByPixels(0, Wrapped(int64_t{value} - c.pixelOffsetY)); break;
-    default: break;
-    }
-}
-
 template <class T>
 void GrowTo(std::vector<T>& list, size_t size)
 {
@@ -163,9 +81,12 @@ void GrowTo(std::vector<T>& list, size_t size)
 
 } // namespace
 
-VariableStore::VariableStore(Unloaded) : systemState(&SystemState), numberSets(NUMBER_SET_COUNT) {}
+VariableStore::VariableStore(Unloaded)
+    : systemState(GetGameWorldAccess().runningSystemState), numberSets(NUMBER_SET_COUNT)
+{
+}
 
-VariableStore::VariableStore() : systemState(&SystemState) { Reset(); }
+VariableStore::VariableStore() : systemState(GetGameWorldAccess().runningSystemState) { Reset(); }
 
 void VariableStore::Reset()
 {
@@ -191,7 +112,7 @@ void VariableStore::Reset()
 
 int32_t VariableStore::TakeMap()
 {
-    const int32_t m = mapOverride >= 0 ? mapOverride : GameMap.mapId;
+    const int32_t m = mapOverride >= 0 ? mapOverride : GetGameWorldAccess().currentMapId();
     mapOverride = -1;
     return m;
 }
@@ -263,12 +184,7 @@ int32_t VariableStore::GetVariable(int32_t n, Database* changeable)
         return static_cast<int32_t>(static_cast<uint32_t>(GenerateRandom(0, 0)) % span);
     }
     if (n < EVENT_FIELD_FIRST) return GetSpecialValue(n - SPECIAL_VALUE_FIRST);
-    if (n < RUNNING_EVENT_FIELD_FIRST) {
-        const Game_Character* c = CharacterOf(n);
-        // A missing follower reads -1, a missing map event 0.
-        if (!c) return n >= PARTY_FIELD_FIRST ? -1 : 0;
-        return ReadCharacterField(*c, n % 10);
-    }
+    if (n < RUNNING_EVENT_FIELD_FIRST) return GetGameWorldAccess().getCharacterField(n);
     return 0;
 }
 
@@ -335,12 +251,7 @@ void VariableStore::SetVariable(int32_t n, int32_t value, Database* changeable)
         SetSpecialValue(n - SPECIAL_VALUE_FIRST, value);
         return;
     }
-    if (InRange(n, EVENT_FIELD_FIRST, RUNNING_EVENT_FIELD_FIRST - 1)) {
-        if (Game_Character* c = CharacterOf(n)) {
-            const int32_t member = n >= PARTY_FIELD_FIRST ? (n - PARTY_FIELD_FIRST) / 10 : -1;
-            WriteCharacterField(*c, n % 10, value, member);
-        }
-    }
+    if (InRange(n, EVENT_FIELD_FIRST, RUNNING_EVENT_FIELD_FIRST - 1)) GetGameWorldAccess().setCharacterField(n, value);
 }
 
 int32_t* VariableStore::GetVariableAddress(int32_t n, int32_t commonEventNumber)
@@ -397,8 +308,8 @@ std::string VariableStore::GetStringVariable(int32_t n, Database* changeable)
     }
     if (InRange(n, SPECIAL_STRING_FIRST, SPECIAL_STRING_FIRST + 99999)) return GetSpecialString(n % 100000);
     if (InRange(n, EVENT_FIELD_FIRST, RUNNING_EVENT_FIELD_FIRST - 1) && n % 10 == 9) {
-        const Game_Character* c = CharacterOf(n);
-        return c ? c->graphicName : ERROR_TEXT;
+        std::string name;
+        return GetGameWorldAccess().getCharacterGraphic(n, name) ? name : ERROR_TEXT;
     }
     return ERROR_TEXT;
 }
@@ -452,14 +363,37 @@ void VariableStore::SetStringVariable(int32_t n, Database* changeable, std::stri
         return;
     }
     if (InRange(n, EVENT_FIELD_FIRST, RUNNING_EVENT_FIELD_FIRST - 1)) {
-        Game_Character* c = CharacterOf(n);
-        if (!c || n % 10 != 9) return;
-        c->SetGraphic(text);
-        // The next frame reloads the sprites of the map events once.
-        Display.EventGraphicsChanged = 1;
+        if (n % 10 == 9) GetGameWorldAccess().setCharacterGraphic(n, std::move(text));
         return;
     }
     ShowErrorMessage(
         FormatText(GetSystemMessage("格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"), n, text),
         FormatProcessingPoint(), "");
+}
+
+GameWorldAccess& GetGameWorldAccess()
+{
+    // Constant-initialised: valid for the static constructors that register.
+    static constinit GameWorldAccess access;
+    return access;
+}
+
+int32_t VariableStore::GetSpecialValue(int32_t index)
+{
+    return systemState ? GetGameWorldAccess().getSpecialValue(*systemState, index) : 0;
+}
+
+void VariableStore::SetSpecialValue(int32_t index, int32_t value)
+{
+    if (systemState) GetGameWorldAccess().setSpecialValue(*systemState, index, value);
+}
+
+std::string VariableStore::GetSpecialString(int32_t index)
+{
+    return GetGameWorldAccess().getSpecialString(systemState, index);
+}
+
+void VariableStore::SetSpecialString(int32_t index, std::string text)
+{
+    GetGameWorldAccess().setSpecialString(systemState, index, std::move(text));
 }

@@ -4,7 +4,6 @@
 
 #include "core/error_message.h"
 #include "core/input_state.h"
-#include "runtime/main_scene.h"
 #include "core/startup.h"
 #include "data/basic_game_data.h"
 #include "data/database.h"
@@ -19,6 +18,8 @@
 #include "picture/game_system_state.h"
 #include "platform/clock.h"
 #include "files/text_markers.h"
+
+int64_t FrameStartUs = 0;
 
 std::string RunningLocationText()
 {

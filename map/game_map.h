@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/map_data.h"
-#include "data/parallel_common_event_runner.h"
+#include "interpreter/parallel_common_event_runner.h"
 #include "data/tile_set.h"
 #include "map/game_event.h"
 

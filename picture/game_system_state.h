@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/input_settings.h"
 #include "interpreter/game_interpreter.h"
 
-class Game_SystemState {
+// The input's settings (keys, key repeat, pad switches, cursor) are its
+// base, owned by the input below this layer.
+class Game_SystemState : public InputSettings {
 public:
     Game_SystemState();
     Game_SystemState(const Game_SystemState&) = default;
@@ -64,8 +67,6 @@ public:
     int32_t fogBlend = 0;
     int32_t fogOpacity = 255;
     int16_t partyDisplayValue = 0;
-    int32_t keyRepeatDelay = 16;
-    int32_t keyRepeatInterval = 5;
     int32_t lastSaveSlot = -1;
     uint8_t moveStopFlag = 0;
     int16_t messageBaseX = 0;
@@ -92,12 +93,6 @@ public:
     int32_t fogExtra = 0;
     int32_t keyInputMask = 0;
     int32_t keyInputMode = 0;
-    int32_t decideKey = 144;
-    int32_t cancelKey = 145;
-    int32_t subKey = 146;
-    int32_t decidePadButton = 16;
-    int32_t cancelPadButton = 32;
-    int32_t subPadButton = 64;
     int32_t frameCounter = 0;
     std::string messageTextSlot1;
     std::string messageTextSlot2;
@@ -117,7 +112,6 @@ public:
     std::string reservedText1;
     std::string reservedText2;
     std::string reservedText3;
-    uint8_t mouseCursorVisible = 1;
     uint8_t followersVisible = 1;
     int32_t characterDrawOffset = 0;
     int32_t textInputMode = 1;
@@ -132,8 +126,6 @@ public:
     int32_t moveSpeedY = 100;
     int32_t cameraOffsetX = 0;
     int32_t cameraOffsetY = 0;
-    uint8_t inputOption1 = 1;
-    uint8_t inputOption2 = 1;
     int32_t drawOrderOption = 0;
     int32_t filterScreen = -1;
     int32_t screenFilterOn = 0;

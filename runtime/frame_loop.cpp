@@ -3,10 +3,9 @@
 #include "runtime/frame_services.h"
 #include "runtime/main_scene.h"
 #include "core/startup.h"
+#include "interpreter/game_interpreter.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
-
-int64_t FrameStartUs = 0;
 
 namespace {
 int RoundedBudget(double ms) { return static_cast<int>(ms + 0.5); }

@@ -1,7 +1,31 @@
 #include "runtime/game_state.h"
 
 #include "core/error_message.h"
+#include "data/game_world_access.h"
+#include "interpreter/special_values.h"
+#include "map/character_fields.h"
 #include "platform/default_font.h"
+
+namespace {
+// The variable store sits below the game world; it reads and writes the
+// world's objects through these. Registered before RunningGame is built,
+// in this file, so the stores it builds already point at the system state
+// and every program that has the objects has the hooks.
+[[maybe_unused]] const bool worldAccessRegistered = [] {
+    GameWorldAccess& access = GetGameWorldAccess();
+    access.runningSystemState = &SystemState;
+    access.currentMapId = [] { return GameMap.mapId; };
+    access.getSpecialValue = GetSpecialValue;
+    access.setSpecialValue = SetSpecialValue;
+    access.getSpecialString = GetSpecialString;
+    access.setSpecialString = SetSpecialString;
+    access.getCharacterField = GetCharacterField;
+    access.setCharacterField = SetCharacterField;
+    access.getCharacterGraphic = GetCharacterGraphic;
+    access.setCharacterGraphic = SetCharacterGraphic;
+    return true;
+}();
+} // namespace
 
 // The references below are bound at constant initialisation, so a name is
 // valid even before RunningGame is built; the objects themselves are built
@@ -89,6 +113,7 @@ DisplayState& Display = RunningGame.session.Display;
 Database& ChangeableDatabase = RunningGame.session.ChangeableDatabase;
 VariableStore& Variables = RunningGame.session.Variables;
 Game_SystemState& SystemState = RunningGame.session.SystemState;
+InputSettings& SystemInputSettings = RunningGame.session.SystemState;
 Game_Player& Hero = RunningGame.session.Hero;
 Game_Map& GameMap = RunningGame.session.GameMap;
 PictureList& Pictures = RunningGame.session.Pictures;

@@ -59,10 +59,6 @@ private:
     void PaceFastMode();
 };
 
-// Microsecond tick at which the current frame began (the interpreter's
-// runaway report measures the frame from it).
-extern int64_t FrameStartUs;
-
 // Frame pacing figures.
 inline constexpr double FRAME_TIME_MS = 16.6;
 inline constexpr int64_t SPIN_WAIT_US = 16650;

@@ -3,6 +3,7 @@
 #include "core/error_message.h"
 #include "core/input_state.h"
 #include "core/startup.h"
+#include "data/replay_block.h"
 #include "data/save_buffer.h"
 #include "messages/system_message.h"
 #include "picture/display_state.h"
@@ -136,7 +137,7 @@ TEST_F(ReplayTest, BlockParsesAndRejectsBadCounts)
         ReplayRecord r(ReplayRecord::Empty{});
         SaveBuffer buffer;
         buffer.LoadForRead(std::vector<uint8_t>(std::begin(block), std::end(block)));
-        ASSERT_TRUE(r.ReadSave(buffer));
+        ASSERT_TRUE(ReadReplayBlock(buffer, r));
         EXPECT_EQ(buffer.Position, 12);
         EXPECT_FALSE(buffer.Overrun);
         EXPECT_EQ(r.Codes, (std::vector<uint8_t>{250, 5}));
@@ -165,7 +166,7 @@ TEST_F(ReplayTest, BlockParsesAndRejectsBadCounts)
         r.Values = {1};
         SaveBuffer buffer;
         buffer.LoadForRead(c.bytes);
-        EXPECT_EQ(r.ReadSave(buffer), c.ok) << c.name;
+        EXPECT_EQ(ReadReplayBlock(buffer, r), c.ok) << c.name;
         EXPECT_EQ(buffer.Overrun != 0, c.overrun) << c.name;
         EXPECT_EQ(r.Codes.size(), c.entries) << c.name;
         EXPECT_LE(buffer.Position, buffer.Size) << c.name;

@@ -3,7 +3,7 @@
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/event_page.h"
-#include "data/parallel_common_event_runner.h"
+#include "interpreter/parallel_common_event_runner.h"
 #include "data/variable_store.h"
 #include "map/game_map.h"
 #include "platform/log.h"

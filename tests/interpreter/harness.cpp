@@ -5,7 +5,6 @@
 #include "core/debug_log.h"
 #include "core/error_message.h"
 #include "core/input_state.h"
-#include "runtime/main_scene.h"
 #include "core/startup.h"
 #include "data/basic_game_data.h"
 #include "data/database.h"

@@ -1,26 +1,27 @@
-// The special system values (references 9,000,000 + index) and strings
-// (9,900,000 + index): one table from each index to the setting or figure
-// it names, how a read converts it and what a write does.
+// The table of special values: for each index, how a read converts the
+// setting or figure it names and what a write does.
+#include "interpreter/special_values.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "core/graphics_reload.h"
 #include "core/input_state.h"
-#include "runtime/frame_services.h"
 #include "core/error_message.h"
 #include "core/game_ini.h"
 #include "core/key_config.h"
-#include "interpreter/processing_point.h"
 #include "core/random.h"
 #include "core/startup.h"
 #include "data/basic_game_data.h"
-#include "data/variable_store.h"
 #include "files/http_download.h"
 #include "interpreter/game_interpreter.h"
+#include "interpreter/processing_point.h"
 #include "map/game_map.h"
+#include "map/character_fields.h"
 #include "map/game_player.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
@@ -348,7 +349,7 @@ void WriteScreenMode(State& s, int32_t v)
     if (v == 2) {
         WindowModeFlag = 0;
         platform::SwitchWindowMode(0);
-        platform::SelectRenderTarget(BACK_BUFFER_TARGET);
+        platform::SelectRenderTarget(platform::SCREEN_TARGET);
         ReloadScreenGraphics();
         platform::ShowMouseCursor(cursor);
         return;
@@ -356,7 +357,7 @@ void WriteScreenMode(State& s, int32_t v)
     if (v == 1) {
         WindowModeFlag = 1;
         platform::SwitchWindowMode(1);
-        platform::SelectRenderTarget(BACK_BUFFER_TARGET);
+        platform::SelectRenderTarget(platform::SCREEN_TARGET);
         platform::ChooseWindowStyle(2);
         platform::MaximiseWindow();
         platform::ShowMouseCursor(cursor);
@@ -367,7 +368,7 @@ void WriteScreenMode(State& s, int32_t v)
     if (scale <= 0.01 || wasFullScreen || WindowMaximised == 1) scale = 1.0;
     WindowModeFlag = 1;
     platform::SwitchWindowMode(1);
-    platform::SelectRenderTarget(BACK_BUFFER_TARGET);
+    platform::SelectRenderTarget(platform::SCREEN_TARGET);
     platform::RestoreWindow();
     platform::ShowMouseCursor(cursor);
     if (wasFullScreen) ReloadScreenGraphics();
@@ -558,34 +559,26 @@ std::string CleanGraphicPath(std::string text)
     return path;
 }
 
-Game_Character* PartyMember(int32_t k)
-{
-    if (k == 0) return &Hero;
-    if (k >= 1 && static_cast<size_t>(k) <= Hero.followers.size()) return &Hero.followers[static_cast<size_t>(k - 1)];
-    return nullptr;
-}
-
 } // namespace
 
-int32_t VariableStore::GetSpecialValue(int32_t index)
+int32_t GetSpecialValue(Game_SystemState& state, int32_t index)
 {
-    if (!systemState) return 0;
     if (index < 0 || index >= SPECIAL_VALUE_COUNT) return -1;
-    return SPECIAL_VALUES[index].read(*systemState);
+    return SPECIAL_VALUES[index].read(state);
 }
 
-void VariableStore::SetSpecialValue(int32_t index, int32_t value)
+void SetSpecialValue(Game_SystemState& state, int32_t index, int32_t value)
 {
-    if (!systemState || index < 0 || index > LAST_WRITABLE) return;
-    SPECIAL_VALUES[index].write(*systemState, value);
+    if (index < 0 || index > LAST_WRITABLE) return;
+    SPECIAL_VALUES[index].write(state, value);
 }
 
-std::string VariableStore::GetSpecialString(int32_t index)
+std::string GetSpecialString(Game_SystemState* systemState, int32_t index)
 {
     if (index >= 1 && index <= 3) return GetKeyConfigName(index - 1, true);
     if (index >= 4 && index <= 6) return GetKeyConfigName(index - 4, false);
     if (index >= 10 && index <= 15) {
-        const Game_Character* member = PartyMember(index - 10);
+        const Game_Character* member = PartyMemberById(index - 10);
         return member ? member->graphicName : std::string();
     }
     if (index >= 40 && index <= 49) return Display.ChoiceTexts[static_cast<size_t>(index - 40)];
@@ -610,10 +603,10 @@ std::string VariableStore::GetSpecialString(int32_t index)
     }
 }
 
-void VariableStore::SetSpecialString(int32_t index, std::string text)
+void SetSpecialString(Game_SystemState* systemState, int32_t index, std::string text)
 {
     if (index >= 10 && index <= 15) {
-        if (Game_Character* member = PartyMember(index - 10)) member->SetGraphic(CleanGraphicPath(std::move(text)));
+        if (Game_Character* member = PartyMemberById(index - 10)) member->SetGraphic(CleanGraphicPath(std::move(text)));
         return;
     }
     // The proxy setters drop what could plant other keys in Game.ini, and

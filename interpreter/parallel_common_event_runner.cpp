@@ -1,4 +1,4 @@
-#include "data/parallel_common_event_runner.h"
+#include "interpreter/parallel_common_event_runner.h"
 
 #include "data/common_event.h"
 #include "data/page_conditions.h"

@@ -1,10 +1,11 @@
-// zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR]
+// zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--trace FILE]
 // Plays a game headless and prints the saved frames, the message boxes and
 // the exit status.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "tools/testdriver/frame_trace.h"
 #include "tools/testdriver/test_driver.h"
 #include "tools/zorvtool/command.h"
 
@@ -25,6 +26,7 @@ int RunRun(const std::vector<std::string>& args)
 {
     testdriver::DriverOptions options;
     std::string inputFile;
+    std::string traceFile;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
@@ -34,6 +36,8 @@ int RunRun(const std::vector<std::string>& args)
             if (!ParseCount(args[++i], options.shotEvery)) return 2;
         } else if (a == "--out" && hasValue) {
             options.outFolder = args[++i];
+        } else if (a == "--trace" && hasValue) {
+            traceFile = args[++i];
         } else if (a == "--input" && hasValue) {
             inputFile = args[++i];
         } else if (a == "--") {
@@ -66,6 +70,16 @@ int RunRun(const std::vector<std::string>& args)
     }
     if (options.shotEvery > 0 && options.outFolder.empty()) options.outFolder = "shots";
 
+    std::ofstream trace;
+    if (!traceFile.empty()) {
+        trace.open(traceFile, std::ios::binary | std::ios::trunc);
+        if (!trace) {
+            std::fprintf(stderr, "zorvtool run: cannot write %s\n", traceFile.c_str());
+            return 2;
+        }
+        options.onFrame = [&trace](int frame) { trace << testdriver::FrameTraceLine(frame) << '\n'; };
+    }
+
     testdriver::DriverResult r = testdriver::RunGameHeadless(options);
     for (const auto& shot : r.shots) std::printf("%s\n", shot.c_str());
     for (const auto& box : r.messageBoxes) std::fprintf(stderr, "message box: %s\n", box.c_str());
@@ -73,7 +87,7 @@ int RunRun(const std::vector<std::string>& args)
     return r.exitStatus;
 }
 
-zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [-- TOKENS...]",
+zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--trace FILE] [-- TOKENS...]",
                                RunRun};
 
 } // namespace

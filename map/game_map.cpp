@@ -14,6 +14,7 @@
 #include "interpreter/game_interpreter.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
+#include "sound/sound_manager.h"
 #include "platform/log.h"
 
 namespace {
@@ -189,6 +190,60 @@ void Game_Map::Setup(int32_t id)
 
     eventNameIndex.clear();
     for (const MapEvent& record : data.Events) eventNameIndex[record.Name] = record.Id;
+}
+
+void Game_Map::AutoplayAudio()
+{
+    constexpr int NOTHING_TO_START = -10;
+    constexpr int32_t BY_NAME = -3;
+    constexpr int FADE_TIME = 5;
+    const int32_t items = SystemDatabase.GetItemCount(MAP_SETTINGS_TYPE);
+    for (int type : {0, 1}) {
+        const int32_t settingItem = 1 + type, nameItem = 5 + type;
+        const int32_t b = SystemDatabase.GetNumber(MAP_SETTINGS_TYPE, mapId, settingItem);
+        if (b == BY_NAME) {
+            if (items > nameItem) {
+                const int r = MainSoundManager.PlayByName(type, SystemDatabase.GetString(MAP_SETTINGS_TYPE, mapId, nameItem),
+                                                          FADE_TIME, 0, 100, 100, 0);
+                // A BGS already playing under that name is left alone.
+                const bool skip = r == NOTHING_TO_START && (type == 0 || MainSoundManager.wantedBgsIndex == BY_NAME);
+                if (!skip) MainSoundManager.Play(type, r, FADE_TIME, 0, -1);
+            }
+        } else if (b >= -1) {
+            MainSoundManager.Play(type, b, FADE_TIME, 0, -1);
+        }
+        const int v = MainSoundManager.volumePercent[static_cast<size_t>(type)];
+        if (type == 0) {
+            MainSoundManager.bgmFading = false;
+            SystemState.currentBgmVolume = v;
+            MainSoundManager.bgmPlayingVolume = static_cast<int>(int64_t{v} * SystemState.bgmMasterVolume / 100);
+        } else {
+            MainSoundManager.bgsFading = false;
+            SystemState.currentBgsVolume = v;
+            MainSoundManager.bgsPlayingVolume = static_cast<int>(int64_t{v} * SystemState.bgsMasterVolume / 100);
+        }
+    }
+}
+
+void ReloadGameData()
+{
+    const int32_t x = GameMap.displayX, y = GameMap.displayY;
+    if (CommonEventList.empty()) CommonEventList.Resize(1);
+    LoadCommonEvents("BasicData/CommonEvent.dat");
+    SystemState.panoramaNumber = -1;
+    LoadDatabases(true);
+    BuildDatabaseNameMaps();
+    Variables.PrecompileCommonEvents();
+    TileSetList.Load();
+    MainSoundManager.ReleaseSounds(true);
+    GameMap.parallelCommonEvents.clear();
+    SystemState.mainInterpreter.Setup(true);
+    for (Database* db : {&SystemDatabase, &UserDatabase, &ChangeableDatabase})
+        db->SetLinks(&SystemDatabase, &UserDatabase, &ChangeableDatabase);
+    GameMap.Setup(GameMap.mapId);
+    GameMap.AutoplayAudio();
+    GameMap.displayX = x;
+    GameMap.displayY = y;
 }
 
 void Game_Map::RefreshEvents()

@@ -25,7 +25,8 @@ public:
     // Enters map `id`. A map that cannot be read ends the game
     // (EndGameOnMapFailure) and leaves this object as it was.
     void Setup(int32_t id);
-    void AutoplayAudio() {}
+    // Starts the map's music and background sound.
+    void AutoplayAudio();
     void RefreshEvents();
     void Update();
     void UpdateShake();
@@ -108,6 +109,10 @@ private:
 extern uint8_t& EventRefreshPending;
 
 extern Game_Map& GameMap;
+
+// Test play's reload: the common events, databases and tilesets from the
+// files, then the current map entered afresh at the same view.
+void ReloadGameData();
 
 // A map the game cannot go on without failed to load: the scene ends and
 // the program exits with status 1.

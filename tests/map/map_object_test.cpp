@@ -8,7 +8,12 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "tests/map/map_test_support.h"
+#include "data/database.h"
+#include "files/path_utilities.h"
+#include "sound/sound_manager.h"
 #include "tests/support/test_env.h"
+#include "tools/gamekit/database_files.h"
+#include "tools/gamekit/demo_game.h"
 
 namespace {
 
@@ -201,6 +206,62 @@ TEST_F(MapSetupTest, AnUnknownTilesetTakesTheDefault)
     GameMap.Setup(1);
     EXPECT_EQ(GameMap.mapId, 1);
     EXPECT_EQ(GameMap.tileFlags, TileSet().TileFlags);
+}
+
+TEST_F(MapSetupTest, MapMusicStartsByNumberOrByName)
+{
+    gamekit::SetMapSettings(1, "MapData/One.mps", {-3, -3, 0, -1}, {"town.ogg", "wind.ogg", ""});
+    GameMap.Setup(1);
+    MainSoundManager.playByNameResult = 4;
+    SystemState.bgmMasterVolume = 50;
+    GameMap.AutoplayAudio();
+    ASSERT_EQ(MainSoundManager.playByNameCalls.size(), 2u);
+    EXPECT_EQ(MainSoundManager.playByNameCalls[0].name, "town.ogg");
+    EXPECT_EQ(MainSoundManager.playByNameCalls[1].name, "wind.ogg");
+    ASSERT_EQ(MainSoundManager.playCalls.size(), 2u);
+    EXPECT_EQ(MainSoundManager.playCalls[0].index, 4);
+    EXPECT_EQ(MainSoundManager.playCalls[1].type, 1);
+    EXPECT_EQ(MainSoundManager.bgmPlayingVolume, 50);
+
+    // Nothing to start: the music is left as it plays.
+    MainSoundManager.playCalls.clear();
+    MainSoundManager.playByNameResult = -10;
+    MainSoundManager.wantedBgsIndex = -3;
+    GameMap.AutoplayAudio();
+    EXPECT_TRUE(MainSoundManager.playCalls.empty());
+
+    gamekit::SetMapSettings(1, "MapData/One.mps", {2, -1, 0, -1});
+    GameMap.AutoplayAudio();
+    ASSERT_EQ(MainSoundManager.playCalls.size(), 2u);
+    EXPECT_EQ(MainSoundManager.playCalls[0].index, 2);
+    EXPECT_EQ(MainSoundManager.playCalls[1].index, -1);
+}
+
+TEST_F(MapSetupTest, ReloadRebuildsFromTheFilesAndKeepsTheView)
+{
+    gamekit::WriteDemoGame(game.Path());
+    // The databases are read from the game folder.
+    struct GameFolder {
+        std::string saved = ExeFolder;
+        ~GameFolder() { SetExeFolder(saved); }
+    } folder;
+    SetExeFolder(game.Str());
+    ASSERT_TRUE(LoadDatabases(false));
+    GameMap.Setup(0);
+    ASSERT_EQ(GameMap.mapId, 0);
+    ParallelCommonEventRunner stale;
+    stale.CommonEventNumber = 9;
+    GameMap.parallelCommonEvents = {stale};
+    GameMap.displayX = 40;
+    GameMap.displayY = 24;
+    ReloadGameData();
+    EXPECT_EQ(GameMap.mapId, 0);
+    EXPECT_EQ(GameMap.displayX, 40);
+    EXPECT_EQ(GameMap.displayY, 24);
+    // The demo's common event 1 runs in parallel.
+    ASSERT_EQ(GameMap.parallelCommonEvents.size(), 1u);
+    EXPECT_EQ(GameMap.parallelCommonEvents[0].CommonEventNumber, 1);
+    EXPECT_EQ(SystemState.panoramaNumber, -1);
 }
 
 } // namespace

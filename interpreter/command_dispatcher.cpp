@@ -175,7 +175,7 @@ bool Game_Interpreter::CommandEndEvent()
         if (Game_Event* event = GameMap.FindEvent(mapEventId)) {
             if (event->turnedForEvent) {
                 event->turnedForEvent = 0;
-                if (!event->directionFixed && event->savedDirection != 0) event->direction = event->savedDirection;
+                if (!event->directionFix && event->savedDirection != 0) event->direction = event->savedDirection;
             }
             mapEventId = -1;
         }
@@ -332,13 +332,13 @@ bool Game_Interpreter::CommandStartEvent()
 
 bool Game_Interpreter::CommandMoveDuringEventsOn()
 {
-    SystemState.moveDuringEvents = 1;
+    SystemState.moveStopFlag = 1;
     return true;
 }
 
 bool Game_Interpreter::CommandMoveDuringEventsOff()
 {
-    SystemState.moveDuringEvents = 0;
+    SystemState.moveStopFlag = 0;
     return true;
 }
 
@@ -348,7 +348,7 @@ bool Game_Interpreter::CommandSetTileFlag()
     constexpr int32_t NEWER_NUMBERING_VERSION = 230;
     constexpr int32_t AUTOTILE_SLOTS = 16;
     if (Arg(1) == RESTORE_ALL) {
-        GameMap.tileFlags = GameMap.savedTileFlags;
+        GameMap.tileFlags = GameMap.loadedTileFlags;
     } else {
         int32_t t = ReadOperand(Arg(1));
         if (Arg(1) < 1000000) {
@@ -371,7 +371,7 @@ bool Game_Interpreter::CommandChangeTileset()
     const TileSet& source = TileSetList[static_cast<size_t>(t)];
     GameMap.tileset = source;
     GameMap.tileFlags = source.TileFlags;
-    GameMap.savedTileFlags = source.TileFlags;
+    GameMap.loadedTileFlags = source.TileFlags;
     GameMap.tileTags = source.Tags;
     Display.SpriteReloadRequest = 1;
     Display.TilesetReloadRequest = 1;

@@ -360,7 +360,7 @@ bool Game_Interpreter::CharacterWaitHolds()
 {
     if (waitCharacter == NO_CHARACTER_WAIT) return false;
     const Game_Character* character = GetCharacter(Arg(1));
-    if (character && character->forcedRoute) return true;
+    if (character && character->forcedRouteActive) return true;
     waitCharacter = NO_CHARACTER_WAIT;
     return false;
 }
@@ -368,11 +368,11 @@ bool Game_Interpreter::CharacterWaitHolds()
 bool Game_Interpreter::MoveWaitHolds()
 {
     if (!moveWait) return false;
-    if (Hero.forcedRoute) return true;
+    if (Hero.forcedRouteActive) return true;
     for (const auto& follower : Hero.followers)
-        if (follower.forcedRoute) return true;
+        if (follower.forcedRouteActive) return true;
     for (const auto& event : GameMap.events)
-        if (event.forcedRoute) return true;
+        if (event.forcedRouteActive) return true;
     moveWait = false;
     return false;
 }
@@ -405,7 +405,7 @@ void Game_Interpreter::Update()
         if (CharacterWaitHolds()) return;
         if (MoveWaitHolds()) return;
         if (scrollWait) {
-            if (GameMap.scrollRestX > 0 || GameMap.scrollRestY > 0) return;
+            if (GameMap.scrollRemainingX > 0 || GameMap.scrollRemainingY > 0) return;
             scrollWait = false;
         }
         if (keyInputWait) {

@@ -135,8 +135,7 @@ int32_t HeroBetweenCells(State&)
     const int64_t cell = int64_t{TileSize} * 2;
     const bool onCell = Hero.realX - int64_t{4} * Hero.pixelOffsetX == Hero.cellX * cell &&
                         Hero.realY - int64_t{4} * Hero.pixelOffsetY == Hero.cellY * cell;
-    Hero.betweenCells = onCell ? 0 : 1;
-    return Hero.betweenCells;
+    return onCell ? 0 : 1;
 }
 
 template <size_t K>
@@ -271,29 +270,29 @@ int32_t MapView(int32_t display, int32_t size, double threshold)
     while (r > threshold) r -= span;
     return static_cast<int32_t>(Bound64(r));
 }
-int32_t MapViewX(State&) { return MapView(GameMap.displayX, GameMap.width, (GameMap.width - 10.0) * TileSize); }
-int32_t MapViewY(State&) { return MapView(GameMap.displayY, GameMap.height, (GameMap.height - 7.5) * TileSize); }
+int32_t MapViewX(State&) { return MapView(GameMap.displayX, GameMap.GetWidth(), (GameMap.GetWidth() - 10.0) * TileSize); }
+int32_t MapViewY(State&) { return MapView(GameMap.displayY, GameMap.GetHeight(), (GameMap.GetHeight() - 7.5) * TileSize); }
 void WriteMapViewX(State& s, int32_t v)
 {
     if (&s != &SystemState) return;
-    const int32_t t = TileSize, w = GameMap.width;
+    const int32_t t = TileSize, w = GameMap.GetWidth();
     if (w <= 0) {
         GameMap.displayX = 0;
         return;
     }
-    const int64_t x = GameMap.loopHorizontal ? Clamp64(v, 1 - 10 * int64_t{t}, (w - int64_t{10}) * t)
+    const int64_t x = GameMap.loopX ? Clamp64(v, 1 - 10 * int64_t{t}, (w - int64_t{10}) * t)
                                              : Clamp64(v, 0, (w - int64_t{20}) * t);
     GameMap.displayX = static_cast<int32_t>(Bound64(4 * x));
 }
 void WriteMapViewY(State& s, int32_t v)
 {
     if (&s != &SystemState) return;
-    const int32_t t = TileSize, h = GameMap.height;
+    const int32_t t = TileSize, h = GameMap.GetHeight();
     if (h <= 0) {
         GameMap.displayY = 0;
         return;
     }
-    const int64_t y = GameMap.loopVertical
+    const int64_t y = GameMap.loopY
                           ? Clamp64(v, -static_cast<int64_t>(t * 7.5) - 1, static_cast<int64_t>((h - 7.5) * t + 1))
                           : Clamp64(v, 0, (h - int64_t{15}) * t + 1);
     GameMap.displayY = static_cast<int32_t>(Bound64(4 * y));

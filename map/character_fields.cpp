@@ -35,7 +35,7 @@ int32_t ReadCharacterField(const Game_Character& c, int32_t f)
     case 2: return c.cellX;
     case 3: return c.cellY;
     case 4: return c.heightOffset;
-    case 5: return c.attachedGraphics.empty() ? 0 : c.attachedGraphics[0];
+    case 5: return c.shadowOptionBytes.empty() ? 0 : c.shadowOptionBytes[0];
     case 6: return c.direction;
     case 7: return c.pixelOffsetX;
     case 8: return c.pixelOffsetY;
@@ -57,8 +57,8 @@ void WriteCharacterField(Game_Character& c, int32_t f, int32_t value, int32_t me
     case 3: c.cellY = value; break;
     case 4: c.heightOffset = value; break;
     case 5:
-        if (c.attachedGraphics.empty()) c.attachedGraphics.resize(1);
-        c.attachedGraphics[0] = static_cast<uint8_t>(value);
+        if (c.shadowOptionBytes.empty()) c.shadowOptionBytes.resize(1);
+        c.shadowOptionBytes[0] = static_cast<uint8_t>(value);
         // The party takes its attached graphics back from these copies.
         if (member == 0) SystemState.partyDisplayValue = static_cast<int16_t>(value);
         else if (member > 0 && static_cast<size_t>(member) <= SystemState.followerIds.size())
@@ -68,7 +68,7 @@ void WriteCharacterField(Game_Character& c, int32_t f, int32_t value, int32_t me
         int32_t d = std::max(std::min(value, 9), 1);
         // Without eight-direction graphics a character never faces a
         // diagonal, and nobody faces 5.
-        if (!c.eightDirections && d % 2 == 1) {
+        if (!c.eightDirectionFacing && d % 2 == 1) {
             if (member < 0) d = 2;
             else if (d == 1 || d == 3) d = 2;
             else if (d == 7 || d == 9) d = 8;

@@ -13,7 +13,6 @@ public:
     void LoadGraphic()
     {
         ++loadGraphicCount;
-        if (character_) character_->GraphicChanged = 0;
     }
     Game_Character* Character() const { return character_; }
 

@@ -1,4 +1,20 @@
-// Placeholder: see the header.
 #include "map/game_player.h"
 
-void Game_Player::Update(bool, bool) {}
+Game_Player::Game_Player() : followers(FOLLOWER_COUNT)
+{
+    id = -2;
+    isHero = 1;
+    for (size_t i = 0; i < followers.size(); ++i) {
+        followers[i].id = -3 - static_cast<int32_t>(i);
+        followers[i].isFollower = 1;
+    }
+}
+
+// The walk, triggers and camera arrive with the hero; until then the hero
+// and its followers only animate and slide.
+void Game_Player::Update(bool, bool motionPart)
+{
+    if (!motionPart) return;
+    Game_Character::Update();
+    for (Game_Character& follower : followers) follower.Update();
+}

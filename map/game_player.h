@@ -1,6 +1,5 @@
 #pragma once
-// Placeholder of the hero with its five followers. The map and characters
-// issue replaces this file in place.
+// The hero with its five followers.
 #include <vector>
 
 #include "map/game_character.h"
@@ -9,7 +8,7 @@ class Game_Player : public Game_Character {
 public:
     static constexpr int FOLLOWER_COUNT = 5;
 
-    Game_Player() : followers(FOLLOWER_COUNT) {}
+    Game_Player();
     // First flag: input, steps and triggers; second: movement, animation
     // and camera.
     void Update(bool inputPart, bool motionPart);

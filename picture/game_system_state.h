@@ -68,6 +68,7 @@ public:
     int32_t fogOpacity = 255;
     int16_t partyDisplayValue = 0;
     int32_t lastSaveSlot = -1;
+    // On: the hero's own route and the events' movement go on during events.
     uint8_t moveStopFlag = 0;
     int16_t messageBaseX = 0;
     int16_t messageBaseY = 0;
@@ -90,6 +91,7 @@ public:
     std::vector<int32_t> followerIds = std::vector<int32_t>(5, -1);
     int32_t choiceWindowOption = 0;
     int32_t panoramaExtra = 0;
+    // How far the fog follows the camera (0 = not at all).
     int32_t fogExtra = 0;
     int32_t keyInputMask = 0;
     int32_t keyInputMode = 0;
@@ -151,10 +153,6 @@ public:
     int32_t messageNumber = 0;
     // 1 in a state that a save slot holds (special value 24).
     int32_t saveDataFlag = 0;
-    // How far the fog follows the camera (0 = not at all).
-    int32_t fogCameraDivisor = 0;
-    // On: the hero's own route and the events' movement go on during events.
-    uint8_t moveDuringEvents = 0;
     // How the last return to the title came about (2 = by a script).
     int32_t titleReturnKind = 0;
 };

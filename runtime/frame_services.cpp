@@ -47,6 +47,10 @@ void FrameServices::UpdateTransferAndCamera()
     if (Display.TransferRequested || GameMap.mapId == -1) {
         GameMap.Setup(Display.TransferMapId);
         Display.TransferRequested = 0;
+        if (GameMap.mapId == Display.TransferMapId) {
+            GameMap.AutoplayAudio();
+            Hero.MoveTo(Display.TransferX, Display.TransferY, 1);
+        }
     }
 }
 void FrameServices::UpdateChoiceWindow()

@@ -7,7 +7,7 @@
 
 MainScene::MainScene()
 {
-    SystemState.fogCameraDivisor = 0;
+    SystemState.fogExtra = 0;
     RefreshMapGraphics();
     SceneMessageWindow = &messageWindow;
     SceneChoiceWindow = &choiceWindow;
@@ -23,13 +23,11 @@ MainScene::~MainScene()
 void MainScene::RefreshMapGraphics()
 {
     heroSprite = CharacterSprite(&Hero);
-    Hero.GraphicChanged = 1;
     // The hero always carries five followers; the sprites follow that
     // count, never the vector's own.
     followerSprites.resize(Game_Player::FOLLOWER_COUNT);
     for (size_t i = 0; i < followerSprites.size() && i < Hero.followers.size(); ++i) {
         followerSprites[i] = CharacterSprite(&Hero.followers[i]);
-        Hero.followers[i].GraphicChanged = 1;
     }
     eventSprites.clear();
     eventSprites.reserve(GameMap.events.size());
@@ -37,7 +35,7 @@ void MainScene::RefreshMapGraphics()
     tilemap = Tilemap();
     panorama = PanoramaLayer();
     fog = FogLayer();
-    SystemState.fogCameraDivisor = 0;
+    SystemState.fogExtra = 0;
 }
 
 void MainScene::InitWindowGraphicsAndMask()

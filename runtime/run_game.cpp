@@ -19,6 +19,7 @@
 #include "files/encoding.h"
 #include "files/game_folder.h"
 #include "files/path_utilities.h"
+#include "data/tile_set.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "messages/system_message.h"
@@ -274,6 +275,7 @@ void BookStartTransfer()
     Display.TransferX = 2 * SystemDatabase.GetNumber(7, 0, 1);
     Display.TransferY = 2 * SystemDatabase.GetNumber(7, 0, 2);
     Display.CreateWorkScreens();
+    TileSetList.Load();
     if (TestPlay) {
         BuildDatabaseNameMaps();
         Display.InfoMode = 1;
@@ -374,7 +376,7 @@ int RunGame(const std::vector<std::string>& argv)
                 Display.RestartPending = 1;
                 break;
             }
-            if (Display.SceneState == -1) return 0;
+            if (Display.SceneState == -1) return TakeMapFailureExit() ? -1 : 0;
         }
     }
 }

@@ -10,6 +10,13 @@ void SoundManager::Play(int type, int index, int fade, int start, int option)
     playCalls.push_back({type, index, fade, start, option});
 }
 
+int SoundManager::PlayByName(int type, const std::string& name, int fadeTime, int loop, int volume, int frequency, int start)
+{
+    playByNameCalls.push_back({type, name, fadeTime, loop, volume, frequency, start});
+    if (type == 0 || type == 1) volumePercent[static_cast<size_t>(type)] = volume;
+    return playByNameResult;
+}
+
 void SoundManager::LoadByName(int type, int row, const std::string& name)
 {
     if (type < 0 || type > 2) return;

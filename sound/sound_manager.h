@@ -11,6 +11,10 @@ public:
     // type 0 background music, 1 background sound, 2 sound effect;
     // index -1 stops the type.
     void Play(int type, int index, int fade, int start, int option);
+    // Plays a file by name; the number to pass to Play, or -10 when there
+    // is nothing to start. The stand-in records the call and returns
+    // playByNameResult.
+    int PlayByName(int type, const std::string& name, int fadeTime, int loop, int volume, int frequency, int start);
     void LoadByName(int type, int row, const std::string& name);
     void ReleaseSounds(bool all);
     void StopSe(int tag);
@@ -52,6 +56,17 @@ public:
         int type, index, fade, start, option;
     };
     std::vector<PlayCall> playCalls;
+    struct PlayByNameCall {
+        int type;
+        std::string name;
+        int fadeTime, loop, volume, frequency, start;
+    };
+    std::vector<PlayByNameCall> playByNameCalls;
+    int playByNameResult = -10;
+    // The volume percent of the BGM and BGS as the last Play or PlayByName
+    // left it, and the BGS a PlayByName asked for (-3: the one playing).
+    std::array<int, 2> volumePercent{100, 100};
+    int wantedBgsIndex = -1;
 };
 
 extern SoundManager& MainSoundManager;

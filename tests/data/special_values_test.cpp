@@ -227,8 +227,8 @@ TEST_F(SpecialValueTest, KeyWritesSwapClashesAndRefuseCodesOutOfRange)
 
 TEST_F(SpecialValueTest, MapViewFollowsTheMapSizeAndLooping)
 {
-    GameMap.width = 40;
-    GameMap.height = 30;
+    GameMap.data.Header.Width = 40;
+    GameMap.data.Header.Height = 30;
     store.SetSpecialValue(104, 1000);
     EXPECT_EQ(GameMap.displayX, 4 * 640);
     EXPECT_EQ(store.GetSpecialValue(104), 640);
@@ -237,7 +237,7 @@ TEST_F(SpecialValueTest, MapViewFollowsTheMapSizeAndLooping)
     store.SetSpecialValue(105, 100000);
     EXPECT_EQ(store.GetSpecialValue(105), 15 * 32 + 1);
 
-    GameMap.loopHorizontal = 1;
+    GameMap.loopX = 1;
     store.SetSpecialValue(104, -100);
     EXPECT_EQ(GameMap.displayX, -400);
     EXPECT_EQ(store.GetSpecialValue(104), -100);
@@ -246,13 +246,13 @@ TEST_F(SpecialValueTest, MapViewFollowsTheMapSizeAndLooping)
 
     // A map smaller than the screen shows its left edge.
     GameMap = Game_Map();
-    GameMap.width = 10;
+    GameMap.data.Header.Width = 10;
     store.SetSpecialValue(104, 300);
     EXPECT_EQ(GameMap.displayX, 0);
 
     // A map of no size reads 0 and a write puts the view at 0.
-    GameMap.width = 0;
-    GameMap.height = 0;
+    GameMap.data.Header.Width = 0;
+    GameMap.data.Header.Height = 0;
     GameMap.displayX = 88;
     EXPECT_EQ(store.GetSpecialValue(104), 0);
     EXPECT_EQ(store.GetSpecialValue(105), 0);
@@ -263,7 +263,7 @@ TEST_F(SpecialValueTest, MapViewFollowsTheMapSizeAndLooping)
     Game_SystemState slotState;
     VariableStore slot;
     slot.systemState = &slotState;
-    GameMap.width = 40;
+    GameMap.data.Header.Width = 40;
     slot.SetSpecialValue(104, 100);
     EXPECT_EQ(GameMap.displayX, 0);
 }
@@ -333,14 +333,14 @@ TEST_F(SpecialValueTest, ExtremeScriptValuesNeverOverflow)
     EXPECT_EQ(store.GetVariable(9000035), 1);
     store.SetSpecialValue(71, INT32_MAX);
     EXPECT_EQ(Input.MouseX, INT32_MAX);
-    GameMap.width = 1000000;
-    GameMap.height = 1000000;
-    GameMap.loopHorizontal = 1;
+    GameMap.data.Header.Width = 1000000;
+    GameMap.data.Header.Height = 1000000;
+    GameMap.loopX = 1;
     store.SetSpecialValue(104, INT32_MAX);
     store.SetSpecialValue(105, INT32_MIN);
     GameMap.displayX = INT32_MIN;
     EXPECT_LE(store.GetSpecialValue(104), 0);
-    GameMap.width = 1;
+    GameMap.data.Header.Width = 1;
     GameMap.displayX = INT32_MAX;
     EXPECT_LE(store.GetSpecialValue(104), 0);
 }

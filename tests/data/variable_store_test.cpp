@@ -548,17 +548,17 @@ TEST_F(VariableStoreTest, CharacterFieldsReachTheHeroFollowersAndMapEvents)
 
     // Attached graphics keep a byte; the party's also go to the system state.
     store.SetVariable(9180005, 300);
-    EXPECT_EQ(Hero.attachedGraphics[0], 44);
+    EXPECT_EQ(Hero.shadowOptionBytes[0], 44);
     EXPECT_EQ(SystemState.partyDisplayValue, 300);
     store.SetVariable(9180025, 7);
     EXPECT_EQ(SystemState.followerIds[1], 7);
-    GameMap.events[1].attachedGraphics.clear();
+    GameMap.events[1].shadowOptionBytes.clear();
     EXPECT_EQ(store.GetVariable(9100005), 0);
 
     // Pixel offsets slide the character by the difference.
     Hero.pixelOffsetX = 2;
     store.SetVariable(9180007, 5);
-    EXPECT_EQ(Hero.moveByPixelsCount, 1);
+    EXPECT_EQ(Hero.movedByPixels, 1);
     EXPECT_EQ(store.GetVariable(9180007), 5);
     EXPECT_TRUE(TakeReports().empty());
 }
@@ -583,7 +583,7 @@ TEST_F(VariableStoreTest, DirectionWritesAvoidDiagonalsWithoutEightDirections)
         Game_Character& who = c.reference == 9100006 ? static_cast<Game_Character&>(GameMap.events[0])
                               : c.reference == 9180016 ? Hero.followers[0]
                                                        : static_cast<Game_Character&>(Hero);
-        who.eightDirections = c.eight ? 1 : 0;
+        who.eightDirectionFacing = c.eight ? 1 : 0;
         store.SetVariable(c.reference, c.value);
         EXPECT_EQ(who.direction, c.faces) << c.reference << " <- " << c.value << (c.eight ? " (eight)" : "");
     }

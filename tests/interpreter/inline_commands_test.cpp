@@ -72,7 +72,7 @@ TEST(InlineCommandsTest, WaitAndClosingRequests)
     EXPECT_EQ(Display.MessageCloseRequest, 1);
     EXPECT_EQ(DebugLogText, "");
     EXPECT_EQ(DebugLogTextChanged, 1);
-    EXPECT_EQ(SystemState.moveDuringEvents, 1);
+    EXPECT_EQ(SystemState.moveStopFlag, 1);
     EXPECT_EQ(SystemState.mapVisible, 0);
 }
 
@@ -131,7 +131,7 @@ TEST(InlineCommandsTest, ReturnToTitleEndsTheEventAndRestoresItsFacing)
 TEST(InlineCommandsTest, TileFlags)
 {
     Harness h;
-    GameMap.savedTileFlags.assign(64, 7);
+    GameMap.loadedTileFlags.assign(64, 7);
     GameMap.tileFlags.assign(64, 0);
     h.SetVar(V0, 20);
     RunAs(h, 0, {{240, {V0, 5}}, {240, {-1000000, 0}}, {240, {V0, 9}}, {240, {2000001, 3}}});
@@ -151,7 +151,7 @@ TEST(InlineCommandsTest, TilesetChange)
     RunAs(h, 0, {{241, {2}}, {241, {9}}, {241, {-1}}});
     EXPECT_EQ(GameMap.tileset.Name, "cave");
     EXPECT_EQ(GameMap.tileFlags, std::vector<int32_t>(40, 2));
-    EXPECT_EQ(GameMap.savedTileFlags, std::vector<int32_t>(40, 2));
+    EXPECT_EQ(GameMap.loadedTileFlags, std::vector<int32_t>(40, 2));
     EXPECT_EQ(Display.SpriteReloadRequest, 1);
     TileSetList = TileSetListType();
 }

@@ -150,10 +150,10 @@ TEST(RunTest, WaitsHoldTheRun)
     Harness h;
     h.SetCommonEvent(0, {{202}, Probe()});
     BookedCommonEventId = 0;
-    Hero.followers[4].forcedRoute = 1;
+    Hero.followers[4].forcedRouteActive = 1;
     h.RunFrames(2);
     EXPECT_TRUE(h.ProbeLines().empty());
-    Hero.followers[4].forcedRoute = 0;
+    Hero.followers[4].forcedRouteActive = 0;
     h.RunFrame();
     EXPECT_EQ(h.ProbeLines().size(), 1u);
 }

@@ -10,6 +10,8 @@
 #include "picture/game_system_state.h"
 #include "sound/sound_manager.h"
 #include "tests/runtime/recording_services.h"
+#include "tests/support/test_env.h"
+#include "tools/gamekit/map_fixture.h"
 
 namespace {
 
@@ -196,6 +198,10 @@ TEST_F(FrameUpdateTest, TwoPhaseTransitionDrawsOnlyTheTransition)
 
 TEST_F(FrameUpdateTest, NoMapYetSetsUpTheBookedMapFirst)
 {
+    testsupport::TempFolder game("map");
+    gamekit::WriteMapFiles(game.Path(), "Four.mps", gamekit::OpenMap(6, 5), gamekit::FixtureTileSet());
+    DataFolderPath = game.Str() + "Data/";
+    gamekit::SetMapSettings(4, "MapData/Four.mps");
     GameMap.mapId = -1;
     Display.TransferMapId = 4;
     scene->UpdateFrame();

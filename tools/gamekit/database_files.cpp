@@ -89,13 +89,22 @@ DatabaseTypeSpec MakeType(const std::string& name, const std::string& kinds, con
 DatabaseSpec DemoSystemDatabase()
 {
     DatabaseSpec db;
-    // Map settings: item 0 is the map's file name.
-    db.types.push_back(MakeType("Map Settings", "tn", {"Map File", "Flags"}, {{{0}, {""}}}));
+    // Map settings: file, music, loop, panorama; map 0 is the demo map.
+    db.types.push_back(MakeType("Map Settings", "tnnnnttt",
+                                {"Map File", "BGM", "BGS", "Loop", "Panorama", "BGM File", "BGS File", "Panorama Text"},
+                                {{{-1, -1, 0, -1}, {DEMO_MAP_FILE, "", "", ""}}}));
     // The sound lists: file name, volume, tempo, loop start.
     for (const char* name : {"BGM", "BGS", "SE"})
         db.types.push_back(MakeType(name, "tnnn", {"File", "Volume", "Tempo", "Loop"}, {{{100, 100, 0}, {""}}}));
-    for (int t = 4; t < 14; ++t)
+    for (int t = 4; t < 14; ++t) {
+        if (t == 7) {
+            // The start position: map, tile x, tile y.
+            db.types.push_back(MakeType("Start", "nnn", {"Map", "X", "Y"},
+                                        {{{0, DEMO_START_X, DEMO_START_Y}, {}}}));
+            continue;
+        }
         db.types.push_back(MakeType("System " + std::to_string(t), "n", {"Value"}, {{{0}, {}}}));
+    }
     // The sizes of the variable sets.
     for (int t = 14; t < 24; ++t)
         db.types.push_back(MakeType("Variable Names " + std::to_string(t - 14), "t", {"Name"},

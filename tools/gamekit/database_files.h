@@ -54,9 +54,14 @@ std::vector<uint8_t> WriteDatabaseProject(const DatabaseSpec& db, const Database
 void WriteDatabaseFiles(const std::filesystem::path& folder, const std::string& baseName, const DatabaseSpec& db,
                         const DatabaseFileOptions& options = {});
 
-// A system database shaped as the runtime reads it: 0 map settings (item 0
-// the map file name), 1-3 the sound lists, 14-23 the variable-set sizes;
-// 24 types in all.
+// The demo's one map (map 0) and the hero's start tile on it.
+inline constexpr const char* DEMO_MAP_FILE = "MapData/Demo.mps";
+constexpr int32_t DEMO_START_X = 4;
+constexpr int32_t DEMO_START_Y = 3;
+
+// A system database shaped as the runtime reads it: 0 map settings (map 0
+// the demo map), 1-3 the sound lists, 7 the start position, 14-23 the
+// variable-set sizes; 24 types in all.
 DatabaseSpec DemoSystemDatabase();
 
 } // namespace gamekit

@@ -4,6 +4,7 @@
 
 #include "tools/gamekit/data_files.h"
 #include "tools/gamekit/database_files.h"
+#include "tools/gamekit/map_fixture.h"
 
 namespace gamekit {
 namespace {
@@ -45,6 +46,8 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         };
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
     }
+    WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), OpenMap(20, 15),
+                  FixtureTileSet());
     if (options.writeDatabases) {
         WriteDatabaseFiles(basic, "SysDataBase", DemoSystemDatabase());
         DatabaseTypeSpec type;

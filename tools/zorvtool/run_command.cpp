@@ -1,4 +1,4 @@
-// zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR]
+// zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--trace FILE]
 // Plays a game headless until N frames have been presented (0: the game
 // starts and ends before its first frame) and prints the saved frames, the
 // message boxes and the exit status.
@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/testdriver/frame_trace.h"
 #include "tools/testdriver/test_driver.h"
 #include "tools/zorvtool/command.h"
 
@@ -27,6 +28,7 @@ int RunRun(const std::vector<std::string>& args)
     testdriver::DriverOptions options;
     options.presentedFrames = 600;
     std::string inputFile;
+    std::string traceFile;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
@@ -36,6 +38,8 @@ int RunRun(const std::vector<std::string>& args)
             if (!ParseCount(args[++i], options.shotEvery)) return 2;
         } else if (a == "--out" && hasValue) {
             options.outFolder = args[++i];
+        } else if (a == "--trace" && hasValue) {
+            traceFile = args[++i];
         } else if (a == "--input" && hasValue) {
             inputFile = args[++i];
         } else if (a == "--") {
@@ -68,6 +72,16 @@ int RunRun(const std::vector<std::string>& args)
     }
     if (options.shotEvery > 0 && options.outFolder.empty()) options.outFolder = "shots";
 
+    std::ofstream trace;
+    if (!traceFile.empty()) {
+        trace.open(traceFile, std::ios::binary | std::ios::trunc);
+        if (!trace) {
+            std::fprintf(stderr, "zorvtool run: cannot write %s\n", traceFile.c_str());
+            return 2;
+        }
+        options.onFrame = [&trace](int frame) { trace << testdriver::FrameTraceLine(frame) << '\n'; };
+    }
+
     testdriver::DriverResult r = testdriver::RunGameHeadless(options);
     for (const auto& shot : r.shots) std::printf("%s\n", shot.c_str());
     for (const auto& box : r.messageBoxes) std::fprintf(stderr, "message box: %s\n", box.c_str());
@@ -76,7 +90,7 @@ int RunRun(const std::vector<std::string>& args)
     return r.exitStatus;
 }
 
-zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [-- TOKENS...]",
+zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--trace FILE] [-- TOKENS...]",
                                RunRun};
 
 } // namespace

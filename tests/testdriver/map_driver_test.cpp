@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "map/game_player.h"
+#include "tests/support/test_env.h"
+#include "tools/gamekit/database_files.h"
+#include "tools/gamekit/demo_game.h"
+#include "tools/gamekit/map_fixture.h"
+#include "tools/testdriver/frame_trace.h"
+#include "tools/testdriver/test_driver.h"
+
+namespace {
+
+testdriver::DriverOptions OptionsFor(const testsupport::TempFolder& game, int frames)
+{
+    testdriver::DriverOptions o;
+    o.gameFolder = game.Path().string();
+    o.frames = frames;
+    return o;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& part)
+{
+    for (const std::string& line : lines)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST(MapDriver, TheDemoStartsTheHeroOnItsStartTile)
+{
+    testsupport::TempFolder game("demo");
+    gamekit::WriteDemoGame(game.Path());
+    auto o = OptionsFor(game, 600);
+    int heroX = -1, heroY = -1;
+    o.onFrame = [&](int) {
+        heroX = Hero.cellX;
+        heroY = Hero.cellY;
+    };
+    const auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.frameCount, 600);
+    EXPECT_TRUE(r.messageBoxes.empty()) << r.messageBoxes.front();
+    EXPECT_FALSE(HasLine(r.logLines, "ERROR"));
+    EXPECT_EQ(heroX, 2 * gamekit::DEMO_START_X);
+    EXPECT_EQ(heroY, 2 * gamekit::DEMO_START_Y);
+}
+
+// A Japanese game whose start map 1 (10 x 10) holds event 5 at tile (10, 0).
+void WriteOffMapEventGame(const testsupport::TempFolder& game)
+{
+    gamekit::DemoGameOptions options;
+    options.messageLanguage = 0;
+    gamekit::WriteDemoGame(game.Path(), options);
+    gamekit::DatabaseSpec db = gamekit::DemoSystemDatabase();
+    db.types[0].rows.push_back({{-1, -1, 0, -1}, {"MapData/Ten.mps", "", "", ""}});
+    db.types[0].dataNames.push_back("Ten");
+    db.types[7].rows[0].numbers = {1, 2, 2};
+    gamekit::WriteDatabaseFiles(game.Path() / "Data" / "BasicData", "SysDataBase", db);
+    MapData map = gamekit::OpenMap(10, 10);
+    MapEvent event;
+    event.Id = 5;
+    event.X = 10;
+    event.Y = 0;
+    map.Events.push_back(event);
+    gamekit::WriteMapFiles(game.Path(), "Ten.mps", map, gamekit::FixtureTileSet());
+}
+
+TEST(MapDriver, AnEventPastTheMapIsReportedAndPulledIn)
+{
+    testsupport::TempFolder game("offmap");
+    WriteOffMapEventGame(game);
+    auto o = OptionsFor(game, 3);
+    std::vector<std::string> trace;
+    o.onFrame = [&](int frame) { trace.push_back(testdriver::FrameTraceLine(frame)); };
+    const auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_TRUE(HasLine(r.logLines, "エラー：キャラクター5をマップ外[X10 Y0](Map1)に場所移動させようとしました"));
+    EXPECT_TRUE(HasLine(r.logLines, "強制的にマップ内におさめます、このマップ最大位置は[9,9]です"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_NE(trace.back().find("{\"id\":5,\"cell\":[18,0]"), std::string::npos) << trace.back();
+    EXPECT_NE(trace.back().find("\"map\":1,"), std::string::npos) << trace.back();
+}
+
+TEST(MapDriver, AMissingStartMapEndsWithStatusOne)
+{
+    testsupport::TempFolder game("nomap");
+    gamekit::WriteDemoGame(game.Path());
+    std::filesystem::remove(game.Path() / "Data" / "MapData" / "Demo.mps");
+    const auto r = testdriver::RunGameHeadless(OptionsFor(game, 30));
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_LT(r.frameCount, 30);
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#include "tools/testdriver/frame_trace.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "data/variable_store.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
+#include "runtime/game_state.h"
+
+namespace testdriver {
+
+namespace {
+
+void Pair(std::string& out, const char* key, int64_t a, int64_t b)
+{
+    out += ",\"";
+    out += key;
+    out += "\":[" + std::to_string(a) + "," + std::to_string(b) + "]";
+}
+
+void Number(std::string& out, const char* key, int64_t v)
+{
+    out += ",\"";
+    out += key;
+    out += "\":" + std::to_string(v);
+}
+
+void Character(std::string& out, const Game_Character& c)
+{
+    out += "{\"id\":" + std::to_string(c.id);
+    Pair(out, "cell", c.cellX, c.cellY);
+    Pair(out, "real", c.realX, c.realY);
+    Pair(out, "offset", c.pixelOffsetX, c.pixelOffsetY);
+    Number(out, "direction", c.direction);
+    Number(out, "pattern", c.pattern);
+    Number(out, "opacity", c.opacity);
+    out += "}";
+}
+
+} // namespace
+
+std::string FrameTraceLine(int frame)
+{
+    std::string out = "{\"frame\":" + std::to_string(frame);
+    Number(out, "map", GameMap.mapId);
+    Pair(out, "display", GameMap.displayX, GameMap.displayY);
+    Pair(out, "shake", GameMap.shakeOffsetX, GameMap.shakeOffsetY);
+    Number(out, "zoom", GameMap.zoom);
+    out += ",\"characters\":[";
+    Character(out, Hero);
+    for (const Game_Character& follower : Hero.followers) {
+        out += ",";
+        Character(out, follower);
+    }
+    for (const Game_Event& event : GameMap.events) {
+        out += ",";
+        Character(out, event);
+    }
+    out += "],\"variables\":[";
+    const std::vector<int32_t>& normal = Variables.numberSets[0];
+    for (size_t i = 0; i < 10; ++i) {
+        if (i > 0) out += ",";
+        out += std::to_string(i < normal.size() ? normal[i] : 0);
+    }
+    out += "]}";
+    return out;
+}
+
+} // namespace testdriver

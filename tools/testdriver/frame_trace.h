@@ -1,0 +1,11 @@
+#pragma once
+// One JSON line describing the running game's map and characters, for
+// `zorvtool run --trace` and the driver tests: map id, view, shake, zoom,
+// every character's place, facing and look, and variables 0-9.
+#include <string>
+
+namespace testdriver {
+
+std::string FrameTraceLine(int frame);
+
+} // namespace testdriver

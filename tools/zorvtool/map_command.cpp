@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/startup.h"
+#include "tools/zorvtool/enter_game.h"
 #include "data/basic_game_data.h"
 #include "data/database.h"
 #include "data/tile_set.h"
@@ -34,15 +35,7 @@ bool ParseMapId(const std::string& text, int32_t& id)
 
 bool LoadMap(const std::string& gameDir, int32_t mapId)
 {
-    platform::SetHeadless(true);
-    ResetGameState(ResetScope::Program);
-    std::string folder = std::filesystem::absolute(gameDir).lexically_normal().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    SetExeFolder(folder);
-    if (!platform::SetCurrentDirectory(folder)) {
-        std::fprintf(stderr, "zorvtool map: cannot enter %s\n", folder.c_str());
-        return false;
-    }
+    if (!zorvtool::EnterGameFolder(gameDir, "map")) return false;
     DataFolderPath = ExeFolder + DataFolderName;
     if (BasicGameData.Load(ExeFolder + DataFolderName + "BasicData/Game.dat", false) != 0)
         TileSize = TileSizeForSetting(BasicGameData.TileSizeSetting());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/error_message.h"
+#include "tools/zorvtool/enter_game.h"
 #include "core/startup.h"
 #include "runtime/game_state.h"
 #include "data/basic_game_data.h"
@@ -87,15 +88,7 @@ void PrintReports()
 
 bool LoadGame(const std::string& gameDir)
 {
-    platform::SetHeadless(true);
-    ResetGameState(ResetScope::Program);
-    std::string folder = std::filesystem::absolute(gameDir).lexically_normal().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    SetExeFolder(folder);
-    if (!platform::SetCurrentDirectory(folder)) {
-        std::fprintf(stderr, "zorvtool vars: cannot enter %s\n", folder.c_str());
-        return false;
-    }
+    if (!zorvtool::EnterGameFolder(gameDir, "vars")) return false;
     if (BasicGameData.Load(ExeFolder + DataFolderName + "BasicData/Game.dat", false) != 0) {
         const ScreenGeometry screen = ChooseScreenGeometry(BasicGameData.ScreenWidth(), BasicGameData.ScreenHeight(),
                                                            BasicGameData.ScreenSizeMode() != 0);

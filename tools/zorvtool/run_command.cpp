@@ -1,6 +1,7 @@
 // zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR]
+//               [--audio-out FILE.wav]
 // Plays a game headless and prints the saved frames, the message boxes and
-// the exit status.
+// the exit status; --audio-out keeps what the sound output played.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -34,6 +35,8 @@ int RunRun(const std::vector<std::string>& args)
             if (!ParseCount(args[++i], options.shotEvery)) return 2;
         } else if (a == "--out" && hasValue) {
             options.outFolder = args[++i];
+        } else if (a == "--audio-out" && hasValue) {
+            options.audioOut = args[++i];
         } else if (a == "--input" && hasValue) {
             inputFile = args[++i];
         } else if (a == "--") {
@@ -73,7 +76,7 @@ int RunRun(const std::vector<std::string>& args)
     return r.exitStatus;
 }
 
-zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [-- TOKENS...]",
+zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--audio-out FILE.wav] [-- TOKENS...]",
                                RunRun};
 
 } // namespace

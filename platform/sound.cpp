@@ -61,6 +61,16 @@ private:
     int left_ = 0;
 };
 
+// Adds n stereo frames of block into out, each at the ramp's next gain.
+void AddScaled(float* out, const float* block, int n, GainRamp& ramp)
+{
+    for (int i = 0; i < n; ++i) {
+        const float g = ramp.Next();
+        out[2 * i] += block[2 * i] * g;
+        out[2 * i + 1] += block[2 * i + 1] * g;
+    }
+}
+
 // What a sound and its duplicates share.
 struct SoundData {
     SoundStreamInfo info;
@@ -151,12 +161,7 @@ public:
         while (playing_ && done < frames) {
             const int want = std::min(BLOCK, frames - done);
             const int got = Render(block, want);
-            float* o = out + static_cast<ptrdiff_t>(done) * 2;
-            for (int i = 0; i < got; ++i) {
-                const float g = gain_.Next();
-                o[2 * i] += block[2 * i] * g;
-                o[2 * i + 1] += block[2 * i + 1] * g;
-            }
+            AddScaled(out + static_cast<ptrdiff_t>(done) * 2, block, got, gain_);
             done += got;
             if (got < want) Finish();
         }
@@ -283,12 +288,7 @@ struct StreamInput {
             const int want = std::min(BLOCK, frames - done);
             const int64_t got = std::clamp<int64_t>(pull(block, want), 0, want);
             std::fill(block + got * 2, block + want * 2, 0.0f);
-            float* o = out + static_cast<ptrdiff_t>(done) * 2;
-            for (int i = 0; i < want; ++i) {
-                const float g = gain.Next();
-                o[2 * i] += block[2 * i] * g;
-                o[2 * i + 1] += block[2 * i + 1] * g;
-            }
+            AddScaled(out + static_cast<ptrdiff_t>(done) * 2, block, want, gain);
             done += want;
         }
     }
@@ -324,6 +324,16 @@ int WithVoice(int handle, F&& f)
     Voice* v = m.voices.Get(handle);
     if (!v) return -1;
     return f(*v);
+}
+
+// A change to a voice: 0, or -1 when the handle names none.
+template <class F>
+int ChangeVoice(int handle, F&& change)
+{
+    return WithVoice(handle, [&change](Voice& v) {
+        change(v);
+        return 0;
+    });
 }
 
 int AddVoice(std::unique_ptr<Voice> voice)
@@ -430,18 +440,12 @@ int GetSoundFrequency(int handle)
 
 int SetSoundFrequency(int hz, int handle)
 {
-    return WithVoice(handle, [hz](Voice& v) {
-        v.SetFrequency(hz);
-        return 0;
-    });
+    return ChangeVoice(handle, [hz](Voice& v) { v.SetFrequency(hz); });
 }
 
 int SetSoundVolume(int volume, int handle)
 {
-    return WithVoice(handle, [volume](Voice& v) {
-        v.SetVolume(volume, TheMixer().legacyCurve);
-        return 0;
-    });
+    return ChangeVoice(handle, [volume](Voice& v) { v.SetVolume(volume, TheMixer().legacyCurve); });
 }
 
 int UseLegacyVolumeCurve(int on)
@@ -456,50 +460,32 @@ int UseLegacyVolumeCurve(int on)
 
 int PlaySoundHandle(int handle, int playType, int fromTop)
 {
-    return WithVoice(handle, [=](Voice& v) {
-        v.Play(playType == SOUND_PLAY_LOOP, fromTop != 0);
-        return 0;
-    });
+    return ChangeVoice(handle, [=](Voice& v) { v.Play(playType == SOUND_PLAY_LOOP, fromTop != 0); });
 }
 
 int StopSoundHandle(int handle)
 {
-    return WithVoice(handle, [](Voice& v) {
-        v.Stop();
-        return 0;
-    });
+    return ChangeVoice(handle, [](Voice& v) { v.Stop(); });
 }
 
 int SeekSound(int milliseconds, int handle)
 {
-    return WithVoice(handle, [milliseconds](Voice& v) {
-        v.MoveTo(int64_t{milliseconds} * v.NativeRate() / 1000);
-        return 0;
-    });
+    return ChangeVoice(handle, [milliseconds](Voice& v) { v.MoveTo(int64_t{milliseconds} * v.NativeRate() / 1000); });
 }
 
 int SetSoundLoopReturnMs(int milliseconds, int handle)
 {
-    return WithVoice(handle, [milliseconds](Voice& v) {
-        v.SetLoopReturn(int64_t{milliseconds} * v.NativeRate() / 1000);
-        return 0;
-    });
+    return ChangeVoice(handle, [milliseconds](Voice& v) { v.SetLoopReturn(int64_t{milliseconds} * v.NativeRate() / 1000); });
 }
 
 int SetSoundLoopReturnSample(int64_t sample, int handle)
 {
-    return WithVoice(handle, [sample](Voice& v) {
-        v.SetLoopReturn(sample);
-        return 0;
-    });
+    return ChangeVoice(handle, [sample](Voice& v) { v.SetLoopReturn(sample); });
 }
 
 int SetSoundLoopJumpSample(int64_t sample, int handle)
 {
-    return WithVoice(handle, [sample](Voice& v) {
-        v.SetLoopJump(sample);
-        return 0;
-    });
+    return ChangeVoice(handle, [sample](Voice& v) { v.SetLoopJump(sample); });
 }
 
 int IsSoundPlaying(int handle)
@@ -507,25 +493,24 @@ int IsSoundPlaying(int handle)
     return WithVoice(handle, [](Voice& v) { return v.Playing() ? 1 : 0; });
 }
 
-int64_t GetSoundPositionMs(int handle)
+namespace {
+
+// Source frames at the native rate in milliseconds; -1 for no sound.
+int64_t VoiceMilliseconds(int handle, int64_t (Voice::*frames)() const)
 {
     int64_t ms = -1;
-    WithVoice(handle, [&ms](Voice& v) {
-        ms = v.Position() * 1000 / v.NativeRate();
+    WithVoice(handle, [&](Voice& v) {
+        ms = (v.*frames)() * 1000 / v.NativeRate();
         return 0;
     });
     return ms;
 }
 
-int64_t GetSoundLengthMs(int handle)
-{
-    int64_t ms = -1;
-    WithVoice(handle, [&ms](Voice& v) {
-        ms = v.Length() * 1000 / v.NativeRate();
-        return 0;
-    });
-    return ms;
-}
+} // namespace
+
+int64_t GetSoundPositionMs(int handle) { return VoiceMilliseconds(handle, &Voice::Position); }
+
+int64_t GetSoundLengthMs(int handle) { return VoiceMilliseconds(handle, &Voice::Length); }
 
 int ReleaseSoundHandle(int handle)
 {

@@ -45,6 +45,15 @@ Capture& TheCapture()
     return *capture;
 }
 
+constexpr int64_t MAX_UNCAPTURED_PUMP_US = 10'000'000;
+
+bool CaptureOn()
+{
+    Capture& c = TheCapture();
+    std::lock_guard<std::mutex> guard(c.lock);
+    return c.on;
+}
+
 void Drain(float* out, int frames)
 {
     MixAudio(out, frames);
@@ -124,8 +133,12 @@ void PumpAudioSink()
     DeviceState& s = State();
     if (s.output != Output::Sink) return;
     const int64_t now = GetMicrosecondTick();
-    const int64_t elapsed = std::max<int64_t>(0, now - s.sinkLastUs);
+    int64_t elapsed = std::max<int64_t>(0, now - s.sinkLastUs);
     s.sinkLastUs = now;
+    // A test that swaps a fake clock for the real one would otherwise ask
+    // for hours of silence at once; nobody hears the sink, and a capture
+    // runs on one clock.
+    if (!CaptureOn()) elapsed = std::min(elapsed, MAX_UNCAPTURED_PUMP_US);
     const int64_t units = elapsed * MIX_RATE + s.sinkRemainder;
     int64_t frames = units / 1'000'000;
     s.sinkRemainder = units % 1'000'000;

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "platform/sound.h"
 #include "tests/support/test_env.h"
+#include "tools/gamekit/audio_files.h"
 #include "tools/gamekit/demo_game.h"
 #include "tools/testdriver/test_driver.h"
 
@@ -66,6 +68,39 @@ TEST(DriverAudio, TheMixLastsAsLongAsTheFakeTimeAndHoldsTheMusic)
     EXPECT_GT(Rms(left, start + 2 * static_cast<size_t>(FRAME_SAMPLES), left.size()), 0.02);
     // Shutting the platform down released the sound.
     EXPECT_EQ(platform::IsSoundPlaying(music), -1);
+}
+
+TEST(DriverAudio, OldGamesTakeVolumeAsAPercentage)
+{
+    // The same sine at volume 100 in a game of data version 200 and of 300.
+    const auto wave = gamekit::WriteWave16(gamekit::SineFrames(1000, 0.5, 48000, 48000, 1), 48000, 1);
+    std::map<int, double> loudness;
+    for (int dataVersion : {200, 210, 211, 300}) {
+        testsupport::TempFolder game("legacy");
+        gamekit::DemoGameOptions demo;
+        demo.dataVersion = dataVersion;
+        gamekit::WriteDemoGame(game.Path(), demo);
+        testdriver::DriverOptions o;
+        o.gameFolder = game.Str();
+        o.frames = 20;
+        o.audioOut = (game.Path() / "a.wav").string();
+        int h = -1;
+        o.onFrame = [&](int frame) {
+            if (frame != 1) return;
+            h = platform::LoadSoundFromFileImage(wave.data(), static_cast<int64_t>(wave.size()), 3, -1);
+            platform::SetSoundVolume(100, h);
+            platform::PlaySoundHandle(h, platform::SOUND_PLAY_ONCE, 1);
+        };
+        EXPECT_EQ(testdriver::RunGameHeadless(o).exitStatus, 0);
+        EXPECT_GT(h, 0);
+        const auto left = WaveLeft(o.audioOut);
+        loudness[dataVersion] = Rms(left, 0, left.size());
+    }
+    EXPECT_GT(loudness[200], 0.3);
+    EXPECT_NEAR(loudness[210], loudness[200], 0.001);
+    const double newCurve = (100.0 / 255.0) * (100.0 / 255.0);
+    EXPECT_NEAR(loudness[211] / loudness[200], newCurve, 0.002);
+    EXPECT_NEAR(loudness[300] / loudness[200], newCurve, 0.002);
 }
 
 } // namespace

@@ -45,6 +45,33 @@ TEST(AudioCommand, InfoPrintsFormatRateChannelsAndLength)
     }
 }
 
+TEST(AudioCommand, InfoReadsFilesThatCommonToolsMake)
+{
+    testsupport::TempFolder folder("audioinfo");
+    const fs::path wav = folder.Path() / "a.wav", opus = folder.Path() / "a.opus", mp3 = folder.Path() / "a.mp3";
+    auto run = [](const std::string& tool, const std::vector<std::string>& args) {
+        testsupport::ToolRun r = testsupport::RunProgram("/usr/bin/" + tool, args);
+        EXPECT_EQ(r.status, 0) << tool << ": " << r.err;
+    };
+    run("sox", {"-n", "-r", "32000", "-b", "24", "-c", "2", wav.string(), "synth", "0.5", "sine", "440", "vol", "0.5"});
+    run("opusenc", {"--quiet", wav.string(), opus.string()});
+    run("ffmpeg", {"-loglevel", "error", "-i", wav.string(), "-ac", "1", mp3.string()});
+    struct Case {
+        fs::path file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {wav, "format: WAVE\nrate: 32000\nchannels: 2\nframes: 16000\nlength_ms: 500\n"},
+        {opus, "format: Ogg Opus\nrate: 48000\nchannels: 2\nframes: 24000\nlength_ms: 500\n"},
+        {mp3, "format: MP3\nrate: 32000\nchannels: 1\nframes: 16000\nlength_ms: 500\n"},
+    };
+    for (const Case& c : cases) {
+        testsupport::ToolRun r = testsupport::RunZorvtool({"audio", "info", c.file.string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.file;
+    }
+}
+
 TEST(AudioCommand, InfoRefusesWhatIsNoSound)
 {
     testsupport::TempFolder folder("audioinfo");

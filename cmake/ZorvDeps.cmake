@@ -7,6 +7,8 @@ pkg_check_modules(ZORV_PKG REQUIRED IMPORTED_TARGET
   libcurl vorbisfile opusfile sndfile samplerate fluidsynth theoradec ogg x11)
 add_library(zorv_deps INTERFACE)
 target_link_libraries(zorv_deps INTERFACE PkgConfig::ZORV_PKG Threads::Threads ${CMAKE_DL_LIBS})
+# The Vorbis encoder only writes fixtures and the demo's music (gamekit).
+pkg_check_modules(ZORV_VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis)
 
 find_package(GTest REQUIRED)
 if(ZORV_BENCH)

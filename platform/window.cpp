@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include "platform/audio_device.h"
 #include "platform/headless.h"
 #include "platform/input_events.h"
 #include "platform/log.h"
@@ -235,6 +236,7 @@ int StartUp()
     ApplyIcon();
     SDL_ShowCursor(s.cursorShown ? SDL_ENABLE : SDL_DISABLE);
     detail::OpenInputDevices();
+    detail::OpenAudio();
     return 0;
 }
 
@@ -242,6 +244,7 @@ int ShutDown()
 {
     WindowState& s = State();
     if (!s.started) return 0;
+    detail::CloseAudio();
     detail::CloseInputDevices();
     if (s.context) SDL_GL_DeleteContext(s.context);
     if (s.window) SDL_DestroyWindow(s.window);
@@ -273,6 +276,7 @@ int PumpMessages()
 {
     WindowState& s = State();
     if (stopSignalled.load()) s.closed = true;
+    detail::PumpAudioSink();
     if (!s.started) return s.closed ? -1 : 0;
     auto handle = [&s](const SDL_Event& e) {
         switch (e.type) {

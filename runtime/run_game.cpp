@@ -33,6 +33,7 @@
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "platform/sound.h"
 #include "platform/system_services.h"
 #include "platform/window.h"
 #include "sound/midi_player.h"
@@ -93,6 +94,8 @@ void ReadCommandLine(const std::vector<std::string>& argv)
 void ReadGameDataAndGeometry()
 {
     BasicGameData.Load(ExeFolder + DataFolderName + "BasicData/" + "Game.dat", true);
+    // Old games' volumes were percentages: 100 is full volume there.
+    platform::UseLegacyVolumeCurve(BasicGameData.DataVersion() <= 210 ? 1 : 0);
     MidiLibraryLoaded = 1;
     for (size_t i : {size_t{15}, size_t{16}}) {
         if (i < BasicGameData.ByteSettings.size() && BasicGameData.ByteSettings[i] < 4) BasicGameData.ByteSettings[i] = 4;

@@ -134,9 +134,13 @@ TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
     o.presentedFrames = 600;  // as ./run-demo plays it
     o.shotEvery = 120;
     o.outFolder = (game.Path() / "shots").string();
+    o.audioOut = (game.Path() / "shots" / "demo.wav").string();
     auto r = testdriver::RunGameHeadless(o);
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.presentCount, 600);
+    // Ten seconds of sound (48,000 frames a second), give or take a frame.
+    EXPECT_NEAR(static_cast<double>(r.audioFrames), 480000.0, 800.0);
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(o.audioOut)), 44 + r.audioFrames * 4);
     ASSERT_EQ(r.shots.size(), 5u);
     for (const auto& shot : r.shots) {
         std::string png = ReadFile(shot);

@@ -1,7 +1,10 @@
 #include "tools/gamekit/demo_game.h"
 
+#include <cmath>
 #include <fstream>
+#include <vector>
 
+#include "tools/gamekit/audio_files.h"
 #include "tools/gamekit/data_files.h"
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/map_fixture.h"
@@ -19,6 +22,46 @@ CommonEventData MakeCommonEvent(int id, const std::string& name, uint8_t trigger
     end.Numbers = {0};
     e.Commands = {end};
     return e;
+}
+
+constexpr int TUNE_RATE = 44100;
+constexpr int TUNE_BEAT_FRAMES = TUNE_RATE / 4;  // 240 beats a minute
+
+// A plucked note: a sine with its octave, decaying over the beat.
+void AddNote(std::vector<float>& frames, int64_t at, int64_t length, double hz, double level)
+{
+    for (int64_t i = 0; i < length && at + i < static_cast<int64_t>(frames.size()) / 2; ++i) {
+        const double t = static_cast<double>(i) / TUNE_RATE;
+        const double v = level * std::exp(-4.0 * t) *
+                         (std::sin(2 * 3.14159265358979 * hz * t) + 0.3 * std::sin(4 * 3.14159265358979 * hz * t));
+        frames[static_cast<size_t>((at + i) * 2)] += static_cast<float>(v);
+        frames[static_cast<size_t>((at + i) * 2 + 1)] += static_cast<float>(v * 0.8);
+    }
+}
+
+// The demo's music: a one-bar intro, then a four-bar phrase that the loop
+// tags repeat for ever. Encoded once per process: many tests write demos.
+const std::vector<uint8_t>& DemoTuneOgg()
+{
+    static const std::vector<uint8_t> ogg = [] {
+        // Semitones above A3 (220 Hz); -1 rests.
+        const std::vector<int> intro = {0, 4, 7, 12};
+        const std::vector<int> phrase = {12, 7, 4, 7, 9, 5, 0, 5, 7, 4, 0, 4, 2, 7, 11, -1};
+        const int64_t beats = static_cast<int64_t>(intro.size() + phrase.size());
+        std::vector<float> frames(static_cast<size_t>(beats * TUNE_BEAT_FRAMES * 2), 0.0f);
+        int64_t beat = 0;
+        for (const auto* part : {&intro, &phrase}) {
+            for (int note : *part) {
+                if (note >= 0) AddNote(frames, beat * TUNE_BEAT_FRAMES, TUNE_BEAT_FRAMES, 220.0 * std::pow(2.0, note / 12.0), 0.25);
+                ++beat;
+            }
+        }
+        OggLoopTags loop;
+        loop.loopStart = static_cast<int64_t>(intro.size()) * TUNE_BEAT_FRAMES;
+        loop.loopLength = static_cast<int64_t>(phrase.size()) * TUNE_BEAT_FRAMES;
+        return WriteOggVorbis(frames, TUNE_RATE, 2, loop, 0.1f);
+    }();
+    return ogg;
 }
 
 } // namespace
@@ -49,7 +92,9 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), OpenMap(20, 15),
                   FixtureTileSet());
     if (options.writeDatabases) {
-        WriteDatabaseFiles(basic, "SysDataBase", DemoSystemDatabase());
+        DatabaseSpec system = DemoSystemDatabase();
+        if (options.writeMusic) system.types[1].rows[0].strings[0] = DEMO_BGM_NAME;
+        WriteDatabaseFiles(basic, "SysDataBase", system);
         DatabaseTypeSpec type;
         type.name = "Items";
         type.itemCodes = ItemCodesFor("tn");
@@ -60,6 +105,10 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         WriteDatabaseFiles(basic, "DataBase", DatabaseSpec{{type}});
         type.name = "Party";
         WriteDatabaseFiles(basic, "CDataBase", DatabaseSpec{{type}});
+    }
+    if (options.writeMusic) {
+        std::filesystem::create_directories(folder / "Data" / "BGM");
+        WriteFileBytes(folder / "Data" / DEMO_BGM_NAME, DemoTuneOgg());
     }
     if (options.gameIni) {
         std::ofstream ini(folder / "Game.ini", std::ios::binary);

@@ -18,9 +18,15 @@ struct DemoGameOptions {
     bool writeCommonEvents = true;
     // The three databases (the system one from DemoSystemDatabase).
     bool writeDatabases = true;
+    // The looping tune Data/BGM/demo_theme.ogg, BGM entry 0 of the system
+    // database.
+    bool writeMusic = true;
     // Written as Game.ini next to Data/ when set (the bytes as given).
     std::optional<std::string> gameIni;
 };
+
+// The demo music's path below the data folder.
+inline constexpr const char* DEMO_BGM_NAME = "BGM/demo_theme.ogg";
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
 

@@ -13,7 +13,10 @@
 #include "platform/input_devices.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "platform/sound.h"
 #include "platform/window.h"
+#include "tools/gamekit/audio_files.h"
+#include "tools/gamekit/data_files.h"
 
 namespace testdriver {
 namespace {
@@ -33,6 +36,8 @@ public:
     void PollInput() override
     {
         const int frame = ++result_.frameCount;
+        // The sound of the frames played, not of the start-up before them.
+        if (frame == 1 && !options_.audioOut.empty()) platform::StartAudioCapture();
         for (const auto& e : options_.input) {
             if (e.frame != frame) continue;
             switch (e.kind) {
@@ -100,6 +105,7 @@ DriverResult RunGameHeadless(const DriverOptions& given)
     DriverOptions options = given;
     // The game runs in its own folder; the shots go where the caller meant.
     if (!options.outFolder.empty()) options.outFolder = std::filesystem::absolute(options.outFolder).string();
+    if (!options.audioOut.empty()) options.audioOut = std::filesystem::absolute(options.audioOut).string();
     ResetProgramState();
     platform::SetHeadless(true);
     platform::ClearLog();
@@ -131,6 +137,11 @@ DriverResult RunGameHeadless(const DriverOptions& given)
     SetFrameServices(nullptr);
     platform::ShutdownGraphics();
     platform::ShutDown();
+    if (!options.audioOut.empty()) {
+        const std::vector<float> mix = platform::StopAudioCapture();
+        result.audioFrames = static_cast<int64_t>(mix.size()) / platform::MIX_CHANNELS;
+        gamekit::WriteFileBytes(options.audioOut, gamekit::WriteWave16(mix, platform::MIX_RATE, platform::MIX_CHANNELS));
+    }
     result.logLines = platform::LogLines();
     for (const auto& line : result.logLines) {
         if (!line.empty() && line.front() == '[') result.messageBoxes.push_back(line);

@@ -40,6 +40,9 @@ struct DriverOptions {
     // presents from 1 (0: none).
     int shotEvery = 0;
     std::string outFolder;
+    // When set, everything the (silent) audio output plays is written
+    // there as a 16-bit stereo WAVE at 48 kHz.
+    std::string audioOut;
     // Test hooks: at each frame's input poll (frames count from 1), and
     // right after each present (with the frame that presents).
     std::function<void(int frame)> onFrame;
@@ -54,6 +57,8 @@ struct DriverResult {
     int presentCount = 0;
     int frameCount = 0;
     std::vector<std::string> shots;
+    // Stereo frames written to audioOut.
+    int64_t audioFrames = 0;
 };
 
 DriverResult RunGameHeadless(const DriverOptions& options);

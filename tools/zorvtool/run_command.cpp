@@ -1,7 +1,9 @@
-// zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--trace FILE]
+// zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR]
+//               [--trace FILE] [--audio-out FILE.wav]
 // Plays a game headless until N frames have been presented (0: the game
 // starts and ends before its first frame) and prints the saved frames, the
-// message boxes and the exit status.
+// message boxes and the exit status; --audio-out keeps what the sound output
+// played.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -40,6 +42,8 @@ int RunRun(const std::vector<std::string>& args)
             options.outFolder = args[++i];
         } else if (a == "--trace" && hasValue) {
             traceFile = args[++i];
+        } else if (a == "--audio-out" && hasValue) {
+            options.audioOut = args[++i];
         } else if (a == "--input" && hasValue) {
             inputFile = args[++i];
         } else if (a == "--") {
@@ -90,7 +94,7 @@ int RunRun(const std::vector<std::string>& args)
     return r.exitStatus;
 }
 
-zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--trace FILE] [-- TOKENS...]",
+zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--trace FILE] [--audio-out FILE.wav] [-- TOKENS...]",
                                RunRun};
 
 } // namespace

@@ -10,20 +10,18 @@ constexpr unsigned PICTURE_TEXT_CODE = 34;
 
 unsigned ByteAt(std::string_view text, size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; }
 
-// Where the marker at `at` ends, never past the end of the text and always
-// at least one byte on, so every walk advances even over a damaged marker.
-size_t MarkerEnd(std::string_view text, size_t at)
-{
-    size_t length = ByteAt(text, at + 1);
-    return std::min(text.size(), at + std::max<size_t>(length + 1, 1));
-}
-
 size_t PastClosingBracket(std::string_view text, size_t from)
 {
     size_t bracket = text.find(']', from);
     return bracket == std::string_view::npos ? text.size() : bracket + 1;
 }
 } // namespace
+
+size_t MarkerStep(std::string_view text, size_t at)
+{
+    size_t length = ByteAt(text, at + 1);
+    return std::min(text.size(), at + std::max<size_t>(length + 1, 1));
+}
 
 int FindInEscapedText(std::string_view text, std::string_view pattern, int start)
 {
@@ -36,7 +34,7 @@ int FindInEscapedText(std::string_view text, std::string_view pattern, int start
     size_t p = static_cast<size_t>(start);
     while (p + pattern.size() <= text.size()) {
         if (stepOverMarkers && text[p] == MARKER) {
-            p = MarkerEnd(text, p);
+            p = MarkerStep(text, p);
             continue;
         }
         if (text.compare(p, pattern.size(), pattern) == 0) return static_cast<int>(p);
@@ -56,7 +54,7 @@ std::string StripEscapeCodes(std::string_view text)
             continue;
         }
         unsigned code = ByteAt(text, i + 2);
-        size_t after = MarkerEnd(text, i);
+        size_t after = MarkerStep(text, i);
         if (code == RUBY_CODE) {
             size_t comma = text.find(',', after);
             if (comma == std::string_view::npos) {

@@ -5,6 +5,12 @@
 #include <string>
 #include <string_view>
 
+// Where the marker that starts at `at` ends: L is taken as written (0 to
+// 255), the end never lies past the text, and it is always at least one byte
+// on, so every walk over marked-up text moves forward even over a damaged
+// marker. The one rule by which every walker steps over a marker.
+size_t MarkerStep(std::string_view text, size_t at);
+
 // The first match of `pattern` at or after `start`, or -1. A pattern of one
 // to three bytes never matches inside a marker (unless it itself starts
 // with 0x01); a longer one is a plain byte search. An empty pattern finds

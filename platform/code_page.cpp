@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -124,6 +125,23 @@ bool EncodeUtf16ToCodePage(std::u16string_view wide, int codePage, char replacem
         ResetState(cd);
     }
     return true;
+}
+
+int GetCharByteCount(const char* bytes, size_t left, int codePage)
+{
+    if (left == 0) return 1;
+    const unsigned lead = static_cast<unsigned char>(bytes[0]);
+    int count = 1;
+    if (codePage == 65001) {
+        // A continuation byte or an invalid lead stands alone, so a walk
+        // resynchronises at the next byte.
+        if (lead >= 0xC0 && lead < 0xE0) count = 2;
+        else if (lead >= 0xE0 && lead < 0xF0) count = 3;
+        else if (lead >= 0xF0 && lead < 0xF8) count = 4;
+    } else if (codePage == 932) {
+        if ((lead >= 0x81 && lead < 0xA0) || (lead >= 0xE0 && lead < 0xFD)) count = 2;
+    }
+    return static_cast<int>(std::min<size_t>(static_cast<size_t>(count), left));
 }
 
 } // namespace platform

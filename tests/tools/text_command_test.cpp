@@ -57,3 +57,24 @@ TEST(TextCommand, UrlBase64AndBadArguments)
 }
 
 } // namespace
+
+TEST(TextCommand, MarkerConversions)
+{
+    struct Case {
+        std::string op, input, output;
+    };
+    const std::vector<Case> cases = {
+        {"upgrade", std::string("a\x01\x1F", 3) + "b", std::string("a\x01\x02\x01", 4) + "b"},
+        {"upgrade", "plain", "plain"},
+        {"unmark", std::string("\x01\x02\x05\x01\x02\x15", 6), "\\E<R>^"},
+        {"unmark", std::string("x\x01\x05\x03\x0E\x26\x01", 7), "x"},
+        {"restore", std::string("\x01\x02\x01", 3) + "n", "\\n"},
+        {"restore", std::string("\x01\x02\x05", 3), std::string("\x01\x02\x05", 3)},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = RunText({c.op}, c.input);
+        EXPECT_EQ(r.status, 0) << c.op;
+        EXPECT_EQ(r.out, c.output) << c.op;
+    }
+    EXPECT_EQ(RunText({"upgrade", "extra"}, "").status, 2);
+}

@@ -217,3 +217,48 @@ TEST(VarsCommand, RefusesMalformedOps)
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }
+
+TEST(VarsCommand, ExpandsEscapeCodesAsScriptsSeeThem)
+{
+    const Game game(SystemDatabaseWithSets(24, {500, 10}));
+    const std::string colour = "01 06 02 10 2A 1D 01";
+    const Case cases[] = {
+        {"nested codes", {"set", "2000001", "7", "set", "2000007", "42", "expand", "\\v[\\v[1]]"}, {"34 32"}},
+        {"missing bracket", {"sets", "3000005", "ab", "expand", "\\s[5"},
+         {"error: ERROR: Cannot find ] of \\s|<point>|", "61 62 5B 35"}},
+        {"value line", {"expand", "--value-line", "@12\nA", "get", "9000000"}, {"41", "12"}},
+        {"value line of ten digits", {"expand", "--value-line", "@1234567890\nA", "get", "9000000"},
+         {"error: There may be letters, not only digits, after the @||", "41", "0"}},
+        {"value line without a line feed", {"set", "9000000", "3", "expand", "--value-line", "@5", "get", "9000000"},
+         {"", "3"}},
+        {"type name", {"expand", "\\udb[0]"}, {"49 74 65 6D 73"}},
+        {"data name", {"expand", "\\udb[0:1]"}, {"62"}},
+        {"text cell", {"expand", "\\udb[0:1:1]"}, {"73 65 63 6F 6E 64"}},
+        {"number cell", {"expand", "\\cdb[0:0:0]"}, {"31 30"}},
+        {"a ':' after the brackets", {"expand", "\\udb[0] x:1]"}, {"62"}},
+        {"database code without ']'", {"expand", "\\udb[0"},
+         {"error: ERROR: Cannot find ] of \\?db|<point>|", "5C 75 64 62 5B 30"}},
+        {"colour above 9999", {"expand", "\\c[12000]"},
+         {"error: ERROR: \\c accepts only 9999 or below in []|Specified color  > 12000|<point>", colour}},
+        {"picture", {"expand", "\\pic[7]"}, {"3C 3C 4E 6F 74 46 6F 75 6E 64 3E 3E"}},
+        {"values only", {"set", "2000001", "7", "expand", "--values-only", "\\v[1]\\c[2]\\\\"},
+         {"37 5C 63 5B 32 5D 5C 5C"}},
+        {"prefix and suffix", {"expand", "--prefix", "<", "--suffix", "\\E", "x"}, {"3C 78 01 02 05"}},
+        {"no map event", {"expand", "--event", "-1", "\\self[3]"}, {"30"}},
+        {"scanner pairs", {"codes", "\\v[\\v[3]]\\E", "codes", "--values-only", "\\E\\s[1]"}, {"0,10 3,10 9,105", "2,20"}},
+    };
+    for (const Case& c : cases) ExpectOutput(game, c.name, c.ops, c.expected);
+}
+
+TEST(VarsCommand, BadExpandOpsRunNothing)
+{
+    const Game game(SystemDatabaseWithSets(24, {500, 10}));
+    for (const std::vector<std::string>& ops : {std::vector<std::string>{"expand"}, {"expand", "--event"},
+                                               {"expand", "--bogus", "x"}, {"codes", "--prefix", "p", "x"}}) {
+        std::vector<std::string> args{"vars", game.folder.Str()};
+        args.insert(args.end(), ops.begin(), ops.end());
+        const testsupport::ToolRun r = testsupport::RunZorvtool(args);
+        EXPECT_EQ(r.status, 2) << ops.size();
+        EXPECT_EQ(r.out, "");
+    }
+}

@@ -2,6 +2,7 @@
 // checking game text by hand.
 #include "files/base64_url.h"
 #include "files/encoding.h"
+#include "text/text_codes.h"
 #include "tools/zorvtool/command.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -33,7 +35,8 @@ std::optional<int> ParseEncoding(const std::string& name)
 
 int RunText(const std::vector<std::string>& args)
 {
-    const char* usage = "usage: zorvtool text conv FROM TO | text url | text base64   (FROM, TO: utf8 or a code page)\n";
+    const char* usage = "usage: zorvtool text conv FROM TO | text url | text base64 | text upgrade | text unmark | "
+                        "text restore   (FROM, TO: utf8 or a code page)\n";
     if (args.empty()) {
         std::fputs(usage, stderr);
         return 2;
@@ -48,6 +51,15 @@ int RunText(const std::vector<std::string>& args)
         }
         std::string utf8 = DecodeCodePage(ReadAllInput(), *from);
         WriteOutput(*to == UTF8_CODE_PAGE ? utf8 : EncodeCodePage(utf8, *to));
+        return 0;
+    }
+    // The marker conversions: old save markers upgraded, markers back to
+    // escape text, backslash markers to backslashes.
+    if (args.size() == 1 && (args[0] == "upgrade" || args[0] == "unmark" || args[0] == "restore")) {
+        std::string input = ReadAllInput();
+        if (args[0] == "upgrade") WriteOutput(UpgradeTextMarkers(std::move(input)));
+        else if (args[0] == "unmark") WriteOutput(MarkersToEscapeText(std::move(input)));
+        else WriteOutput(RestoreBackslashes(std::move(input)));
         return 0;
     }
     if (args[0] == "url" && args.size() == 1) {
@@ -67,6 +79,7 @@ int RunText(const std::vector<std::string>& args)
     return 2;
 }
 
-zorvtool::CommandRegistrar registrar{"text", "text conv FROM TO | text url | text base64", RunText};
+zorvtool::CommandRegistrar registrar{"text", "text conv FROM TO | text url | text base64 | text upgrade|unmark|restore",
+                                       RunText};
 
 } // namespace

@@ -4,7 +4,10 @@
 // "error: L1|L2|L3" for each on-screen report.
 //
 // Ops: map M (the current map), get N, set N V, gets N, sets N TEXT,
-// isnum N, override M (the map choice for the next number access).
+// isnum N, override M (the map choice for the next number access),
+// expand [--values-only] [--value-line] [--prefix P] [--suffix S]
+// [--event E] [--common C] [--map M] TEXT (the expanded text as hex bytes),
+// codes [--values-only] TEXT (the scanner's "position,id" pairs).
 // Texts print quoted, with \\, \", \n, \r, \t and \xHH escapes.
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "platform/headless.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "text/text_codes.h"
 #include "tools/zorvtool/command.h"
 
 namespace zorvtool {
@@ -66,6 +70,17 @@ std::string Quoted(const std::string& text)
         }
     }
     return out + "\"";
+}
+
+std::string HexBytes(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, out.empty() ? "%02X" : " %02X", c);
+        out += hex;
+    }
+    return out;
 }
 
 // The reports since the last call, as the log keeps them.
@@ -122,11 +137,48 @@ int RunVars(const std::vector<std::string>& args)
         int32_t n = 0;
         int32_t value = 0;
         std::string text;
+        // expand and codes
+        bool valuesOnly = false, valueLine = false, addPrefixSuffix = false;
+        std::string prefix, suffix;
+        int32_t event = 0, common = 0, map = 0;
     };
     std::vector<Op> ops;
     for (size_t i = 1; i < args.size();) {
         Op op;
         op.name = args[i];
+        if (op.name == "expand" || op.name == "codes") {
+            const bool expand = op.name == "expand";
+            size_t k = i + 1;
+            bool bad = false;
+            for (; k < args.size() && args[k].rfind("--", 0) == 0; ++k) {
+                const std::string& flag = args[k];
+                const bool hasArgument = k + 1 < args.size();
+                if (flag == "--values-only") {
+                    op.valuesOnly = true;
+                } else if (expand && flag == "--value-line") {
+                    op.valueLine = true;
+                } else if (expand && (flag == "--prefix" || flag == "--suffix") && hasArgument) {
+                    (flag == "--prefix" ? op.prefix : op.suffix) = args[++k];
+                    op.addPrefixSuffix = true;
+                } else if (expand && flag == "--event" && hasArgument) {
+                    bad |= !ParseInt32(args[++k], op.event);
+                } else if (expand && flag == "--common" && hasArgument) {
+                    bad |= !ParseInt32(args[++k], op.common);
+                } else if (expand && flag == "--map" && hasArgument) {
+                    bad |= !ParseInt32(args[++k], op.map);
+                } else {
+                    bad = true;
+                }
+            }
+            if (bad || k >= args.size()) {
+                std::fprintf(stderr, "zorvtool vars: bad op at '%s'\n", args[i].c_str());
+                return 2;
+            }
+            op.text = args[k];
+            ops.push_back(op);
+            i = k + 1;
+            continue;
+        }
         const bool takesValue = op.name == "set";
         const bool takesText = op.name == "sets";
         const bool known = takesValue || takesText || op.name == "map" || op.name == "get" || op.name == "gets" ||
@@ -160,6 +212,15 @@ int RunVars(const std::vector<std::string>& args)
             hasResult = false;
         } else if (op.name == "gets") {
             result = Quoted(Variables.GetStringVariable(op.n));
+        } else if (op.name == "expand") {
+            result = HexBytes(ExpandTextCodes(op.text, op.event, op.common, op.map, op.valuesOnly,
+                                              op.addPrefixSuffix, op.prefix, op.suffix, op.valueLine));
+        } else if (op.name == "codes") {
+            const TextCodes codes = ScanTextCodes(op.text, op.valuesOnly);
+            for (size_t k = 0; k < codes.positions.size(); ++k) {
+                if (k > 0) result += ' ';
+                result += std::to_string(codes.positions[k]) + "," + std::to_string(codes.ids[k]);
+            }
         } else if (op.name == "sets") {
             Variables.SetStringVariable(op.n, nullptr, op.text);
             hasResult = false;
@@ -174,7 +235,8 @@ int RunVars(const std::vector<std::string>& args)
     return 0;
 }
 
-CommandRegistrar reg{"vars", "vars GAMEDIR OP... (map M, get N, set N V, gets N, sets N TEXT, isnum N, override M)",
+CommandRegistrar reg{"vars", "vars GAMEDIR OP... (map M, get N, set N V, gets N, sets N TEXT, isnum N, override M, "
+                     "expand [FLAGS] TEXT, codes [--values-only] TEXT)",
                      RunVars};
 
 } // namespace

@@ -89,6 +89,20 @@ std::string MakeDirectoriesForPath(std::string path, std::string base)
     return path.substr(lastSlash + 1);
 }
 
+bool IsSafeAssetName(std::string_view name)
+{
+    if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return false;
+    if (name.find(':') != std::string_view::npos) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 bool IsSafeRelativePath(std::string path)
 {
     if (path.starts_with("//") || path.starts_with("\\\\")) return false;

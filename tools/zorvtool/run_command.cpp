@@ -1,13 +1,16 @@
-// zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR]
+// zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--dump-pictures FILE]
 // Plays a game headless until N frames have been presented (0: the game
 // starts and ends before its first frame) and prints the saved frames, the
-// message boxes and the exit status.
+// message boxes and the exit status. --dump-pictures writes the pictures,
+// their image cache and the loaded graphics as they stood at the last
+// present, as JSON.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "tools/testdriver/test_driver.h"
 #include "tools/zorvtool/command.h"
+#include "tools/zorvtool/picture_dump.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ int RunRun(const std::vector<std::string>& args)
     testdriver::DriverOptions options;
     options.presentedFrames = 600;
     std::string inputFile;
+    std::string picturesFile;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
@@ -36,6 +40,8 @@ int RunRun(const std::vector<std::string>& args)
             if (!ParseCount(args[++i], options.shotEvery)) return 2;
         } else if (a == "--out" && hasValue) {
             options.outFolder = args[++i];
+        } else if (a == "--dump-pictures" && hasValue) {
+            picturesFile = args[++i];
         } else if (a == "--input" && hasValue) {
             inputFile = args[++i];
         } else if (a == "--") {
@@ -68,7 +74,20 @@ int RunRun(const std::vector<std::string>& args)
     }
     if (options.shotEvery > 0 && options.outFolder.empty()) options.outFolder = "shots";
 
+    // Taken at every present: when the run returns, the game has already
+    // let go of its objects.
+    std::string picturesJson;
+    if (!picturesFile.empty()) options.onPresent = [&](int) { picturesJson = zorvtool::PicturesJson(); };
     testdriver::DriverResult r = testdriver::RunGameHeadless(options);
+    if (!picturesFile.empty()) {
+        if (picturesJson.empty()) picturesJson = zorvtool::PicturesJson();
+        std::ofstream out(picturesFile, std::ios::binary | std::ios::trunc);
+        out << picturesJson << '\n';
+        if (!out) {
+            std::fprintf(stderr, "zorvtool run: cannot write %s\n", picturesFile.c_str());
+            return 2;
+        }
+    }
     for (const auto& shot : r.shots) std::printf("%s\n", shot.c_str());
     for (const auto& box : r.messageBoxes) std::fprintf(stderr, "message box: %s\n", box.c_str());
     std::fprintf(stderr, "frames presented %d, updated %d, exit status %d\n", r.presentCount, r.frameCount,
@@ -76,7 +95,7 @@ int RunRun(const std::vector<std::string>& args)
     return r.exitStatus;
 }
 
-zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [-- TOKENS...]",
+zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--dump-pictures FILE] [-- TOKENS...]",
                                RunRun};
 
 } // namespace

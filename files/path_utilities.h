@@ -30,6 +30,9 @@ std::string MakeDirectoriesForPath(std::string path, std::string base);
 // ResolveInGameFolder, which also catches symbolic links.
 bool IsSafeRelativePath(std::string path);
 
+// Whether a component between '/' or '\' separators is "..".
+bool HasDotDotComponent(std::string_view path);
+
 // Whether a name of an image, sound, rule, mask or icon that the game data
 // or a script gives may be opened below the data folder: no ".." component,
 // no leading '/' or '\', no ':'. Names such as "100%.png" or "a..b.png"

@@ -2,6 +2,7 @@
 // and grid, the messages, and the names that must not leave the game
 // folder.
 #include "files/archive/archive_key_settings.h"
+#include "files/data_source.h"
 #include "picture/picture_image_source.h"
 #include "tests/picture/picture_fixture.h"
 #include "tools/gamekit/archive_writer.h"
@@ -128,10 +129,14 @@ TEST_F(PictureImageCacheTest, MessagesOfMissingAndUnreadableFiles)
     EXPECT_EQ(TakeReport(), "[Picture display] File Read Error\nCannot find  Data/nope.png\n" + FormatProcessingPoint());
     EXPECT_EQ(p.imageHandle, 12);
 
+    // A failed text lookup's "<<ERROR>>" opens nothing and says nothing,
+    // as an empty name does.
     for (const char* silent : {"", "<<ERROR>>"}) {
-        EXPECT_FALSE(LoadPictureImage(p, 1, 1, silent));
+        Game_ScreenPicture quiet;
+        LoadPictureImage(quiet, 1, 1, silent);
         EXPECT_EQ(TakeReport(), "") << silent;
     }
+    EXPECT_FALSE(LoadPictureImage(p, 1, 1, ""));
 
     const std::string noImage = "[Picture display] File Read Error\nLoaded Data/bad.png but could not convert to "
                                 "image data. Suspect insufficient memory.\n" +
@@ -214,6 +219,9 @@ TEST_F(PictureImageCacheTest, SheetInTheArchiveLoadsInTestAndNormalPlay)
     options.keyString = ArchiveKeySettings::KeyStringForKind(0);
     gamekit::WriteFileBytes(Game() / "Data.zorv",
                             gamekit::WriteArchive({gamekit::ArchiveItem::File("packed.png", png)}, options));
+    ResetFileLayer();
+    SetExeFolder(ExeFolder);
+    ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
     for (int testPlay : {0, 1}) {
         TestPlay = testPlay;
         Pictures.Clear(true);

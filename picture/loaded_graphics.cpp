@@ -10,6 +10,7 @@
 #include "files/path_utilities.h"
 #include "messages/system_message.h"
 #include "picture/picture_graphics.h"
+#include "picture/picture_image_cache.h"
 #include "picture/picture_image_source.h"
 
 namespace {
@@ -39,21 +40,9 @@ int32_t DecodeImage(const std::optional<std::vector<uint8_t>>& bytes)
 std::vector<int32_t> ImageAndCells(int32_t image, int32_t across, int32_t down)
 {
     std::vector<int32_t> list{image};
-    PictureGraphics& graphics = GetPictureGraphics();
-    if (across <= 0 || down <= 0) return list;
-    int w = 0;
-    int h = 0;
-    graphics.GetImageSize(image, &w, &h);
-    for (int r = 0; r < down; ++r)
-        for (int c = 0; c < across; ++c)
-            list.push_back(graphics.CreateSubImage(c * (w / across), r * (h / down), w / across, h / down, image));
+    const std::vector<int32_t> cells = PictureImageCache::CutCells(image, across, down);
+    list.insert(list.end(), cells.begin(), cells.end());
     return list;
-}
-
-void ReleaseList(const std::vector<int32_t>& list)
-{
-    PictureGraphics& graphics = GetPictureGraphics();
-    for (int32_t handle : list) graphics.ReleaseHandle(handle);
 }
 
 } // namespace
@@ -115,7 +104,7 @@ bool ReLoadGraphic(int32_t mode)
             // Decoded before the old list goes, so a failed decode keeps it.
             const int32_t image = DecodeImage(bytes);
             if (image == -1) continue;
-            ReleaseList(list);
+            ReleaseHandles(list);
             list = ImageAndCells(image, LoadedGraphicCellsAcross[static_cast<size_t>(i)],
                                  LoadedGraphicCellsDown[static_cast<size_t>(i)]);
         }
@@ -125,7 +114,7 @@ bool ReLoadGraphic(int32_t mode)
 
 bool ReleaseLoadedGraphics()
 {
-    for (const auto& list : LoadedGraphics) ReleaseList(list);
+    for (const auto& list : LoadedGraphics) ReleaseHandles(list);
     LoadedGraphics.clear();
     LoadedGraphicIndex.clear();
     LoadedGraphicCellsAcross.clear();

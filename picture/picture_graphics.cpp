@@ -47,3 +47,9 @@ PictureGraphics* installed = nullptr;
 PictureGraphics& GetPictureGraphics() { return installed ? *installed : defaultGraphics; }
 
 void SetPictureGraphics(PictureGraphics* graphics) { installed = graphics; }
+
+void ReleaseHandles(const std::vector<int32_t>& handles)
+{
+    PictureGraphics& graphics = GetPictureGraphics();
+    for (int32_t handle : handles) graphics.ReleaseHandle(handle);
+}

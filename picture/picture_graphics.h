@@ -7,6 +7,7 @@
 // platform calls here rather than beside it.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 class PictureGraphics {
 public:
@@ -35,3 +36,6 @@ public:
 // The operations in use; a test's own until it installs null again.
 PictureGraphics& GetPictureGraphics();
 void SetPictureGraphics(PictureGraphics* graphics);
+
+// Releases each handle through the operations in use.
+void ReleaseHandles(const std::vector<int32_t>& handles);

@@ -18,17 +18,11 @@ std::string UpperAscii(std::string text)
     return text;
 }
 
-void ReleaseAll(const std::vector<int32_t>& handles)
-{
-    PictureGraphics& graphics = GetPictureGraphics();
-    for (int32_t handle : handles) graphics.ReleaseHandle(handle);
-}
-
 // A picture's private copy and its cells are the only images it owns.
 bool ReleasePrivateCopy(Game_ScreenPicture& picture)
 {
     if (picture.privateImageHandle == -1) return false;
-    ReleaseAll(picture.cellHandles);
+    ReleaseHandles(picture.cellHandles);
     picture.cellHandles.clear();
     GetPictureGraphics().ReleaseHandle(picture.privateImageHandle);
     return true;
@@ -104,7 +98,7 @@ int PictureImageCache::Add(const std::string& name, int32_t askedAcross, int32_t
 void PictureImageCache::RemoveAt(int index)
 {
     if (index < 0 || index >= Count()) return;
-    ReleaseAll(cells[index]);
+    ReleaseHandles(cells[index]);
     // A capture entry's image is the system state's.
     if (!IsCaptureName(names[index])) GetPictureGraphics().ReleaseHandle(images[index]);
     names.erase(names.begin() + index);
@@ -152,7 +146,7 @@ void ReloadAllPictureImages(int mode)
         if (mode == 0) {
             graphics.ReloadImageFile(path, cache.images[i]);
         } else if (mode == 1) {
-            ReleaseAll(cache.cells[i]);
+            ReleaseHandles(cache.cells[i]);
             graphics.ReleaseHandle(cache.images[i]);
             cache.images[i] = graphics.LoadImageFile(path);
             cache.cells[i] = cache.images[i] == -1

@@ -89,6 +89,24 @@ std::string MakeDirectoriesForPath(std::string path, std::string base)
     return path.substr(lastSlash + 1);
 }
 
+bool HasDotDotComponent(std::string_view path)
+{
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = path.size();
+        if (path.substr(start, end - start) == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool IsSafeAssetName(std::string_view name)
+{
+    if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return false;
+    return name.find(':') == std::string_view::npos && !HasDotDotComponent(name);
+}
+
 bool IsSafeRelativePath(std::string path)
 {
     if (path.starts_with("//") || path.starts_with("\\\\")) return false;

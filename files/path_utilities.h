@@ -3,6 +3,7 @@
 // a game script passes through.
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The game folder (ExeFolder), ending in '/'. Until start-up chooses it with
 // SetExeFolder it is the folder of the running executable. The "ANSI" form
@@ -28,6 +29,16 @@ std::string MakeDirectoriesForPath(std::string path, std::string base);
 // and not ".." itself. A lexical test only: the open itself must go through
 // ResolveInGameFolder, which also catches symbolic links.
 bool IsSafeRelativePath(std::string path);
+
+// Whether a component between '/' or '\' separators is "..".
+bool HasDotDotComponent(std::string_view path);
+
+// Whether a name of an image, sound, rule, mask or icon that the game data
+// or a script gives may be opened below the data folder: no ".." component,
+// no leading '/' or '\', no ':'. Names such as "100%.png" or "a..b.png"
+// pass. The open itself still goes through the file layer, which confines
+// it to the game folder (links too).
+bool IsSafeAssetName(std::string_view name);
 
 // The absolute path a script-given relative path names in the game folder:
 // '\' becomes '/', each existing component takes its spelling on disk

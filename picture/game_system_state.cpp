@@ -6,6 +6,7 @@
 #include "core/game_ini.h"
 #include "core/startup.h"
 #include "data/basic_game_data.h"
+#include "platform/graphics.h"
 
 float FrameSkipRateForMode(int mode)
 {
@@ -61,4 +62,16 @@ void Game_SystemState::UpdateEffects()
 
 void Game_SystemState::ApplyTone(int, int, const int*) {}
 void Game_SystemState::ApplyScreenFilter(int) {}
-int Game_SystemState::CaptureScreen(int) { return 0; }
+int Game_SystemState::CaptureScreen(int stage)
+{
+    if (stage != RECAPTURE_STAGE) return 0;
+    // The capture images are this record's: it releases the old ones.
+    auto remake = [](int32_t pixels, int32_t& image) {
+        if (pixels == -1) return;
+        if (image != -1) platform::ReleaseHandle(image, 0);
+        image = platform::CreateImageFromPixelBuffer(pixels);
+    };
+    remake(mapCapturePixels, mapCaptureImage);
+    remake(screenCapturePixels, screenCaptureImage);
+    return 0;
+}

@@ -26,7 +26,10 @@ public:
     void ApplyTone(int mode, int unused, const int* colours);
     void ApplyScreenFilter(int stage);
     // 1 when the map screen was just captured for "<MAP_SCREENSHOT>".
+    // RECAPTURE_STAGE makes both capture images again from their pixel
+    // buffers, releasing the old ones (after the graphics were renewed).
     int CaptureScreen(int stage);
+    static constexpr int RECAPTURE_STAGE = 99;
 
     float frameSkipRate = 1.0f;
     Game_Interpreter mainInterpreter;

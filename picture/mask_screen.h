@@ -4,6 +4,8 @@
 class MaskScreen {
 public:
     void Clear() {}
+    // Makes the mask layer again after the graphics were renewed.
+    void Rebuild() {}
     bool inUse = false;
 };
 

@@ -1,10 +1,53 @@
 #pragma once
-// Placeholder of the picture image cache. The pictures issue replaces this
-// file in place.
+// The images that numbered pictures show: one entry per name and asked
+// cell grid, so pictures that show the same file alike share one image and
+// one set of cells. The cache owns a file entry's image and every entry's
+// cells; a capture entry's image belongs to the system state, which
+// releases it when it captures again. Pictures hold copies of the handles.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class PictureImageCache {
 public:
-    static void Load(const std::string& name);
+    // The entry of exactly this name (letter case counts) and asked grid,
+    // or -1.
+    int Find(const std::string& name, int32_t across, int32_t down) const;
+    // Appends an entry and cuts `image` into cutAcross x cutDown cells, row
+    // by row; gives its index.
+    int Add(const std::string& name, int32_t askedAcross, int32_t askedDown, int32_t image, int32_t cutAcross,
+            int32_t cutDown);
+    // Releases what the entry owns and removes it; later entries move down.
+    void RemoveAt(int index);
+    void Clear();
+    // Drops every entry of the name (letter case ignored) and gives every
+    // picture that shows it a new image. Always true.
+    bool Refresh(const std::string& name);
+    int Count() const { return static_cast<int>(names.size()); }
+
+    // Cuts `image` into the grid, as every cell list of the pictures is cut.
+    static std::vector<int32_t> CutCells(int32_t image, int32_t across, int32_t down);
+
+    // Parallel sequences, one element per entry, in the order made.
+    std::vector<std::string> names;
+    std::vector<int32_t> cellsAcross;
+    std::vector<int32_t> cellsDown;
+    std::vector<int32_t> images;
+    std::vector<std::vector<int32_t>> cells;
+    std::vector<int32_t> cellWidths;
+    std::vector<int32_t> cellHeights;
+    // The grid actually cut: the asked one, or 1 x 1 when the image was too
+    // small for it.
+    std::vector<int32_t> cutAcross;
+    std::vector<int32_t> cutDown;
 };
+
+extern PictureImageCache& PictureCache;
+
+// Whether the name is one of the screen captures a picture may show.
+bool IsCaptureName(const std::string& name);
+
+// Renews every cached image and every picture's image: mode 0 after the
+// graphics device was restored (images refilled in place), mode 1 after a
+// screen-mode change (images made anew).
+void ReloadAllPictureImages(int mode);

@@ -222,7 +222,7 @@ void MainScene::Draw()
         services.DrawRectangle(0, 0, 1, 1, 0, true);
         services.SelectBlendMode(0, 255);
         services.ApplyScreenFilter(1);
-        if (services.CaptureScreen() == 1) PictureImageCache::Load("<MAP_SCREENSHOT>");
+        if (services.CaptureScreen() == 1) PictureCache.Refresh("<MAP_SCREENSHOT>");
         services.DrawPictureLayer(0);
         services.SetColourMultiplier(255, 255, 255);
         services.DrawMessageWindow();

@@ -117,6 +117,11 @@ InputSettings& SystemInputSettings = RunningGame.session.SystemState;
 Game_Player& Hero = RunningGame.session.Hero;
 Game_Map& GameMap = RunningGame.session.GameMap;
 PictureList& Pictures = RunningGame.session.Pictures;
+PictureImageCache& PictureCache = RunningGame.session.PictureCache;
+std::vector<std::vector<int32_t>>& LoadedGraphics = RunningGame.session.LoadedGraphicsTable.lists;
+std::map<std::string, int32_t>& LoadedGraphicIndex = RunningGame.session.LoadedGraphicsTable.index;
+std::vector<int32_t>& LoadedGraphicCellsAcross = RunningGame.session.LoadedGraphicsTable.cellsAcross;
+std::vector<int32_t>& LoadedGraphicCellsDown = RunningGame.session.LoadedGraphicsTable.cellsDown;
 SoundManager& MainSoundManager = RunningGame.session.MainSoundManager;
 
 namespace {

@@ -33,6 +33,8 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "picture/mask_screen.h"
+#include "picture/loaded_graphics.h"
+#include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
 #include "sound/sound_manager.h"
 
@@ -87,6 +89,8 @@ struct SessionObjects {
     Game_Player Hero;
     Game_Map GameMap;
     PictureList Pictures;
+    PictureImageCache PictureCache;
+    LoadedGraphicTable LoadedGraphicsTable;
     SoundManager MainSoundManager;
 };
 

@@ -30,6 +30,19 @@ TEST(PathUtilities, IsSafeRelativePath)
     for (const auto& [path, safe] : cases) EXPECT_EQ(IsSafeRelativePath(path), safe) << path;
 }
 
+// Asset names refuse only what could leave the data folder: names with
+// '%' or ".." inside a component are ordinary file names.
+TEST(PathUtilities, IsSafeAssetName)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"a.png", true},       {"100%.png", true},    {"a..b.png", true},   {"...", true},
+        {"Sub\\A.PNG", true},  {"x//y.png", true},    {"", true},           {"../Game.ini", false},
+        {"..", false},         {"a/../../x.png", false}, {"a\\..\\b", false}, {"sub/..", false},
+        {"/etc/hostname", false}, {"\\x.png", false}, {"C:x.png", false},   {"a/b:c", false},
+    };
+    for (const auto& [name, safe] : cases) EXPECT_EQ(IsSafeAssetName(name), safe) << name;
+}
+
 TEST(PathUtilities, MakeDirectoriesForPath)
 {
     struct Case {

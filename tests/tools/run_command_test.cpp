@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 // `--frames N` plays until N frames have been presented, and a shot of
 // every K-th presented frame shows what the window showed: 0 starts the
@@ -42,4 +44,19 @@ TEST(RunCommand, FramesCountPresentedFrames)
             EXPECT_NE(run.out.find("updated 0,"), std::string::npos) << run.out;
         }
     }
+}
+
+// `--dump-pictures FILE` writes the pictures, the image cache, the loaded
+// graphics and the image-handle count as JSON; the demo shows no picture.
+TEST(RunCommand, DumpPicturesWritesTheirJson)
+{
+    testsupport::TempFolder game("rundump");
+    gamekit::WriteDemoGame(game.Path());
+    const auto file = game.Path() / "pictures.json";
+    const auto run = testsupport::RunZorvtoolMerged({"run", game.Str(), "--frames", "2", "--dump-pictures", file.string()});
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::ifstream in(file);
+    std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(json.rfind("{\"Pictures\":[],\"PictureImageCache\":[],\"LoadedGraphicIndex\":{", 0), 0u) << json;
+    EXPECT_NE(json.find("\"CountImageHandles\":"), std::string::npos) << json;
 }

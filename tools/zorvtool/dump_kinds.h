@@ -27,6 +27,8 @@ public:
     void EndArray();
     void Key(std::string_view key);
     void Int(int64_t value);
+    // Shortest form that reads back as the same double; non-finite as null.
+    void Number(double value);
     void Text(std::string_view text);
     template <class T>
     void IntArray(const std::vector<T>& values)

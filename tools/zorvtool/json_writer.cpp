@@ -1,5 +1,7 @@
 #include "tools/zorvtool/dump_kinds.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace zorvtool {
@@ -83,6 +85,18 @@ void JsonWriter::Int(int64_t value)
 {
     BeforeValue();
     out_ += std::to_string(value);
+}
+
+void JsonWriter::Number(double value)
+{
+    BeforeValue();
+    if (!std::isfinite(value)) {
+        out_ += "null";
+        return;
+    }
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out_.append(buffer, ec == std::errc() ? end : buffer);
 }
 
 void JsonWriter::Text(std::string_view text)

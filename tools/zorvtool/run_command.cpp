@@ -1,9 +1,10 @@
 // zorvtool run GAME --frames N [--input FILE] [--shot-every K] [--out DIR]
-//               [--trace FILE] [--audio-out FILE.wav]
+//               [--trace FILE] [--audio-out FILE.wav] [--dump-pictures FILE]
 // Plays a game headless until N frames have been presented (0: the game
 // starts and ends before its first frame) and prints the saved frames, the
-// message boxes and the exit status; --audio-out keeps what the sound output
-// played.
+// message boxes and the exit status. --audio-out keeps what the sound output
+// played; --dump-pictures writes the pictures, their image cache and the
+// loaded graphics as they stood at the last present, as JSON.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "tools/testdriver/frame_trace.h"
 #include "tools/testdriver/test_driver.h"
 #include "tools/zorvtool/command.h"
+#include "tools/zorvtool/picture_dump.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ int RunRun(const std::vector<std::string>& args)
     options.presentedFrames = 600;
     std::string inputFile;
     std::string traceFile;
+    std::string picturesFile;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
@@ -44,6 +47,8 @@ int RunRun(const std::vector<std::string>& args)
             traceFile = args[++i];
         } else if (a == "--audio-out" && hasValue) {
             options.audioOut = args[++i];
+        } else if (a == "--dump-pictures" && hasValue) {
+            picturesFile = args[++i];
         } else if (a == "--input" && hasValue) {
             inputFile = args[++i];
         } else if (a == "--") {
@@ -86,7 +91,20 @@ int RunRun(const std::vector<std::string>& args)
         options.onFrame = [&trace](int frame) { trace << testdriver::FrameTraceLine(frame) << '\n'; };
     }
 
+    // Taken at every present: when the run returns, the game has already
+    // let go of its objects.
+    std::string picturesJson;
+    if (!picturesFile.empty()) options.onPresent = [&](int) { picturesJson = zorvtool::PicturesJson(); };
     testdriver::DriverResult r = testdriver::RunGameHeadless(options);
+    if (!picturesFile.empty()) {
+        if (picturesJson.empty()) picturesJson = zorvtool::PicturesJson();
+        std::ofstream out(picturesFile, std::ios::binary | std::ios::trunc);
+        out << picturesJson << '\n';
+        if (!out) {
+            std::fprintf(stderr, "zorvtool run: cannot write %s\n", picturesFile.c_str());
+            return 2;
+        }
+    }
     for (const auto& shot : r.shots) std::printf("%s\n", shot.c_str());
     for (const auto& box : r.messageBoxes) std::fprintf(stderr, "message box: %s\n", box.c_str());
     std::fprintf(stderr, "frames presented %d, updated %d, exit status %d\n", r.presentCount, r.frameCount,
@@ -94,7 +112,7 @@ int RunRun(const std::vector<std::string>& args)
     return r.exitStatus;
 }
 
-zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--trace FILE] [--audio-out FILE.wav] [-- TOKENS...]",
+zorvtool::CommandRegistrar reg{"run", "run GAME --frames N [--input FILE] [--shot-every K] [--out DIR] [--trace FILE] [--audio-out FILE.wav] [--dump-pictures FILE] [-- TOKENS...]",
                                RunRun};
 
 } // namespace

@@ -1,0 +1,55 @@
+#include "picture/picture_graphics.h"
+
+#include "files/data_image.h"
+#include "platform/graphics.h"
+
+int PictureGraphics::CreateImageFromFileImage(const void* bytes, int64_t count)
+{
+    return platform::CreateImageFromFileImage(bytes, count, nullptr, 0, 1, 0);
+}
+
+int PictureGraphics::RecreateImageFromFileImage(const void* bytes, int64_t count, int image)
+{
+    return platform::RecreateImageFromFileImage(bytes, count, image, nullptr, 0, 1, 0);
+}
+
+int PictureGraphics::LoadImageFile(std::string_view path) { return ::LoadImageFile(path, 0); }
+
+int PictureGraphics::ReloadImageFile(std::string_view path, int image) { return ::ReloadImageFile(path, image, 0); }
+
+int PictureGraphics::GetImageSize(int image, int* width, int* height)
+{
+    return platform::GetImageSize(image, width, height);
+}
+
+int PictureGraphics::CreateSubImage(int x, int y, int width, int height, int source)
+{
+    return platform::CreateSubImage(x, y, width, height, source);
+}
+
+int PictureGraphics::CreateImageFromPixelBuffer(int buffer) { return platform::CreateImageFromPixelBuffer(buffer); }
+
+int PictureGraphics::ReleaseHandle(int image) { return platform::ReleaseHandle(image, 0); }
+
+int PictureGraphics::CountImageHandles() { return platform::CountImageHandles(); }
+
+int PictureGraphics::PlayImageMovie(int, int, int) { return -1; }
+
+int PictureGraphics::SetImageMovieVolume(int, int) { return 0; }
+
+int PictureGraphics::EnableMaskLayer(int on) { return platform::EnableMaskLayer(on); }
+
+namespace {
+PictureGraphics defaultGraphics;
+PictureGraphics* installed = nullptr;
+} // namespace
+
+PictureGraphics& GetPictureGraphics() { return installed ? *installed : defaultGraphics; }
+
+void SetPictureGraphics(PictureGraphics* graphics) { installed = graphics; }
+
+void ReleaseHandles(const std::vector<int32_t>& handles)
+{
+    PictureGraphics& graphics = GetPictureGraphics();
+    for (int32_t handle : handles) graphics.ReleaseHandle(handle);
+}

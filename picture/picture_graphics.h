@@ -1,0 +1,41 @@
+#pragma once
+// The platform image operations of the pictures, their image cache and the
+// graphic loader, behind one seam. The default forwards to platform:: and
+// the data-image loaders; tests install a recorder that logs every call
+// with its arguments, so they can check who makes and who releases each
+// handle. Later picture drawing, screen state and transitions add their
+// platform calls here rather than beside it.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class PictureGraphics {
+public:
+    virtual ~PictureGraphics() = default;
+
+    // Decodes file bytes into a new image; -1 when they are no image.
+    virtual int CreateImageFromFileImage(const void* bytes, int64_t count);
+    // Refills an existing image from file bytes.
+    virtual int RecreateImageFromFileImage(const void* bytes, int64_t count, int image);
+    // Reads a data file (archive-aware) into a new image; -1 on failure.
+    virtual int LoadImageFile(std::string_view path);
+    // Reads a data file again into an existing image.
+    virtual int ReloadImageFile(std::string_view path, int image);
+    virtual int GetImageSize(int image, int* width, int* height);
+    virtual int CreateSubImage(int x, int y, int width, int height, int source);
+    virtual int CreateImageFromPixelBuffer(int buffer);
+    virtual int ReleaseHandle(int image);
+    virtual int CountImageHandles();
+    // -1 when the image carries no movie. The platform plays no movies yet,
+    // so every image answers -1.
+    virtual int PlayImageMovie(int image, int playType, int flag);
+    virtual int SetImageMovieVolume(int volume, int image);
+    virtual int EnableMaskLayer(int on);
+};
+
+// The operations in use; a test's own until it installs null again.
+PictureGraphics& GetPictureGraphics();
+void SetPictureGraphics(PictureGraphics* graphics);
+
+// Releases each handle through the operations in use.
+void ReleaseHandles(const std::vector<int32_t>& handles);

@@ -1,0 +1,89 @@
+#pragma once
+// A recorder over the pictures' platform image calls: every call and its
+// arguments as a line of text, the handles it made that are still live,
+// and the releases of handles it never made or already released (images
+// the pictures must not release: the system state's captures, or their
+// own handles twice). The calls still reach the platform.
+#include "picture/picture_graphics.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class RecordingPictureGraphics : public PictureGraphics {
+public:
+    RecordingPictureGraphics() { SetPictureGraphics(this); }
+    ~RecordingPictureGraphics() override { SetPictureGraphics(nullptr); }
+    RecordingPictureGraphics(const RecordingPictureGraphics&) = delete;
+    RecordingPictureGraphics& operator=(const RecordingPictureGraphics&) = delete;
+
+    int CreateImageFromFileImage(const void* bytes, int64_t count) override
+    {
+        return Made("CreateImageFromFileImage " + std::to_string(count),
+                    PictureGraphics::CreateImageFromFileImage(bytes, count));
+    }
+    int RecreateImageFromFileImage(const void* bytes, int64_t count, int image) override
+    {
+        Note("RecreateImageFromFileImage " + std::to_string(count) + " " + std::to_string(image));
+        return PictureGraphics::RecreateImageFromFileImage(bytes, count, image);
+    }
+    int LoadImageFile(std::string_view path) override
+    {
+        return Made("LoadImageFile " + std::string(path), PictureGraphics::LoadImageFile(path));
+    }
+    int ReloadImageFile(std::string_view path, int image) override
+    {
+        Note("ReloadImageFile " + std::string(path) + " " + std::to_string(image));
+        return PictureGraphics::ReloadImageFile(path, image);
+    }
+    int CreateSubImage(int x, int y, int width, int height, int source) override
+    {
+        return Made("CreateSubImage " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
+                        " " + std::to_string(height) + " " + std::to_string(source),
+                    PictureGraphics::CreateSubImage(x, y, width, height, source));
+    }
+    int CreateImageFromPixelBuffer(int buffer) override
+    {
+        return Made("CreateImageFromPixelBuffer " + std::to_string(buffer),
+                    PictureGraphics::CreateImageFromPixelBuffer(buffer));
+    }
+    int ReleaseHandle(int image) override
+    {
+        Note("ReleaseHandle " + std::to_string(image));
+        if (live.erase(image) == 0) ++foreignReleases;
+        return PictureGraphics::ReleaseHandle(image);
+    }
+    int CountImageHandles() override
+    {
+        return fakeHandleCount ? *fakeHandleCount : PictureGraphics::CountImageHandles();
+    }
+    int EnableMaskLayer(int on) override
+    {
+        Note("EnableMaskLayer " + std::to_string(on));
+        return PictureGraphics::EnableMaskLayer(on);
+    }
+
+    // The lines logged that begin with the prefix.
+    std::vector<std::string> Lines(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const auto& line : log)
+            if (line.rfind(prefix, 0) == 0) out.push_back(line);
+        return out;
+    }
+
+    std::vector<std::string> log;
+    std::set<int> live;
+    int foreignReleases = 0;
+    std::optional<int> fakeHandleCount;
+
+private:
+    void Note(std::string line) { log.push_back(std::move(line)); }
+    int Made(std::string line, int handle)
+    {
+        Note(line + " -> " + std::to_string(handle));
+        if (handle != -1) live.insert(handle);
+        return handle;
+    }
+};

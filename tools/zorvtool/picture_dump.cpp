@@ -1,0 +1,124 @@
+#include "tools/zorvtool/picture_dump.h"
+
+#include "picture/loaded_graphics.h"
+#include "picture/picture_graphics.h"
+#include "picture/picture_image_cache.h"
+#include "picture/picture_list.h"
+#include "tools/zorvtool/dump_kinds.h"
+
+namespace zorvtool {
+namespace {
+
+void WritePicture(JsonWriter& json, const Game_ScreenPicture& p)
+{
+    json.BeginObject();
+    auto i = [&](const char* key, int64_t v) {
+        json.Key(key);
+        json.Int(v);
+    };
+    auto d = [&](const char* key, double v) {
+        json.Key(key);
+        json.Number(v);
+    };
+    i("id", p.id);
+    json.Key("fileName");
+    json.Text(p.fileName);
+    json.Key("loadedName");
+    json.Text(p.loadedName);
+    i("imageHandle", p.imageHandle);
+    i("previousImageHandle", p.previousImageHandle);
+    json.Key("cellHandles");
+    json.IntArray(p.cellHandles);
+    i("cellsX", p.cellsX);
+    i("cellsY", p.cellsY);
+    i("cellGridX", p.cellGridX);
+    i("cellGridY", p.cellGridY);
+    i("width", p.width);
+    i("height", p.height);
+    d("x", p.x);
+    d("y", p.y);
+    d("zoomX", p.zoomX);
+    d("zoomY", p.zoomY);
+    i("pattern", p.pattern);
+    i("opacity", p.opacity);
+    i("blendMode", p.blendMode);
+    i("angle", p.angle);
+    i("anchor", p.anchor);
+    i("moveFramesLeft", p.moveFramesLeft);
+    i("notShown", p.notShown);
+    i("erased", p.erased);
+    i("fadingOut", p.fadingOut);
+    i("isStringPicture", p.isStringPicture);
+    i("isSizedPicture", p.isSizedPicture);
+    i("mapLinked", p.mapLinked);
+    i("shapeKind", p.shapeKind);
+    i("screenshotSource", p.screenshotSource);
+    i("cutEnabled", p.cutEnabled);
+    i("cutX", p.cutX);
+    i("cutWidth", p.cutWidth);
+    i("cutY", p.cutY);
+    i("cutHeight", p.cutHeight);
+    i("privateImageHandle", p.privateImageHandle);
+    i("isMovie", p.isMovie);
+    i("movieLoops", p.movieLoops);
+    i("maskMode", p.maskMode);
+    i("queuedCommands", static_cast<int64_t>(p.queuedCommands.size()));
+    i("appliedFilters", static_cast<int64_t>(p.appliedFilters.size()));
+    json.EndObject();
+}
+
+} // namespace
+
+std::string PicturesJson()
+{
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("Pictures");
+    json.BeginArray();
+    for (const auto& p : Pictures.pictures) WritePicture(json, p);
+    json.EndArray();
+    json.Key("PictureImageCache");
+    json.BeginArray();
+    const PictureImageCache& cache = PictureCache;
+    for (int e = 0; e < cache.Count(); ++e) {
+        json.BeginObject();
+        json.Key("name");
+        json.Text(cache.names[e]);
+        json.Key("cellsAcross");
+        json.Int(cache.cellsAcross[e]);
+        json.Key("cellsDown");
+        json.Int(cache.cellsDown[e]);
+        json.Key("cutAcross");
+        json.Int(cache.cutAcross[e]);
+        json.Key("cutDown");
+        json.Int(cache.cutDown[e]);
+        json.Key("cellWidth");
+        json.Int(cache.cellWidths[e]);
+        json.Key("cellHeight");
+        json.Int(cache.cellHeights[e]);
+        json.Key("image");
+        json.Int(cache.images[e]);
+        json.Key("cells");
+        json.IntArray(cache.cells[e]);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("LoadedGraphicIndex");
+    json.BeginObject();
+    for (const auto& [name, list] : LoadedGraphicIndex) {
+        json.Key(name);
+        json.BeginObject();
+        json.Key("list");
+        json.Int(list);
+        json.Key("handles");
+        json.IntArray(LoadedGraphics[static_cast<size_t>(list)]);
+        json.EndObject();
+    }
+    json.EndObject();
+    json.Key("CountImageHandles");
+    json.Int(GetPictureGraphics().CountImageHandles());
+    json.EndObject();
+    return json.Result();
+}
+
+} // namespace zorvtool

@@ -1,7 +1,10 @@
 #include "runtime/game_state.h"
 
 #include "core/error_message.h"
+#include "core/random.h"
+#include "data/save/save_blocks.h"
 #include "platform/default_font.h"
+#include "text/upgrade_text_markers.h"
 
 // The references below are bound at constant initialisation, so a name is
 // valid even before RunningGame is built; the objects themselves are built
@@ -93,6 +96,7 @@ Game_Player& Hero = RunningGame.session.Hero;
 Game_Map& GameMap = RunningGame.session.GameMap;
 PictureList& Pictures = RunningGame.session.Pictures;
 SoundManager& MainSoundManager = RunningGame.session.MainSoundManager;
+SaveDataManager& SaveManager = RunningGame.session.SaveManager;
 
 namespace {
 // The error report sits below the display and the system state; it learns
@@ -104,6 +108,18 @@ namespace {
     hooks.gameScreenShowsReports = [] { return Display.SceneState >= 1 && !Display.RestartPending; };
     hooks.closeScene = [] { Display.SceneState = -1; };
     hooks.restoreFont = [] { platform::SetDefaultFontSize(SystemState.defaultFontSize); };
+    return true;
+}();
+
+// The save files sit below the running game's objects and the text codes:
+// they reach them through these.
+[[maybe_unused]] const bool saveHooksRegistered = [] {
+    SetSaveTextMarkerUpgrade(UpgradeTextMarkers);
+    SetCaptureRunningGame([](SaveSlot& slot) {
+        slot.variables = Variables;
+        slot.seed = GenerateRandom(1, 0);
+        slot.database = ChangeableDatabase;
+    });
     return true;
 }();
 } // namespace

@@ -42,6 +42,19 @@ void ReportRefusedOnce(const std::string& path)
     std::fprintf(stderr, "%s is a link or not a regular file; nothing is written to it.\n", path.c_str());
 }
 
+// Makes the rename itself durable. A failure here changes nothing for the
+// caller: the new contents are already in place.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    FileSeam& seam = ActiveFileSeam();
+    const int fd = seam.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    seam.Sync(fd);
+    seam.Close(fd);
+}
+
 } // namespace
 
 int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary)
@@ -66,9 +79,19 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t
     int fd = CreateTemporaryBeside(path, mode, temporary);
     if (fd < 0) return false;
     bool written = WriteAll(fd, bytes.data(), bytes.size()) && seam.Sync(fd) == 0;
+    int error = errno;
     bool closed = seam.Close(fd) == 0;
-    if (written && closed && seam.Rename(temporary.c_str(), path.c_str()) == 0) return true;
+    if (written && !closed) error = errno;
+    if (written && closed) {
+        if (seam.Rename(temporary.c_str(), path.c_str()) == 0) {
+            SyncFolderOf(path);
+            return true;
+        }
+        error = errno;
+    }
     ::unlink(temporary.c_str());
+    // The caller tells a full disk from a refused file by this.
+    errno = error;
     return false;
 }
 

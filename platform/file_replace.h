@@ -18,7 +18,9 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& t
 // bytes go to a new temporary file beside it, are flushed, and the
 // temporary file is renamed over the target (a link under the target's
 // name is replaced, not followed). False (the old file untouched, the
-// temporary removed) on any failed open, write, flush, close or rename.
+// temporary removed) on any failed open, write, flush, close or rename,
+// with errno telling why (ENOSPC for a full disk). The folder is flushed
+// after the rename.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 
 // Appends the bytes to a regular file, creating it when missing. A link or

@@ -1,10 +1,13 @@
 #include "runtime/game_state.h"
 
 #include "core/error_message.h"
+#include "core/random.h"
 #include "data/game_world_access.h"
+#include "data/save/save_blocks.h"
 #include "interpreter/special_values.h"
 #include "map/character_fields.h"
 #include "platform/default_font.h"
+#include "text/text_codes.h"
 
 namespace {
 // The variable store sits below the game world; it reads and writes the
@@ -123,6 +126,7 @@ std::map<std::string, int32_t>& LoadedGraphicIndex = RunningGame.session.LoadedG
 std::vector<int32_t>& LoadedGraphicCellsAcross = RunningGame.session.LoadedGraphicsTable.cellsAcross;
 std::vector<int32_t>& LoadedGraphicCellsDown = RunningGame.session.LoadedGraphicsTable.cellsDown;
 SoundManager& MainSoundManager = RunningGame.session.MainSoundManager;
+SaveDataManager& SaveManager = RunningGame.session.SaveManager;
 
 namespace {
 // The error report sits below the display and the system state; it learns
@@ -134,6 +138,18 @@ namespace {
     hooks.gameScreenShowsReports = [] { return Display.SceneState >= 1 && !Display.RestartPending; };
     hooks.closeScene = [] { Display.SceneState = -1; };
     hooks.restoreFont = [] { platform::SetDefaultFontSize(SystemState.defaultFontSize); };
+    return true;
+}();
+
+// The save files sit below the running game's objects and the text codes:
+// they reach them through these.
+[[maybe_unused]] const bool saveHooksRegistered = [] {
+    SetSaveTextMarkerUpgrade(UpgradeTextMarkers);
+    SetCaptureRunningGame([](SaveSlot& slot) {
+        slot.variables = Variables;
+        slot.seed = GenerateRandom(1, 0);
+        slot.database = ChangeableDatabase;
+    });
     return true;
 }();
 } // namespace

@@ -24,6 +24,7 @@
 #include "data/basic_game_data.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/save/save_slot.h"
 #include "data/tile_set.h"
 #include "data/variable_store.h"
 #include "interpreter/game_interpreter.h"
@@ -92,6 +93,8 @@ struct SessionObjects {
     PictureImageCache PictureCache;
     LoadedGraphicTable LoadedGraphicsTable;
     SoundManager MainSoundManager;
+    // The save cache never outlives a return to the title.
+    SaveDataManager SaveManager;
 };
 
 struct GameState {

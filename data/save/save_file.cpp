@@ -1,0 +1,305 @@
+#include "data/save/save_blocks.h"
+#include "data/save/save_slot.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <span>
+#include "core/error_message.h"
+#include "core/startup.h"
+#include "data/basic_game_data.h"
+#include "data/broken_data_file.h"
+#include "files/data_file.h"
+#include "files/data_file_scramble.h"
+#include "files/encoding.h"
+#include "files/file_rename.h"
+#include "files/path_utilities.h"
+#include "messages/system_message.h"
+#include "platform/clock.h"
+#include "platform/file_replace.h"
+
+namespace {
+
+constexpr int32_t HEADER_BYTES = 20;
+// Bytes after the closing marker that a reader tolerates.
+constexpr int32_t TRAILING_TOLERANCE = 200;
+constexpr int32_t MAX_INT16_COUNT = 32'767;
+
+void (*applyLoadedSave)(SaveSlot&) = nullptr;
+void (*captureRunningGame)(SaveSlot&) = nullptr;
+
+const char* const DAMAGED = "セーブデータが破損しています、.brokenファイルに置き換えました";
+
+const std::string& RunningTitle()
+{
+    static const std::string none;
+    return BasicGameData.StringSettings.empty() ? none : BasicGameData.GameTitle();
+}
+
+// The body from the opening marker to the replay flag; false when a count
+// does not fit its field or a block fails.
+bool SerialiseBody(SaveBuffer& buffer, const SaveSlot& slot, const std::string& title)
+{
+    buffer.Position = HEADER_BYTES;
+    buffer.WriteInt8(SAVE_MARKER);
+    buffer.WriteString(title, 2);
+    buffer.Version = SAVE_VERSION;
+    buffer.WriteInt16(SAVE_VERSION);
+    for (const SaveBlock& block : SaveBlocks())
+        if (!block.write(buffer, slot)) return false;
+    buffer.WriteInt8(SAVE_MARKER);
+    return true;
+}
+
+// The slot's address in the cache: the resolved path inside the game
+// folder, so every spelling of one file shares the entry.
+std::optional<std::string> ResolveSavePath(const std::string& name)
+{
+    return ResolveInGameFolder(name);
+}
+
+std::string RenamedOrSame(const std::string& path, std::string_view suffix)
+{
+    auto renamed = files::RenameAsidePreservingOlder(path, suffix);
+    return renamed ? *renamed : path + std::string(suffix);
+}
+
+} // namespace
+
+void SetApplyLoadedSave(void (*apply)(SaveSlot& slot)) { applyLoadedSave = apply; }
+void SetCaptureRunningGame(void (*capture)(SaveSlot& slot)) { captureRunningGame = capture; }
+
+SaveSlot::SaveSlot()
+{
+    // A fresh database sets the global format version; a slot must not.
+    const int32_t formatVersion = DatabaseFormatVersion;
+    database = Database();
+    DatabaseFormatVersion = formatVersion;
+}
+
+std::string SaveFileName(int32_t slot, const std::string& base)
+{
+    if (slot == 0) return base;
+    char number[16];
+    std::snprintf(number, sizeof number, "%.2i", static_cast<int>(slot));
+    return base + number + ".sav";
+}
+
+void SaveDataManager::Clear()
+{
+    cache.clear();
+    upToDate.clear();
+    missing.clear();
+}
+
+bool WriteSaveFile(int32_t slot, bool capture, std::string base)
+{
+    if (ReplayPlaying) return true;
+    if (slot == 0 && (base.find(':') != std::string::npos || base.find("..") != std::string::npos)) {
+        if (TestPlay)
+            ShowErrorMessage(GetSystemMessage("[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+                             GetSystemMessage("ゲームフォルダ外部にはファイル出力できません。"));
+        return false;
+    }
+    const std::string name = SaveFileName(slot, base);
+    // Folders first, so the file's own name resolves; an outward path
+    // stops the walk and is refused by the resolution.
+    if (name.front() != '/') MakeDirectoriesForPath(name, GetExeFolderUtf8());
+    std::optional<std::string> resolved = name.front() == '/' ? std::nullopt : ResolveSavePath(name);
+    if (!resolved) return false;
+    const std::string& path = *resolved;
+
+    SaveSlot& entry = SaveManager.Entry(path);
+    if (capture && captureRunningGame) captureRunningGame(entry);
+
+    const std::string& title = RunningTitle();
+    if (title.size() >= MAX_INT16_COUNT) return false;
+    SaveBuffer buffer;
+    buffer.BeginMeasure();
+    if (!SerialiseBody(buffer, entry, title)) return false;
+    const int32_t measured = buffer.Position;
+    buffer.Position = measured;
+    buffer.BeginWrite(100);
+    if (!SerialiseBody(buffer, entry, title) || buffer.Position != measured) return false;
+    const int32_t length = buffer.Position;
+    entry.saveDataFlag = 1;
+
+    CRuntimeRandom random(static_cast<uint32_t>(platform::GetUnixSeconds()));
+    uint8_t seeds[3] = {};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (auto& seed : seeds) seed = static_cast<uint8_t>(random.Next() >> 4);
+        if (seeds[0] || seeds[1] || seeds[2]) break;
+    }
+    uint8_t checksum = 0;
+    std::span<uint8_t> image(buffer.Data.data(), static_cast<size_t>(length));
+    ScrambleDataFile(image, HEADER_BYTES, length, 3, seeds, -3, &checksum);
+    for (int i = 0; i < HEADER_BYTES; ++i) image[static_cast<size_t>(i)] = static_cast<uint8_t>(random.Next() >> 8);
+    image[0] = seeds[0];
+    image[3] = seeds[1];
+    image[9] = seeds[2];
+    image[2] = checksum;
+    image[8] = 0;
+    image[6] = 'U';
+
+    errno = 0;
+    if (!platform::ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()))) {
+        const int error = errno;
+        // A failed write may have touched the entry's file: the next read
+        // goes to the disk.
+        SaveManager.upToDate.erase(path);
+        if (error == ENOSPC || error == EDQUOT)
+            ShowErrorMessage(GetSystemMessage("セーブ処理エラー：ハードディスク容量が足りませんでした"),
+                             GetSystemMessage("不要なデータを削除して、ファイル容量を増やしてください"), "");
+        else
+            ShowErrorMessage(
+                GetSystemMessage("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+                path, "");
+        return false;
+    }
+    SaveManager.upToDate[path] = true;
+    SaveManager.missing[path] = false;
+    return true;
+}
+
+namespace {
+
+enum class ReadOutcome { Good, Silent, BadMarker, Damaged, OtherGame };
+
+// Parses the whole body into `slot`: markers, header, blocks, trailing
+// rule. Nothing global changes unless apply.
+ReadOutcome ParseBody(SaveBuffer& buffer, SaveSlot& slot, bool apply, std::string& storedTitle)
+{
+    buffer.Position = HEADER_BYTES;
+    uint8_t marker = 0;
+    if (!buffer.ReadInt8(marker)) return ReadOutcome::Silent;
+    if (marker != SAVE_MARKER) return ReadOutcome::BadMarker;
+    int16_t length = 0;
+    if (!buffer.ReadInt16(length) || length < 0) {
+        buffer.Overrun = 1;
+        return ReadOutcome::Silent;
+    }
+    std::string title;
+    buffer.Position -= 2;
+    if (!buffer.ReadString(2, title)) return ReadOutcome::Silent;
+    if (!buffer.Utf8) title = CodePageToUtf8KeepEscapes(std::move(title), std::string(GameLocaleName()));
+    storedTitle = title;
+    int16_t version = 0;
+    if (!buffer.ReadInt16(version)) return ReadOutcome::Silent;
+    buffer.Version = version;
+    if (title != RunningTitle() || version > SAVE_VERSION) return ReadOutcome::OtherGame;
+    for (const SaveBlock& block : SaveBlocks())
+        if (!block.read(buffer, slot, apply)) {
+            buffer.Overrun = 1;
+            return ReadOutcome::Damaged;
+        }
+    if (buffer.Overrun || buffer.Size - buffer.Position > TRAILING_TOLERANCE) return ReadOutcome::Damaged;
+    if (!buffer.ReadInt8(marker)) return ReadOutcome::Silent;
+    if (marker != SAVE_MARKER) return ReadOutcome::BadMarker;
+    return ReadOutcome::Good;
+}
+
+} // namespace
+
+bool SaveDataManager::ReadSaveFile(int32_t slot, bool apply, bool replay, std::string base)
+{
+    const std::string name = SaveFileName(slot, base);
+    const bool cacheRead = !apply && !replay;
+    std::optional<std::string> resolved = name.empty() || name.front() == '/' ? std::nullopt : ResolveSavePath(name);
+    if (!resolved) return false;
+    const std::string path = *resolved;
+    if (cacheRead) {
+        if (upToDate[path]) return true;
+        if (missing[path]) return false;
+    }
+    currentFile = path;
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeDataFile(path);
+    if (!bytes) {
+        missing[path] = true;
+        upToDate.erase(path);
+        return false;
+    }
+    missing[path] = false;
+    return ReadSaveImage(path, std::move(*bytes), apply, replay);
+}
+
+bool SaveDataManager::ReadSaveImage(const std::string& path, std::vector<uint8_t> bytes, bool apply, bool replay)
+{
+    currentFile = path;
+    SaveBuffer buffer;
+    buffer.LoadForRead(std::move(bytes));
+    if (buffer.Size <= HEADER_BYTES) {
+        upToDate.erase(path);
+        cache.erase(path);
+        return false;
+    }
+    std::span<uint8_t> image(buffer.Data.data(), buffer.Data.size());
+    const uint8_t seeds[3] = {image[0], image[3], image[9]};
+    const uint8_t storedChecksum = image[2];
+    ScrambleDataFile(image, HEADER_BYTES, buffer.Size, 3, seeds, 0, nullptr);
+    buffer.Utf8 = image[6] == 'U' ? 1 : 0;
+
+    // Parse into a fresh slot; the cache entry changes only after every
+    // check has passed.
+    SaveSlot fresh;
+    std::string storedTitle;
+    const ReadOutcome outcome = ParseBody(buffer, fresh, apply, storedTitle);
+    bool checksumGood = true;
+    if (outcome == ReadOutcome::Good && (seeds[0] || seeds[1] || seeds[2])) {
+        uint8_t sum = storedChecksum;
+        checksumGood = ScrambleDataFile(image, HEADER_BYTES, buffer.Position, 0, nullptr, 3, &sum);
+    }
+    if (outcome != ReadOutcome::Good) {
+        // A failed read drops the entry and its mark: the next read opens
+        // the file again.
+        cache.erase(path);
+        upToDate.erase(path);
+    }
+    switch (outcome) {
+    case ReadOutcome::Silent: return false;
+    case ReadOutcome::BadMarker: ShowErrorMessage(GetSystemMessage(DAMAGED), "", ""); return false;
+    case ReadOutcome::Damaged: {
+        const std::string renamed = RenamedOrSame(path, ".broken");
+        ShowErrorMessage(GetSystemMessage(DAMAGED), renamed, "");
+        return false;
+    }
+    case ReadOutcome::OtherGame: {
+        const std::string renamed = RenamedOrSame(path, ".anotherGame");
+        const std::string deleteLine = FormatSystemMessage("ファイル 「%s」 を削除して下さい", renamed);
+        if (storedTitle != RunningTitle())
+            ShowErrorMessage(GetSystemMessage("【セーブエラー】"),
+                             FormatSystemMessage("異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します",
+                                                 storedTitle),
+                             deleteLine);
+        else
+            ShowErrorMessage(GetSystemMessage("【セーブエラー】"),
+                             "新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。",
+                             deleteLine);
+        return false;
+    }
+    case ReadOutcome::Good: break;
+    }
+    if (!checksumGood) {
+        cache.erase(path);
+        upToDate.erase(path);
+        ReportBrokenDataFile(path);
+    }
+
+    fresh.saveDataFlag = 1;
+    if (replay) {
+        ReplayPlaying = true;
+        ReplayEnded = false;
+        Replay = fresh.replay;
+    }
+    if (apply) {
+        if (fresh.database.typeData.empty()) {
+            ShowErrorMessage(
+                GetSystemMessage("可変DB情報が保存されていないセーブデータを読み込みました、ロード処理中断"), "");
+            return false;
+        }
+        if (applyLoadedSave) applyLoadedSave(fresh);
+        Clear();
+        return true;
+    }
+    cache[path] = std::move(fresh);
+    upToDate[path] = true;
+    return true;
+}

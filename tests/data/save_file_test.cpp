@@ -1,0 +1,543 @@
+#include "data/save/save_blocks.h"
+#include "data/save/save_slot.h"
+
+#include "core/random.h"
+#include "data/common_event.h"
+#include "files/path_utilities.h"
+#include "messages/system_message.h"
+#include "platform/clock.h"
+#include "platform/file_seam.h"
+#include "platform/log.h"
+#include "runtime/game_state.h"
+#include "tests/support/exit_trap.h"
+#include "tests/support/test_env.h"
+#include "tools/gamekit/save_files.h"
+#include "tools/gamekit/scramble.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const fs::path& path, const Bytes& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> TakeReports()
+{
+    std::vector<std::string> reports;
+    for (const std::string& line : platform::LogLines())
+        if (line.rfind("ERROR: ", 0) == 0) reports.push_back(line.substr(7));
+    platform::ClearLog();
+    return reports;
+}
+
+// Files of a folder, recursively, as relative paths.
+std::vector<std::string> Listing(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        if (item.is_regular_file()) names.push_back(fs::relative(item.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct SaveFileTest : ::testing::Test {
+    testsupport::TempFolder game{"save"};
+
+    void SetUp() override
+    {
+        ResetGameState(ResetScope::Program);
+        ResetSaveBlocks();
+        MessageLanguage = 1;
+        BasicGameData.StringSettings.assign(3, std::string());
+        BasicGameData.GameTitle() = "Zorv Demo";
+        SetExeFolder(game.Str());
+        ExeFolder = game.Str();
+        CommonEventList.Resize(2);
+        platform::ClearLog();
+    }
+    void TearDown() override { ResetSaveBlocks(); }
+
+    fs::path Path(const std::string& relative) const { return game.Path() / relative; }
+
+    // A save of the demo's layout: one map of self variables, two sets, a
+    // string, the common-event rows, two database types.
+    static gamekit::SaveFileSpec DemoSpec()
+    {
+        gamekit::SaveFileSpec spec;
+        spec.seeds[0] = 3;
+        spec.seeds[1] = 7;
+        spec.seeds[2] = 11;
+        spec.variables.seed = 4242;
+        spec.variables.mapSelf = {{}, {{1, 2, 3, 4}}};
+        spec.variables.numberSets = {{5, 6, 7}, {-1}};
+        spec.variables.strings = {"hello", ""};
+        spec.variables.commonNumbers = {std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 9)};
+        spec.variables.commonStrings = {{"a", "", "", "", ""}, {"", "", "", "", "z"}};
+        spec.database = {{0, {1000, 2000}, {{{5}, {"a"}}}}, {1, {2000, 1000, 1001}, {{{1, 2}, {"x"}}, {{3, 4}, {"y"}}}}};
+        return spec;
+    }
+};
+
+// ---- the body's blocks ------------------------------------------------------
+
+TEST_F(SaveFileTest, DatabaseTypeBlockFollowsTheTable)
+{
+    SaveSlot slot;
+    slot.database.typeData.assign(1, DatabaseTypeData());
+    slot.database.typeData[0].itemCodes = {1000, 2000};
+    slot.database.typeData[0].rows.assign(1, DatabaseRow());
+    slot.database.typeData[0].rows[0].numbers = {5};
+    slot.database.typeData[0].rows[0].strings = {"a"};
+    SaveBuffer buffer;
+    buffer.BeginMeasure();
+    WriteDatabaseBlock(buffer, slot);
+    buffer.BeginWrite();
+    WriteDatabaseBlock(buffer, slot);
+    const Bytes expected = {111, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 2, 0, 0, 0, 0xE8, 3, 0, 0, 0xD0, 7,
+                            0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0, 0x61, 0};
+    EXPECT_EQ(Bytes(buffer.Data.begin(), buffer.Data.begin() + buffer.Position), expected);
+    // The independent writer agrees.
+    const Bytes kit = gamekit::SaveDatabaseTypeBlock({0, {1000, 2000}, {{{5}, {"a"}}}}, 138, true, 932);
+    EXPECT_EQ(Bytes(expected.begin() + 5, expected.end()), kit);
+}
+
+TEST_F(SaveFileTest, TextLengthsFollowTheVersion)
+{
+    struct Case {
+        int16_t version;
+        Bytes bytes;
+        int utf8;
+        std::string text;
+    } cases[] = {
+        {110, {3, 0, 'a', 'b', 0}, 1, "ab"},
+        {95, {3, 0, 'a', 'b', 0}, 1, "ab"},
+        {111, {3, 0, 0, 0, 'a', 'b', 0}, 1, "ab"},
+        {138, {4, 0, 0, 0, 'a', 0, 'b', 0}, 1, "a"},
+        {138, {3, 0, 0, 0, 0x82, 0xA0, 0}, 0, "あ"},
+    };
+    for (const Case& c : cases) {
+        SaveBuffer buffer;
+        buffer.LoadForRead(c.bytes);
+        buffer.Version = c.version;
+        buffer.Utf8 = c.utf8;
+        std::string text;
+        EXPECT_TRUE(ReadSaveText(buffer, text)) << c.version;
+        EXPECT_EQ(text, c.text) << c.version;
+        EXPECT_EQ(buffer.Position, static_cast<int32_t>(c.bytes.size()));
+    }
+    // A negative int16 length is damage, not 65,535 bytes.
+    SaveBuffer buffer;
+    buffer.LoadForRead({0xFF, 0xFF, 'a'});
+    buffer.Version = 110;
+    std::string text;
+    EXPECT_FALSE(ReadSaveText(buffer, text));
+    EXPECT_TRUE(buffer.Overrun);
+}
+
+std::string (*recordedUpgrade)(std::string) = [](std::string text) { return "<" + text + ">"; };
+
+TEST_F(SaveFileTest, OldMarkersAreUpgradedBelowVersion125Only)
+{
+    SetSaveTextMarkerUpgrade(recordedUpgrade);
+    for (int16_t version : {124, 125}) {
+        SaveBuffer buffer;
+        buffer.LoadForRead({2, 0, 0, 0, 'q', 0});
+        buffer.Version = version;
+        std::string text;
+        ASSERT_TRUE(ReadSaveText(buffer, text));
+        EXPECT_EQ(text, version < 125 ? "<q>" : "q");
+    }
+    SetSaveTextMarkerUpgrade(nullptr);
+}
+
+TEST_F(SaveFileTest, VariablesBlockReadRules)
+{
+    gamekit::SaveVariables v;
+    v.mapSelf = {{{1, 2, 3, 4}}};
+    v.numberSets = {std::vector<int32_t>(100, 7)};
+    v.strings = {};
+    v.commonNumbers = {{1, 2}};
+    v.commonStrings = {{"s"}};
+    SaveSlot slot;
+    slot.variables.numberSets = {std::vector<int32_t>(200, 1)};
+    slot.variables.stringVariables = {"x", "y"};
+    CommonEventList.Resize(3);
+    SaveBuffer buffer;
+    buffer.LoadForRead(gamekit::SaveVariablesBlock(v, 138, true, 932));
+    buffer.Version = 138;
+    const int before = GenerateRandom(1, 0);
+    ASSERT_TRUE(ReadVariablesBlock(buffer, slot, false));
+    EXPECT_EQ(GenerateRandom(1, 0), before) << "a cache read keeps the seed";
+    EXPECT_EQ(slot.variables.mapSelfVariables[0][0], (std::vector<int32_t>{1, 2, 3, 4}));
+    ASSERT_EQ(slot.variables.numberSets[0].size(), 200u);
+    EXPECT_EQ(slot.variables.numberSets[0][99], 7);
+    EXPECT_EQ(slot.variables.numberSets[0][100], 0);
+    EXPECT_EQ(slot.variables.stringVariables, (std::vector<std::string>{"", ""}));
+    ASSERT_EQ(slot.variables.commonSelfNumbers.size(), 3u);
+    EXPECT_EQ(slot.variables.commonSelfNumbers[0], (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(slot.variables.commonSelfNumbers[2].size(), 100u);
+    EXPECT_EQ(slot.variables.commonSelfStrings[2].size(), 5u);
+
+    buffer.Position = 0;
+    ASSERT_TRUE(ReadVariablesBlock(buffer, slot, true));
+    EXPECT_EQ(GenerateRandom(1, 0), 12345) << "an applied read restores the seed";
+}
+
+TEST_F(SaveFileTest, VariablesBlockRefusesImpossibleCounts)
+{
+    // (field offset after the seed, value): M, S, C
+    struct Case {
+        const char* what;
+        gamekit::SaveVariables v;
+        size_t offset;
+        int32_t value;
+    } cases[] = {
+        {"negative M", {}, 4, -1},
+        {"huge M", {}, 4, 0x7FFFFFFF},
+        {"S 10,000", {}, 8, 10'000},
+        {"huge S", {}, 8, 0x7FFFFFFF},
+        {"C 10,001", {}, 16, 10'001},
+        {"huge K", {}, 12, 0x7FFFFFFF},
+    };
+    for (Case& c : cases) {
+        Bytes bytes = gamekit::SaveVariablesBlock(c.v, 138, true, 932);
+        bytes.resize(bytes.size() + 10, 0);
+        std::memcpy(bytes.data() + c.offset, &c.value, 4);
+        SaveSlot slot;
+        SaveBuffer buffer;
+        buffer.LoadForRead(bytes);
+        buffer.Version = 138;
+        EXPECT_FALSE(ReadVariablesBlock(buffer, slot, false)) << c.what;
+        EXPECT_LE(slot.variables.mapSelfVariables.size(), 10u) << c.what;
+    }
+    // Each truncation of a full block fails.
+    Bytes whole = gamekit::SaveVariablesBlock(DemoSpec().variables, 138, true, 932);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        SaveSlot slot;
+        SaveBuffer buffer;
+        buffer.LoadForRead(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+        buffer.Version = 138;
+        EXPECT_FALSE(ReadVariablesBlock(buffer, slot, false)) << cut;
+    }
+}
+
+TEST_F(SaveFileTest, MissingTypesGetTheLoadTimeLayout)
+{
+    ChangeableDatabase.typeDefs.resize(5);
+    ChangeableDatabaseLoadedItemKinds = {{1}, {1}, {1, 2, 1}, {1, 2}, {2}};
+    ChangeableDatabaseLoadedItemDefaults = {{0}, {0}, {0, 0, 9}, {4, 0}, {0}};
+    gamekit::SaveFileSpec spec;
+    spec.database = {{0, {1000}, {{{1}, {}}}}, {0, {1000}, {{{2}, {}}}}, {0, {1000, 2000}, {{{3}, {"t"}}}}};
+    SaveSlot slot;
+    SaveBuffer buffer;
+    Bytes body = gamekit::SaveBody(spec);
+    // From the database marker: after the pictures' int16 count.
+    const Bytes vars = gamekit::SaveVariablesBlock(spec.variables, 138, true, 932);
+    const size_t at = 1 + 2 + spec.title.size() + 1 + 2 + vars.size() + 2;
+    buffer.LoadForRead(Bytes(body.begin() + static_cast<long>(at), body.end()));
+    buffer.Version = 138;
+    ASSERT_TRUE(ReadDatabaseBlock(buffer, slot, false));
+    const auto& types = slot.database.typeData;
+    ASSERT_EQ(types.size(), 5u);
+    EXPECT_EQ(types[2].itemCodes, (std::vector<int32_t>{1000, 2000, 1001}));
+    EXPECT_EQ(types[2].rows[0].numbers, (std::vector<int32_t>{3, 9}));
+    EXPECT_EQ(types[3].itemCodes, (std::vector<int32_t>{1000, 2000}));
+    ASSERT_EQ(types[3].rows.size(), 1u);
+    EXPECT_EQ(types[3].rows[0].numbers, (std::vector<int32_t>{4}));
+    EXPECT_EQ(types[3].rows[0].strings.size(), 1u);
+    EXPECT_EQ(types[4].itemCodes, (std::vector<int32_t>{2000}));
+    EXPECT_TRUE(types[4].rows[0].numbers.empty());
+}
+
+// ---- the file --------------------------------------------------------------
+
+TEST_F(SaveFileTest, WriteFollowsTheHeaderAndBodyTables)
+{
+    platform::FakeClock clock;
+    clock.SetLocalDateTime({1970, 1, 1, 0, 0, 1, 0});
+    ASSERT_TRUE(WriteSaveFile(1, true, "Save/SaveData"));
+    const Bytes file = ReadBytes(Path("Save/SaveData01.sav"));
+    ASSERT_GT(file.size(), 40u);
+    Bytes header(file.begin(), file.begin() + 20);
+    Bytes expected = {0x02, 0x4A, 0, 0x82, 0x72, 0x69, 0x55, 0x16, 0x00, 0x8B,
+                      0x41, 0x26, 0x01, 0x0B, 0x2E, 0x12, 0x15, 0x7E, 0x39, 0x0F};
+    Bytes plain = file;
+    const uint8_t seeds[3] = {plain[0], plain[3], plain[9]};
+    gamekit::ScrambleBody(plain, 20, plain.size(), seeds);
+    expected[2] = gamekit::BodySum(plain, 20, plain.size());
+    EXPECT_EQ(header, expected);
+    const std::string title = "Zorv Demo";
+    EXPECT_EQ(plain[20], 25);
+    EXPECT_EQ(plain[21], title.size() + 1);
+    EXPECT_EQ(std::string(plain.begin() + 23, plain.begin() + 23 + static_cast<long>(title.size())), title);
+    EXPECT_EQ(plain[23 + title.size()], 0);
+    EXPECT_EQ(plain[24 + title.size()], 0x8A);
+    EXPECT_EQ(plain[plain.size() - 2], 0);
+    EXPECT_EQ(plain.back(), 25);
+    EXPECT_TRUE(SaveManager.upToDate[Path("Save/SaveData01.sav").string()]);
+    EXPECT_EQ(Listing(game.Path()), std::vector<std::string>{"Save/SaveData01.sav"}) << "no temporary left";
+}
+
+TEST_F(SaveFileTest, NamesStayInsideTheGameFolder)
+{
+    fs::create_directories(Path("Save"));
+    fs::create_directories(game.Path().parent_path() / "outside");
+    fs::create_directory_symlink(game.Path().parent_path() / "outside", Path("Save/out"));
+    struct Case {
+        int slot;
+        std::string base;
+        std::string written;
+    } cases[] = {
+        {100, "Save/SaveData", "Save/SaveData100.sav"},
+        {-1, "Save/SaveData", "Save/SaveData-01.sav"},
+        {0, "save\\x.dat", "Save/x.dat"},
+        {0, "/tmp/x", ""},
+        {0, "../x", ""},
+        {0, "a:b", ""},
+        {0, "Save/out/x.sav", ""},
+    };
+    for (const Case& c : cases) {
+        const auto before = Listing(game.Path());
+        const bool ok = WriteSaveFile(c.slot, true, c.base);
+        EXPECT_EQ(ok, !c.written.empty()) << c.base;
+        auto after = Listing(game.Path());
+        if (!c.written.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(Path(c.written))) << c.base;
+        } else {
+            EXPECT_EQ(after, before) << c.base;
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(game.Path().parent_path() / "outside"));
+    fs::remove_all(game.Path().parent_path() / "outside");
+}
+
+TEST_F(SaveFileTest, DemoLayoutRoundTripsByteIdentical)
+{
+    for (bool scrambled : {false, true}) {
+        gamekit::SaveFileSpec spec = DemoSpec();
+        if (!scrambled) spec.seeds[0] = spec.seeds[1] = spec.seeds[2] = 0;
+        const Bytes file = gamekit::SaveFile(spec);
+        WriteFileBytes(Path("Save/SaveData03.sav"), file);
+        SaveManager.Clear();
+        ASSERT_TRUE(SaveManager.ReadSaveFile(3, false, false, "Save/SaveData")) << TakeReports().size();
+        SaveSlot& slot = SaveManager.cache.begin()->second;
+        EXPECT_EQ(slot.variables.stringVariables[0], "hello");
+        EXPECT_EQ(slot.saveDataFlag, 1);
+        // Written back from the cache: the same body.
+        ASSERT_TRUE(WriteSaveFile(3, false, "Save/SaveData"));
+        Bytes again = ReadBytes(Path("Save/SaveData03.sav"));
+        const uint8_t seeds[3] = {again[0], again[3], again[9]};
+        gamekit::ScrambleBody(again, 20, again.size(), seeds);
+        EXPECT_EQ(Bytes(again.begin() + 20, again.end()), gamekit::SaveBody(spec)) << scrambled;
+    }
+}
+
+TEST_F(SaveFileTest, DamagedFilesAreRenamedOrRefused)
+{
+    struct Case {
+        const char* what;
+        std::function<void(gamekit::SaveFileSpec&)> change;
+        std::function<void(Bytes&)> damage;
+        bool result;
+        std::string renamedTo;
+        std::string report;
+    } cases[] = {
+        {"199 trailing bytes", [](auto& s) { s.trailing.assign(199, 0xEE); }, nullptr, true, "", ""},
+        {"200 trailing bytes", [](auto& s) { s.trailing.assign(200, 0xEE); }, nullptr, false, ".broken",
+         "Save data is corrupted. Save data has been renamed."},
+        {"opening byte 24", [](auto& s) { s.openingMarker = 24; }, nullptr, false, "",
+         "Save data is corrupted. Save data has been renamed."},
+        {"closing byte 24", [](auto& s) { s.closingMarker = 24; }, nullptr, false, "",
+         "Save data is corrupted. Save data has been renamed."},
+        {"10 bytes", nullptr, [](Bytes& b) { b.resize(10); }, false, "", ""},
+        {"another game", [](auto& s) { s.title = "T"; }, nullptr, false, ".anotherGame", "[Save Error]"},
+        {"version 139", [](auto& s) { s.version = 139; }, nullptr, false, ".anotherGame", "[Save Error]"},
+        {"negative M, 10 bytes left",
+         [](auto& s) {
+             s.rawVariables = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+             s.rawDatabase.clear();
+         },
+         [](Bytes& b) { b.resize(20 + 1 + 2 + 10 + 2 + 8 + 10); }, false, ".broken",
+         "Save data is corrupted. Save data has been renamed."},
+    };
+    for (Case& c : cases) {
+        gamekit::SaveFileSpec spec = DemoSpec();
+        if (c.change) c.change(spec);
+        Bytes file = gamekit::SaveFile(spec);
+        if (c.damage) c.damage(file);
+        fs::remove_all(Path("Save"));
+        WriteFileBytes(Path("Save/SaveData01.sav"), file);
+        SaveManager.Clear();
+        platform::ClearLog();
+        EXPECT_EQ(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"), c.result) << c.what;
+        const auto reports = TakeReports();
+        if (c.report.empty()) {
+            EXPECT_TRUE(reports.empty()) << c.what;
+        } else {
+            ASSERT_FALSE(reports.empty()) << c.what;
+        }
+        if (!reports.empty()) {
+            EXPECT_NE(reports[0].find(c.report), std::string::npos) << c.what << ": " << reports[0];
+        }
+        const std::string name = "Save/SaveData01.sav" + c.renamedTo;
+        EXPECT_TRUE(fs::exists(Path(name))) << c.what;
+        if (!c.renamedTo.empty()) {
+            EXPECT_FALSE(fs::exists(Path("Save/SaveData01.sav"))) << c.what;
+            EXPECT_NE(reports[0].find(name), std::string::npos) << c.what;
+        }
+        if (!c.result) {
+            EXPECT_TRUE(SaveManager.cache.empty()) << c.what;
+        }
+    }
+}
+
+TEST_F(SaveFileTest, AnotherGamesFileIsRenamedWithoutReplacingAnOlderOne)
+{
+    gamekit::SaveFileSpec spec = DemoSpec();
+    spec.title = "T";
+    for (const char* expected : {"Save/SaveData01.sav.anotherGame", "Save/SaveData01.sav.anotherGamex"}) {
+        WriteFileBytes(Path("Save/SaveData01.sav"), gamekit::SaveFile(spec));
+        platform::ClearLog();
+        EXPECT_FALSE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
+        EXPECT_TRUE(fs::exists(Path(expected)));
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("Attempted to load save data from a different game [T]"), std::string::npos);
+        EXPECT_NE(reports[0].find("Please delete file [" + Path(expected).string() + "]"), std::string::npos)
+            << reports[0];
+    }
+}
+
+TEST_F(SaveFileTest, AFlippedBodyByteEndsTheProgram)
+{
+    Bytes file = gamekit::SaveFile(DemoSpec());
+    file[35] ^= 0x10; // inside the stored seed: a valid body with a wrong sum
+    WriteFileBytes(Path("Save/SaveData01.sav"), file);
+    testsupport::ExitTrap trap;
+    try {
+        SaveManager.ReadSaveFile(1, false, false, "Save/SaveData");
+        ADD_FAILURE() << "read went on";
+    } catch (const testsupport::ProgramExit& exit) {
+        EXPECT_EQ(exit.code, 1);
+    }
+    EXPECT_TRUE(fs::exists(Path("Save/SaveData01.sav.broken")));
+    EXPECT_TRUE(SaveManager.cache.empty());
+}
+
+// Fails the chosen call of the save writer.
+struct FailingSeam : platform::FileSeam {
+    enum What { None, FailOpen, FailWrite, FailSync, FailRename } what = None;
+    int error = EACCES;
+    int Open(const char* path, int flags, mode_t mode) override
+    {
+        if (what == FailOpen) return errno = error, -1;
+        return FileSeam::Open(path, flags, mode);
+    }
+    ssize_t Write(int fd, const void* data, size_t size) override
+    {
+        if (what == FailWrite) return errno = error, -1;
+        return FileSeam::Write(fd, data, size);
+    }
+    int Sync(int fd) override
+    {
+        if (what == FailSync) return errno = error, -1;
+        return FileSeam::Sync(fd);
+    }
+    int Rename(const char* from, const char* to) override
+    {
+        if (what == FailRename) return errno = error, -1;
+        return FileSeam::Rename(from, to);
+    }
+};
+
+TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFile)
+{
+    ASSERT_TRUE(WriteSaveFile(1, true, "Save/SaveData"));
+    const Bytes old = ReadBytes(Path("Save/SaveData01.sav"));
+    const std::string access = "Save/SaveData01.sav";
+    const std::string space = "Please delete unnecessary files to clear space.";
+    struct Case {
+        FailingSeam::What what;
+        int error;
+        std::string report;
+    } cases[] = {
+        {FailingSeam::FailOpen, EACCES, access},
+        {FailingSeam::FailWrite, ENOSPC, space},
+        {FailingSeam::FailSync, EIO, access},
+        {FailingSeam::FailRename, EACCES, access},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
+        FailingSeam seam;
+        seam.what = c.what;
+        seam.error = c.error;
+        {
+            platform::ScopedFileSeam scoped(seam);
+            EXPECT_FALSE(WriteSaveFile(1, true, "Save/SaveData"));
+        }
+        const auto reports = TakeReports();
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_NE(reports[0].find(c.report), std::string::npos) << reports[0];
+        EXPECT_EQ(ReadBytes(Path("Save/SaveData01.sav")), old) << c.what;
+        EXPECT_EQ(Listing(game.Path() / "Save"), std::vector<std::string>{"SaveData01.sav"}) << c.what;
+        // The next read goes to the disk again.
+        EXPECT_FALSE(SaveManager.upToDate[Path("Save/SaveData01.sav").string()]) << c.what;
+    }
+}
+
+// ---- the cache -------------------------------------------------------------
+
+TEST_F(SaveFileTest, CacheReadsAnswerFromMemoryAndTouchNoGlobal)
+{
+    WriteFileBytes(Path("Save/SaveData01.sav"), gamekit::SaveFile(DemoSpec()));
+    const int seed = GenerateRandom(1, 0);
+    const auto variables = Variables.numberSets;
+    ASSERT_TRUE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
+    // Later reads never open the file: it may even be gone.
+    fs::rename(Path("Save/SaveData01.sav"), Path("Save/elsewhere"));
+    ASSERT_TRUE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
+    fs::rename(Path("Save/elsewhere"), Path("Save/SaveData01.sav"));
+    ASSERT_TRUE(SaveManager.ReadSaveFile(0, false, false, "save/savedata01.SAV"));
+    EXPECT_EQ(SaveManager.cache.size(), 1u) << "every spelling shares the entry";
+    EXPECT_EQ(GenerateRandom(1, 0), seed);
+    EXPECT_EQ(Variables.numberSets, variables);
+    EXPECT_EQ(MessageLanguage, 1);
+    EXPECT_EQ(SaveManager.cache.begin()->second.saveDataFlag, 1);
+
+    // A missing file is tried once until it is written.
+    EXPECT_FALSE(SaveManager.ReadSaveFile(2, false, false, "Save/SaveData"));
+    EXPECT_TRUE(SaveManager.missing[Path("Save/SaveData02.sav").string()]);
+    EXPECT_FALSE(SaveManager.ReadSaveFile(2, false, false, "Save/SaveData"));
+    ASSERT_TRUE(WriteSaveFile(2, true, "Save/SaveData"));
+    EXPECT_TRUE(SaveManager.ReadSaveFile(2, false, false, "Save/SaveData"));
+
+    // A return to the title leaves the cache empty.
+    ResetGameState(ResetScope::Title);
+    EXPECT_TRUE(SaveManager.cache.empty());
+    EXPECT_TRUE(SaveManager.upToDate.empty());
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "data/variable_store.h"
 #include "files/escaped_text.h"
 #include "messages/system_message.h"
+#include "picture/picture_list.h"
 #include "platform/code_page.h"
 #include "text/markers.h"
 
@@ -222,10 +223,14 @@ struct Expansion {
         }
         case 40: return std::to_string(Variables.GetVariable(Wrap(int64_t{9000000} + n)));
         case 41: return Variables.GetStringVariable(Wrap(int64_t{9900000} + n));
-        case 150:
-            // The picture list's lookup arrives with the pictures; until
-            // then no picture is found.
-            return "<<NotFound>>";
+        case 150: {
+            int32_t position = 0;
+            FindPicturePosition(n, position);
+            if (position < 0 || static_cast<size_t>(position) >= Pictures.pictures.size()) return "<<NotFound>>";
+            const Game_ScreenPicture& picture = Pictures.pictures[static_cast<size_t>(position)];
+            if (picture.id != n) return "<<NotFound>>";
+            return picture.isStringPicture ? picture.textBox.text : picture.fileName;
+        }
         default:
             if (id >= 11 && id <= 19) {
                 const int32_t d = static_cast<unsigned char>(text[at + 2]) - '0';

@@ -278,6 +278,22 @@ TEST_F(TextCodesTest, ValueCodesInsertTheRunningGamesValues)
     EXPECT_EQ(TakeReports().size(), 0u);
 }
 
+TEST_F(TextCodesTest, PictureCodeGivesAShownPicturesFileOrText)
+{
+    Game_ScreenPicture file, text;
+    file.id = 7;
+    file.fileName = "Picture/sun.png";
+    text.id = 9;
+    text.isStringPicture = true;
+    text.fileName = "unused";
+    text.textBox.text = "hello";
+    Pictures.pictures = {file, text};
+    Pictures.RebuildIndex();
+    EXPECT_EQ(Expand("\\pic[7]/\\pic[9]"), "Picture/sun.png/hello");
+    for (const char* missing : {"\\pic[6]", "\\pic[8]", "\\pic[10]"}) EXPECT_EQ(Expand(missing), "<<NotFound>>") << missing;
+    EXPECT_EQ(TakeReports().size(), 0u);
+}
+
 TEST_F(TextCodesTest, ReferenceNumbersWrapInsteadOfOverflowing)
 {
     Variables.SetVariable(2000001, 5);

@@ -53,7 +53,7 @@ Section ReadSectionByte(DataReadBuffer& in, uint8_t endByte, uint8_t nextByte, b
 } // namespace
 
 CommonEventData::CommonEventData()
-    : TextList(11), ByteList(10), TextLists(10), ValueLists(10), ValueList(5), TextTable(TEXT_TABLE_SIZE)
+    : TextList(11), ByteList(10), TextLists(10), ValueLists(10), ValueList(5)
 {
 }
 
@@ -173,6 +173,7 @@ int32_t LoadCommonEventsFromImage(DataReadBuffer& in, CommonEventListType& list,
         }
         int32_t count = in.ReadInt32();
         in.CheckCount(count, MIN_RECORD_BYTES);
+        if (count > MAX_COMMON_EVENTS) DataReadBuffer::Damaged("more common events than can be numbered");
         // A record takes about a hundred times the bytes in memory that it
         // takes in the file: each entry is built when its record is read, so
         // a count that the file does not back up ends at its first missing
@@ -219,7 +220,7 @@ int32_t ImportCommonEventsFromImage(DataReadBuffer& in, CommonEventListType& lis
         else return -1;
         count = in.ReadInt32();
         in.CheckCount(count, MIN_RECORD_BYTES);
-        if (static_cast<int64_t>(first) + count > INT32_MAX) return -1;
+        if (static_cast<int64_t>(first) + count > MAX_COMMON_EVENTS) return -1;
         // Into a copy: a damaged record leaves the game's list as it was.
         // Entries past the list's end are built as their records are read.
         CommonEventListType imported = list;

@@ -10,6 +10,10 @@
 
 class DataReadBuffer;
 
+// Scripts name common events by number + 500,000 below 600,000, and their
+// self variables by 15,000,000 + number x 100: no list holds more.
+constexpr int32_t MAX_COMMON_EVENTS = 100000;
+
 class CommonEventData {
 public:
     CommonEventData();
@@ -29,6 +33,8 @@ public:
     std::vector<std::vector<int32_t>> ValueLists;
     std::vector<int32_t> ValueList;
     int32_t Section3Value = 0;
+    // Empty until a record holds it (then 100 texts): it is only stored, and
+    // a hundred empty texts in each of many records is most of their memory.
     std::vector<std::string> TextTable;
     std::string Section4Text;
     int32_t ReturnVariable = -1;

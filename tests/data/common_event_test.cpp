@@ -38,6 +38,7 @@ CommonEventData Sample(int n)
     e.ValueLists = {{1, 2, 3}};
     e.ValueList = {4};
     e.Section3Value = 33;
+    e.TextTable.resize(100);
     e.TextTable[99] = "last";
     e.Section4Text = "four";
     e.Section5Text = "five";
@@ -99,7 +100,10 @@ TEST(CommonEvents, EverySectionEndReadsItsFields)
         EXPECT_EQ(e.TextList.size(), c.textListSize);
         EXPECT_EQ(e.TextList[0], c.lastSection == 0x8E ? "" : "t0");
         EXPECT_EQ(e.ByteList.size(), c.lastSection == 0x8E ? 10u : 3u);
-        EXPECT_EQ(e.TextTable[99], c.lastSection >= 0x90 ? "last" : "");
+        EXPECT_EQ(e.TextTable.size(), c.lastSection >= 0x90 ? 100u : 0u);
+        if (c.lastSection >= 0x90) {
+            EXPECT_EQ(e.TextTable[99], "last");
+        }
         EXPECT_EQ(e.Section4Text, c.section4);
         EXPECT_EQ(e.ReturnVariable, c.returnVariable);
     }
@@ -250,7 +254,8 @@ TEST(CommonEvents, ImportCommonFile)
     };
     std::vector<Case> cases = {{"wrong magic", {1, 2, 3, 4, 0, 0, 0, 0}, 0},
                                {"negative first", good, -1},
-                               {"first + N overflows", good, INT32_MAX - 1}};
+                               {"first + N overflows", good, INT32_MAX - 1},
+                               {"numbers past the last a script can name", good, MAX_COMMON_EVENTS - 1}};
     for (size_t cut = 0; cut + 1 < good.size(); cut += 5)
         cases.push_back({"cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + cut), 0});
     for (const auto& c : cases) {

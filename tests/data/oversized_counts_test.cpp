@@ -37,6 +37,30 @@ gamekit::DatabaseSpec ItemlessTypes(int types, int64_t rows)
     return spec;
 }
 
+// CommonEvent.dat holding `count` real records of the smallest kind.
+std::vector<uint8_t> MinimalCommonEvents(uint32_t count)
+{
+    gamekit::CommonEventFileOptions options;
+    options.lastSection = 0x8E;
+    const std::vector<uint8_t> one = gamekit::WriteCommonEventDat({CommonEventData{}}, options);
+    const std::vector<uint8_t> record(one.begin() + 15, one.end() - 1);
+    std::vector<uint8_t> bytes(one.begin(), one.begin() + 15);
+    PutLe32(bytes, 11, count);
+    for (uint32_t i = 0; i < count; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
+    bytes.push_back(one.back());
+    return bytes;
+}
+
+int32_t LoadCommonEventBytes(std::vector<uint8_t> bytes, size_t* loaded = nullptr)
+{
+    DataReadBuffer in;
+    in.LoadBytes(std::move(bytes));
+    CommonEventListType list;
+    const int32_t result = LoadCommonEventsFromImage(in, list, "Data/BasicData/CommonEvent.dat");
+    if (loaded) *loaded = list.size();
+    return result;
+}
+
 bool LoadsDatabase(const gamekit::DatabaseSpec& spec, size_t* datSize = nullptr)
 {
     auto dat = gamekit::WriteDatabaseDat(spec);
@@ -68,7 +92,15 @@ TEST(OversizedCounts, AreRefusedWithinBoundedMemory)
         const char* what;
         std::function<bool()> refused;
     };
+    const std::vector<uint8_t> mostCommons = MinimalCommonEvents(MAX_COMMON_EVENTS);
+    const std::vector<uint8_t> tooManyCommons = MinimalCommonEvents(MAX_COMMON_EVENTS + 1);
     const Case cases[] = {
+        {"CommonEvent.dat of as many minimal records as scripts can name (read)",
+         [&] {
+             size_t loaded = 0;
+             return LoadCommonEventBytes(mostCommons, &loaded) == 1 && loaded == static_cast<size_t>(MAX_COMMON_EVENTS);
+         }},
+        {"CommonEvent.dat of one minimal record more", [&] { return LoadCommonEventBytes(tooManyCommons) == 0; }},
         {"CommonEvent.dat",
          [&] {
              DataReadBuffer in;

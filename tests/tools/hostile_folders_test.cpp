@@ -4,7 +4,9 @@
 // crash or grow large, and a failed run says why.
 #include "tests/support/run_tool.h"
 #include "tests/support/test_env.h"
+#include "tools/gamekit/archive_writer.h"
 #include "tools/gamekit/data_files.h"
+#include "tools/gamekit/database_files.h"
 #include "tools/gamekit/demo_game.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,39 @@ void DamageGameDat(const fs::path& game)
     gamekit::WriteFileBytes(game / "Data" / "BasicData" / "Game.dat", {'n', 'o', 't', ' ', 'a', ' ', 'g', 'a', 'm', 'e'});
 }
 
+void PutLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+const fs::path BASIC = fs::path("Data") / "BasicData";
+
+// CommonEvent.dat of 16 MiB whose count is the largest its bytes pass at
+// the smallest record, with no records behind it.
+void ClaimHalfAMillionCommonEvents(const fs::path& game)
+{
+    std::vector<uint8_t> bytes = gamekit::WriteCommonEventDat({});
+    bytes.resize(size_t{16} << 20, 0);
+    PutLe32(bytes, 11, static_cast<uint32_t>((bytes.size() - 15) / 33));
+    gamekit::WriteFileBytes(game / BASIC / "CommonEvent.dat", bytes);
+}
+
+// CommonEvent.dat holding `count` real records of the smallest kind.
+void WriteMinimalCommonEvents(const fs::path& game, uint32_t count)
+{
+    gamekit::CommonEventFileOptions options;
+    options.lastSection = 0x8E;
+    const std::vector<uint8_t> one = gamekit::WriteCommonEventDat({CommonEventData{}}, options);
+    // Header and format byte, the count, one record, the end byte.
+    const std::vector<uint8_t> record(one.begin() + 15, one.end() - 1);
+    std::vector<uint8_t> bytes(one.begin(), one.begin() + 15);
+    PutLe32(bytes, 11, count);
+    bytes.reserve(bytes.size() + record.size() * count + 1);
+    for (uint32_t i = 0; i < count; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
+    bytes.push_back(one.back());
+    gamekit::WriteFileBytes(game / BASIC / "CommonEvent.dat", bytes);
+}
+
 struct HostileFolder {
     const char* name;
     // Changes a working demo game in `game`; `outside` holds victim.txt.
@@ -99,8 +134,28 @@ const std::vector<HostileFolder>& HostileFolders()
              DamageGameDat(game);
              MakeFifo(game / "Game_ErrorLog.txt");
          }},
-        // Rows for files that claim more than they hold (decompression
-        // bombs, huge record counts) belong here too.
+        {"Data.zorv holds a Game.dat of 1.9 GB of zeros in 1 MB",
+         [](const fs::path& game, const fs::path&) {
+             fs::remove_all(game / "Data");
+             const auto bomb = gamekit::ArchiveItem::LzCoded("Game.dat", gamekit::EncodeArchiveLzZeros(1'900'000'000),
+                                                             1'900'000'000);
+             gamekit::WriteFileBytes(game / "Data.zorv",
+                                     gamekit::WriteArchive({gamekit::ArchiveItem::Folder("BasicData", {bomb})}, {}));
+         }},
+        {"CommonEvent.dat claims half a million records", [](const fs::path& game, const fs::path&) { ClaimHalfAMillionCommonEvents(game); }},
+        {"CommonEvent.dat holds half a million minimal records",
+         [](const fs::path& game, const fs::path&) { WriteMinimalCommonEvents(game, 500'000); }},
+        {"DataBase.dat claims 24 item-less types of a million rows",
+         [](const fs::path& game, const fs::path&) {
+             gamekit::DatabaseSpec spec;
+             for (int t = 0; t < 24; ++t) {
+                 gamekit::DatabaseTypeSpec type;
+                 type.layout = 0;
+                 type.claimedRowCount = 1'000'000;
+                 spec.types.push_back(type);
+             }
+             gamekit::WriteDatabaseFiles(game / BASIC, "DataBase", spec);
+         }},
     };
     return rows;
 }

@@ -11,9 +11,6 @@ bool Game_Interpreter::CommandShowMessage() { return true; }
 bool Game_Interpreter::CommandChoice() { return true; }
 bool Game_Interpreter::SetupChoices(const EventCommand&) { return true; }
 
-// Extended variable operation (124).
-bool Game_Interpreter::CommandVariableOperationPlus() { return true; }
-
 // String operation (122).
 bool Game_Interpreter::CommandStringOperation() { return true; }
 

@@ -19,6 +19,7 @@
 #include "picture/display_state.h"
 #include "picture/picture_list.h"
 #include "platform/process.h"
+#include "runtime/game_state.h"
 #include "sound/sound_manager.h"
 #include "tests/interpreter/harness.h"
 #include "tests/support/test_env.h"
@@ -393,12 +394,14 @@ TEST_F(VariablePlus, APositionOutsideTheMapIsReportedOnce)
         h.SetDataVersion(c.version);
         PosErrorStopFlags = c.stopFlags;
         PositionErrorReportPending = 1;
-        h.SetVar(V2, 0);
-        h.SetCommonEvent(1, {{124, {V1, Flags(MAP_POSITION, 6), -1, 3}},
-                             {124, {V1, Flags(MAP_POSITION, 6), 25, 3}},
-                             {121, {V2, 1, 0, 0}}});
+        h.SetVar(V1, -99);
+        h.SetVar(V2, -99);
+        h.SetCommonEvent(1, {{124, {V1, Flags(MAP_POSITION, 5), -1, 3}},
+                             {124, {V2, Flags(MAP_POSITION, 5), 25, 3}}});
         ASSERT_TRUE(h.RunCommonEvent(1)) << c.name;
-        EXPECT_EQ(h.Var(V2), 1) << c.name;
+        // Both reads still happen, on the wrapped cells of the floor.
+        EXPECT_GT(h.Var(V1), 0) << c.name;
+        EXPECT_EQ(h.Var(V2), h.Var(V1)) << c.name;
         ASSERT_EQ(h.Errors().size(), c.reports) << c.name;
         if (c.reports) {
             EXPECT_EQ(h.Errors()[0].line1, line1);
@@ -416,6 +419,9 @@ TEST_F(VariablePlus, APositionOutsideTheMapIsReportedOnce)
     h.reports.clear();
     ASSERT_TRUE(h.RunCommonEvent(1));
     EXPECT_TRUE(h.Errors().empty());
+    // Nor after a return to the title.
+    ResetGameState(ResetScope::Title);
+    EXPECT_EQ(PositionErrorReportPending, 0);
 }
 
 } // namespace

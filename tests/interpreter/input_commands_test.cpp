@@ -2,6 +2,8 @@
 // through scripted devices and the frame's input poll.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 

@@ -21,6 +21,8 @@ bool CommandStringBranch();
 bool CommandVariableOperation();
 bool CommandStringOperation();
 bool CommandVariableOperationPlus();
+// Source 3 of code 124: values of the running game by number.
+int32_t OtherValue(int32_t n);
 // Input (123, 125, 126); PollKeyInput runs the key-input wait.
 bool CommandKeyInput();
 bool CommandAutoInput();

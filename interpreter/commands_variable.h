@@ -70,6 +70,11 @@ int32_t PreparedAssign(int32_t assign, int32_t old, int32_t v, int32_t a, int32_
 // 32 bits; 0 when it starts with none. A string operand reads so.
 int32_t LeadingDecimalNumber(std::string_view text);
 
+// The extended variable operation's (124) test-play report of a position
+// outside the map comes once a run: set at program start, cleared by the
+// first report and never set again, title returns included.
+extern uint8_t& PositionErrorReportPending;
+
 // Runs a 121 that the pre-pass prepared (first FastValues entry 1 or 2);
 // false when the command is not prepared and must take the general form.
 bool RunPreparedVariableOperation(EventCommand& command);

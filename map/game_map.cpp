@@ -502,6 +502,16 @@ uint8_t Game_Map::GetTerrainTag(int32_t x, int32_t y) const
     return 0;
 }
 
+bool Game_Map::IsTileFreeOfEvents(int32_t x, int32_t y) const
+{
+    for (const Game_Event& e : events) {
+        if (e.activePage < 0 || e.erased || e.passThrough) continue;
+        const int64_t dx = int64_t{x} - e.cellX, dy = int64_t{y} - e.cellY;
+        if (dx >= 0 && dx <= 1 && dy >= 0 && dy <= 1) return false;
+    }
+    return true;
+}
+
 Game_Event* Game_Map::FindEvent(int32_t id)
 {
     for (auto& event : events)

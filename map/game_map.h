@@ -41,6 +41,10 @@ public:
     bool IsTilePassable(int32_t x, int32_t y) const;
     bool IsCounter(int32_t x, int32_t y) const;
     uint8_t GetTerrainTag(int32_t x, int32_t y) const;
+    // False when a map event that others collide with (an active page, not
+    // erased, not passing through) stands on cell (x, y). A first form
+    // until the events' own collision rules are built.
+    bool IsTileFreeOfEvents(int32_t x, int32_t y) const;
 
     // The event with this id, or null.
     Game_Event* FindEvent(int32_t id);

@@ -36,3 +36,23 @@ void Game_ScreenPicture::FitCutToCell()
     width = std::min(cutWidth, w);
     height = std::min(cutHeight, h);
 }
+
+int32_t Game_ScreenPicture::GetValue(int32_t type) const
+{
+    // Until the picture commands give the full answers (moves under way,
+    // corners, the mouse, movies), the plain fields as they stand.
+    switch (type) {
+    case 0: return static_cast<int32_t>(x);
+    case 1: return static_cast<int32_t>(y);
+    case 2: return width;
+    case 3: return height;
+    case 4: return pattern;
+    case 5: return opacity;
+    case 6: return angle;
+    case 7:
+    case 11: return static_cast<int32_t>(zoomX);
+    case 12: return static_cast<int32_t>(zoomY);
+    case 9: return 1;
+    default: return type >= 0 && type <= 22 ? 0 : -1;
+    }
+}

@@ -30,6 +30,9 @@ struct Game_ScreenPicture {
     void ApplyFilter(const std::vector<int32_t>& filter);
     // Fits a cut-out's rectangle and the picture's size to the loaded cell.
     void FitCutToCell();
+    // One value scripts read of the picture (position, size, opacity, ...);
+    // -1 for a type outside 0-22.
+    int32_t GetValue(int32_t type) const;
 
     int32_t imageHandle = 0;
     int32_t previousImageHandle = 0;

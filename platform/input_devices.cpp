@@ -346,6 +346,24 @@ int GetMouseWindowPosition(int* x, int* y)
     return 0;
 }
 
+namespace {
+// Window points -> drawable pixels -> drawing-screen pixels. Without a
+// window (headless tests) the points pass unchanged.
+void WindowToScreen(int wx, int wy, int* x, int* y)
+{
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    if (SDL_Window* w = MainSdlWindow()) SDL_GetWindowSize(w, &ww, &wh);
+    GetDrawableSize(&dw, &dh);
+    double px = ww > 0 ? wx * static_cast<double>(dw) / ww : wx;
+    double py = wh > 0 ? wy * static_cast<double>(dh) / wh : wy;
+    ViewRect v = GetScreenViewport();
+    int sx = v.width > 0 ? static_cast<int>(std::floor((px - v.x) * GetScreenWidth() / v.width)) : wx;
+    int sy = v.height > 0 ? static_cast<int>(std::floor((py - v.y) * GetScreenHeight() / v.height)) : wy;
+    if (x) *x = sx;
+    if (y) *y = sy;
+}
+} // namespace
+
 int GetMousePosition(int* x, int* y)
 {
     if (Devices().script) {
@@ -355,17 +373,7 @@ int GetMousePosition(int* x, int* y)
     }
     int mx = 0, my = 0;
     GetMouseWindowPosition(&mx, &my);
-    // Window points -> drawable pixels -> drawing-screen pixels.
-    int ww = 0, wh = 0, dw = 0, dh = 0;
-    if (SDL_Window* w = MainSdlWindow()) SDL_GetWindowSize(w, &ww, &wh);
-    GetDrawableSize(&dw, &dh);
-    double px = ww > 0 ? mx * static_cast<double>(dw) / ww : mx;
-    double py = wh > 0 ? my * static_cast<double>(dh) / wh : my;
-    ViewRect v = GetScreenViewport();
-    int sx = v.width > 0 ? static_cast<int>(std::floor((px - v.x) * GetScreenWidth() / v.width)) : mx;
-    int sy = v.height > 0 ? static_cast<int>(std::floor((py - v.y) * GetScreenHeight() / v.height)) : my;
-    if (x) *x = sx;
-    if (y) *y = sy;
+    WindowToScreen(mx, my, x, y);
     return 0;
 }
 
@@ -417,6 +425,18 @@ std::vector<TouchPoint> GetTouchPoints()
     std::vector<TouchPoint> points;
     for (const auto& [id, p] : Devices().touches) points.push_back(p);
     return points;
+}
+
+int CountTouchPoints() { return static_cast<int>(GetTouchPoints().size()); }
+
+int GetTouchPoint(int n, int* x, int* y, int64_t* id)
+{
+    const std::vector<TouchPoint> points = GetTouchPoints();
+    if (n < 0 || static_cast<size_t>(n) >= points.size()) return -1;
+    const TouchPoint& p = points[static_cast<size_t>(n)];
+    WindowToScreen(p.x, p.y, x, y);
+    if (id) *id = p.id;
+    return 0;
 }
 
 namespace detail {

@@ -86,6 +86,11 @@ struct TouchPoint {
     int x = 0, y = 0; // window pixels
 };
 std::vector<TouchPoint> GetTouchPoints();
+// The touch points as scripts see them: point n (from 0) of the list above
+// in drawing-screen pixels, mapped as GetMousePosition maps the mouse.
+// Returns 0, or -1 (x, y and id untouched) when there is no point n.
+int CountTouchPoints();
+int GetTouchPoint(int n, int* x, int* y, int64_t* id);
 
 // Replaces every device with states a test sets. Only one may live at a
 // time; the devices return when it is destroyed.

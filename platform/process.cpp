@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/syscall.h>
@@ -13,6 +15,11 @@ std::function<void(int)>& Interceptor()
 {
     static std::function<void(int)> interceptor;
     return interceptor;
+}
+std::string& ProcRoot()
+{
+    static std::string root = "/proc";
+    return root;
 }
 } // namespace
 
@@ -50,5 +57,22 @@ bool ExecuteSelf(const std::string& directory, const std::vector<std::string>& a
     ::execv("/proc/self/exe", args.data());
     return false;
 }
+
+int GetProcessMemoryMb()
+{
+    std::ifstream status(ProcRoot() + "/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with("VmRSS:")) continue;
+        std::istringstream fields(line.substr(6));
+        long long kib = -1;
+        std::string unit;
+        if (!(fields >> kib >> unit) || kib < 0 || unit != "kB") return -1;
+        return static_cast<int>(kib >> 10);
+    }
+    return -1;
+}
+
+void SetProcRootForTesting(const std::string& root) { ProcRoot() = root.empty() ? "/proc" : root; }
 
 } // namespace platform

@@ -25,4 +25,10 @@ bool SetCurrentDirectory(const std::string& path);
 // open file is closed on the exec. Returns only on failure.
 bool ExecuteSelf(const std::string& directory, const std::vector<std::string>& argv);
 
+// This process's resident set in MiB (VmRSS of /proc/self/status), -1 when
+// the figure cannot be read. Opens no other process.
+int GetProcessMemoryMb();
+// Tests point the reader at a fake /proc ("" restores the real one).
+void SetProcRootForTesting(const std::string& root);
+
 } // namespace platform

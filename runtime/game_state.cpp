@@ -4,6 +4,7 @@
 #include "core/random.h"
 #include "data/game_world_access.h"
 #include "data/save/save_blocks.h"
+#include "interpreter/commands_variable.h"
 #include "interpreter/special_values.h"
 #include "map/character_fields.h"
 #include "platform/default_font.h"
@@ -108,6 +109,7 @@ uint64_t& MessageRequester = RunningGame.program.MessageRequester;
 uint64_t& ChoiceRequester = RunningGame.program.ChoiceRequester;
 std::set<int32_t>& ValWatchIds = RunningGame.program.ValWatchIds;
 uint8_t& EventRefreshPending = RunningGame.program.EventRefreshPending;
+uint8_t& PositionErrorReportPending = RunningGame.program.PositionErrorReportPending;
 std::string& LastErrorText = RunningGame.program.LastErrorText;
 std::string& DebugLogText = RunningGame.program.DebugLogText;
 int& DebugWindowOpen = RunningGame.program.DebugWindowOpen;

@@ -73,6 +73,7 @@ struct ProgramObjects {
     uint64_t ChoiceRequester = 0;
     std::set<int32_t> ValWatchIds;
     uint8_t EventRefreshPending = 0;
+    uint8_t PositionErrorReportPending = 1;
     std::string LastErrorText;
     std::string DebugLogText;
     int DebugWindowOpen = 0;

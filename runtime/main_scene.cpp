@@ -11,6 +11,7 @@ MainScene::MainScene()
     RefreshMapGraphics();
     SceneMessageWindow = &messageWindow;
     SceneChoiceWindow = &choiceWindow;
+    SceneTilemap = &tilemap;
 }
 
 MainScene::~MainScene()
@@ -18,6 +19,7 @@ MainScene::~MainScene()
     choiceWindow.FreeImages();
     if (SceneMessageWindow == &messageWindow) SceneMessageWindow = nullptr;
     if (SceneChoiceWindow == &choiceWindow) SceneChoiceWindow = nullptr;
+    if (SceneTilemap == &tilemap) SceneTilemap = nullptr;
 }
 
 void MainScene::RefreshMapGraphics()

@@ -67,6 +67,18 @@ public:
     // left it, and the BGS a PlayByName asked for (-3: the one playing).
     std::array<int, 2> volumePercent{100, 100};
     int wantedBgsIndex = -1;
+
+    // Type 0 BGM, 1 BGS. The entry playing (-1 none) and how many entries
+    // the sound list holds; the stand-in plays nothing, so position and
+    // length are what a test set.
+    std::array<int, 2> currentNumber{-1, -1};
+    std::array<int, 2> entryCount{0, 0};
+    int GetPositionMs(int type) const { return type == 0 || type == 1 ? fakePositionMs[static_cast<size_t>(type)] : 0; }
+    int GetLengthMs(int type) const { return type == 0 || type == 1 ? fakeLengthMs[static_cast<size_t>(type)] : 0; }
+    // The MIDI list entry of the BGM when it is MIDI music.
+    int currentMidiEntry = 0;
+    std::array<int, 2> fakePositionMs{};
+    std::array<int, 2> fakeLengthMs{};
 };
 
 extern SoundManager& MainSoundManager;

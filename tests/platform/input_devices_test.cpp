@@ -214,4 +214,37 @@ TEST(RealDevices, HeadlessWindowReadsIdleDevicesAndSmoothWheelSteps)
     platform::ShutDown();
 }
 
+// Touch points come in window pixels and are read back in the drawing
+// screen's, as the mouse is; a number outside the list finds nothing.
+TEST(RealDevices, TouchPointsMapOntoTheDrawingScreen)
+{
+    platform::SetHeadless(true);
+    ASSERT_EQ(platform::ConfigureScreen(320, 240, 32, 60), 0);
+    ASSERT_EQ(platform::SetWindowScale(2.0), 0);
+    ASSERT_EQ(platform::StartUp(), 0);
+    {
+        platform::ScriptedInput input;
+        input.SetTouchPoints({{7, 100, 50}, {-9, 639, 479}});
+        EXPECT_EQ(platform::CountTouchPoints(), 2);
+        int x = -1, y = -1;
+        int64_t id = -1;
+        ASSERT_EQ(platform::GetTouchPoint(0, &x, &y, &id), 0);
+        EXPECT_EQ(x, 50);
+        EXPECT_EQ(y, 25);
+        EXPECT_EQ(id, 7);
+        ASSERT_EQ(platform::GetTouchPoint(1, &x, &y, &id), 0);
+        EXPECT_EQ(x, 319);
+        EXPECT_EQ(y, 239);
+        EXPECT_EQ(id, -9);
+        x = y = -1;
+        id = -1;
+        for (int n : {2, -1}) {
+            EXPECT_EQ(platform::GetTouchPoint(n, &x, &y, &id), -1) << n;
+            EXPECT_EQ(x, -1);
+            EXPECT_EQ(id, -1);
+        }
+    }
+    platform::ShutDown();
+}
+
 } // namespace

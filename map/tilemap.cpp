@@ -1,0 +1,3 @@
+#include "map/tilemap.h"
+
+Tilemap* SceneTilemap = nullptr;

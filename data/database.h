@@ -150,6 +150,12 @@ extern std::array<std::vector<std::map<std::string, int32_t>>, 3>& DatabaseItemN
 // The database a selector names, or null.
 Database* DatabaseBySelector(int32_t selector);
 
+// "Type t does not exist in this database", on the game screen.
+void ReportMissingDatabaseType(int32_t t);
+// True when a script's file path stays inside the game folder; otherwise
+// the refusal is reported with the path.
+bool CheckScriptPath(const std::string& path);
+
 void InitializeChangeableDatabaseData(int32_t t, int32_t d);
 bool InsertChangeableDatabaseRows(int32_t t, int32_t p, int32_t n);
 

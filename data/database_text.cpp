@@ -33,13 +33,6 @@ int32_t ParseDecimal(const std::string& field)
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-bool CheckScriptPath(const std::string& path)
-{
-    if (IsSafeRelativePath(path) && ResolveInGameFolder(path)) return true;
-    ShowErrorMessage(GetSystemMessage("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), path,
-                     FormatProcessingPoint());
-    return false;
-}
 
 // Where the import stands in a line.
 enum class FieldState {
@@ -50,6 +43,14 @@ enum class FieldState {
 };
 
 } // namespace
+
+bool CheckScriptPath(const std::string& path)
+{
+    if (IsSafeRelativePath(path) && ResolveInGameFolder(path)) return true;
+    ShowErrorMessage(GetSystemMessage("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), path,
+                     FormatProcessingPoint());
+    return false;
+}
 
 void Database::WriteText(std::string& out, int32_t t, int32_t first, int32_t n) const
 {

@@ -19,19 +19,6 @@ namespace {
 
 std::string Decimal(int32_t value) { return std::to_string(value); }
 
-// Leading white space, one sign, digits up to the first other character;
-// no digits give 0. Wraps like the 32-bit conversion it stands for.
-int32_t ParseDecimal(const std::string& field)
-{
-    size_t k = 0;
-    while (k < field.size() && (field[k] == ' ' || (field[k] >= '\t' && field[k] <= '\r'))) ++k;
-    bool negative = false;
-    if (k < field.size() && (field[k] == '+' || field[k] == '-')) negative = field[k++] == '-';
-    uint32_t value = 0;
-    for (; k < field.size() && field[k] >= '0' && field[k] <= '9'; ++k)
-        value = value * 10u + static_cast<uint32_t>(field[k] - '0');
-    return static_cast<int32_t>(negative ? 0u - value : value);
-}
 
 
 // Where the import stands in a line.
@@ -43,6 +30,19 @@ enum class FieldState {
 };
 
 } // namespace
+
+// Wraps like the 32-bit conversion it stands for.
+int32_t ParseDecimal(std::string_view field)
+{
+    size_t k = 0;
+    while (k < field.size() && (field[k] == ' ' || (field[k] >= '\t' && field[k] <= '\r'))) ++k;
+    bool negative = false;
+    if (k < field.size() && (field[k] == '+' || field[k] == '-')) negative = field[k++] == '-';
+    uint32_t value = 0;
+    for (; k < field.size() && field[k] >= '0' && field[k] <= '9'; ++k)
+        value = value * 10u + static_cast<uint32_t>(field[k] - '0');
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
 
 bool CheckScriptPath(const std::string& path)
 {

@@ -290,6 +290,21 @@ void DatabaseRead(Game_Interpreter& in, const EventCommand& c, int32_t flags, co
                      FormatProcessingPoint(), "");
 }
 
+// The start the two row commands share: type and data read as operands,
+// the selector refused with `refusal` unless `selectorAllowed`, the type
+// and data looked up by name. False when the command ends there.
+bool StartRowCommand(Game_Interpreter& in, const EventCommand& c, bool selectorAllowed, const char* refusal,
+                     DatabaseAddress& a)
+{
+    const int32_t flags = in.Arg(4);
+    a = {in.ReadOperand(in.Arg(1)), in.ReadOperand(in.Arg(2)), 0};
+    if (!selectorAllowed) {
+        ShowErrorMessage(GetSystemMessage(refusal), FormatProcessingPoint(), "");
+        return false;
+    }
+    return ResolveDatabaseNames(c, DatabaseNameBits(c, flags) & ~DB_ITEM_BY_NAME, (flags >> 8) & 15, a);
+}
+
 void InsertDatabaseRows(int32_t type, int32_t data, int32_t n, int32_t rows)
 {
     if (n <= 0) return;
@@ -353,14 +368,12 @@ bool Game_Interpreter::CommandDatabaseCsv()
     EventCommand* command = CurrentCommand();
     if (!command) return true;
     const EventCommand& c = *command;
-    const int32_t flags = Arg(4);
-    const DatabaseOptions o(flags);
-    DatabaseAddress a{ReadOperand(Arg(1)), ReadOperand(Arg(2)), 0};
-    if (o.selector > DATABASE_SELECTOR_USER) {
-        ShowErrorMessage(GetSystemMessage("DB操作：CSV読み書き　データベース指定がおかしいです"), FormatProcessingPoint(), "");
+    const DatabaseOptions o(Arg(4));
+    DatabaseAddress a;
+    if (!StartRowCommand(*this, c, o.selector <= DATABASE_SELECTOR_USER,
+                         MSGKEY("DB操作：CSV読み書き　データベース指定がおかしいです"), a)) {
         return true;
     }
-    if (!ResolveDatabaseNames(c, DatabaseNameBits(c, flags) & ~DB_ITEM_BY_NAME, o.selector, a)) return true;
     if (!CheckRowNotNegative(a.type, a.data)) return true;
     int32_t count = ReadOperand(Arg(5));
     if (count <= 0 || o.direction > 1) return true;
@@ -395,16 +408,12 @@ bool Game_Interpreter::CommandDatabaseInsertRemove()
 {
     EventCommand* command = CurrentCommand();
     if (!command) return true;
-    const EventCommand& c = *command;
-    const int32_t flags = Arg(4);
-    const DatabaseOptions o(flags);
-    DatabaseAddress a{ReadOperand(Arg(1)), ReadOperand(Arg(2)), 0};
-    if (o.selector != DATABASE_SELECTOR_CHANGEABLE) {
-        ShowErrorMessage(GetSystemMessage("DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"),
-                         FormatProcessingPoint(), "");
+    const DatabaseOptions o(Arg(4));
+    DatabaseAddress a;
+    if (!StartRowCommand(*this, *command, o.selector == DATABASE_SELECTOR_CHANGEABLE,
+                         MSGKEY("DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"), a)) {
         return true;
     }
-    if (!ResolveDatabaseNames(c, DatabaseNameBits(c, flags) & ~DB_ITEM_BY_NAME, o.selector, a)) return true;
     // The operations below refuse negative numbers by their own checks.
     CheckRowNotNegative(a.type, a.data);
     const int32_t n = ReadOperand(Arg(5));

@@ -25,19 +25,6 @@ const NameMap* MapOfType(const std::array<std::vector<NameMap>, 3>& maps, int32_
     return static_cast<size_t>(type) < list.size() ? &list[static_cast<size_t>(type)] : nullptr;
 }
 
-// Leading blanks and one sign, then digits up to the first other
-// character; no digits give 0. Wraps as the 32-bit reading does.
-int32_t LeadingInteger(const std::string& text)
-{
-    size_t k = 0;
-    while (k < text.size() && (text[k] == ' ' || (text[k] >= '\t' && text[k] <= '\r'))) ++k;
-    bool negative = false;
-    if (k < text.size() && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
-    uint32_t value = 0;
-    for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) value = value * 10u + static_cast<uint32_t>(text[k] - '0');
-    return static_cast<int32_t>(negative ? 0u - value : value);
-}
-
 } // namespace
 
 std::optional<int32_t> FindDatabaseTypeByName(int32_t selector, const std::string& name)
@@ -107,7 +94,7 @@ std::string NumberItemName(std::string name, int32_t item)
         if (close == std::string::npos) {
             name.erase(at, 2);
         } else {
-            const int64_t n = LeadingInteger(name.substr(at + OPEN.size(), close - at - OPEN.size()));
+            const int64_t n = ParseDecimal(name.substr(at + OPEN.size(), close - at - OPEN.size()));
             name.replace(at, close - at + 1, std::to_string(n + item));
         }
         // Only the change can have made a new occurrence, and one that

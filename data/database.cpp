@@ -44,13 +44,13 @@ void ShowDamaged(const std::string& baseName)
         "MsgBox");
 }
 
-void ReportMissingType(int32_t t)
+} // namespace
+
+void ReportMissingDatabaseType(int32_t t)
 {
     ShowErrorMessage(FormatSystemMessage("このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい", t),
                      FormatProcessingPoint(), "");
 }
-
-} // namespace
 
 // ---- records -------------------------------------------------------------
 
@@ -422,7 +422,7 @@ void Database::FillDefaults(int32_t t, DatabaseRow& row) const
 void Database::SetDataCount(int32_t t, int32_t n)
 {
     if (!Has(typeData, t)) {
-        ReportMissingType(t);
+        ReportMissingDatabaseType(t);
         return;
     }
     if (n < 0) return;
@@ -471,12 +471,14 @@ bool InsertChangeableDatabaseRows(int32_t t, int32_t p, int32_t n)
     Database& db = ChangeableDatabase;
     if (t < 0 || p < 0 || n < 0) return false;
     if (!Has(db.typeData, t)) {
-        ReportMissingType(t);
+        ReportMissingDatabaseType(t);
         return false;
     }
     auto& type = db.typeData[Index(t)];
     const int64_t r = static_cast<int64_t>(type.rows.size());
-    if (r + n > MAX_CHANGEABLE_ROWS) return false;
+    // A position past the end grows the type to it first: that growth
+    // counts toward the limit as much as the inserted rows do.
+    if (std::max<int64_t>(r, p) + n > MAX_CHANGEABLE_ROWS) return false;
     if (r == 0 || p >= r) db.SetDataCount(t, p);
     const int32_t c = type.NumberCount(), s = type.StringCount();
     DatabaseRow fresh;

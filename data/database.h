@@ -150,6 +150,15 @@ extern std::array<std::vector<std::map<std::string, int32_t>>, 3>& DatabaseItemN
 // The database a selector names, or null.
 Database* DatabaseBySelector(int32_t selector);
 
+// The integer a CSV field or a numbered name starts with: leading white
+// space, one sign, digits up to the first other character; no digits give 0.
+int32_t ParseDecimal(std::string_view field);
+// "Type t does not exist in this database", on the game screen.
+void ReportMissingDatabaseType(int32_t t);
+// True when a script's file path stays inside the game folder; otherwise
+// the refusal is reported with the path.
+bool CheckScriptPath(const std::string& path);
+
 void InitializeChangeableDatabaseData(int32_t t, int32_t d);
 bool InsertChangeableDatabaseRows(int32_t t, int32_t p, int32_t n);
 

@@ -19,9 +19,20 @@ namespace {
 
 std::string Decimal(int32_t value) { return std::to_string(value); }
 
-// Leading white space, one sign, digits up to the first other character;
-// no digits give 0. Wraps like the 32-bit conversion it stands for.
-int32_t ParseDecimal(const std::string& field)
+
+
+// Where the import stands in a line.
+enum class FieldState {
+    BetweenFields,
+    Quoted,    // inside a field that opened with a double quote
+    Unquoted,  // inside a field that opened with any other byte
+    AfterQuote // the quoted field has closed; bytes up to the comma drop
+};
+
+} // namespace
+
+// Wraps like the 32-bit conversion it stands for.
+int32_t ParseDecimal(std::string_view field)
 {
     size_t k = 0;
     while (k < field.size() && (field[k] == ' ' || (field[k] >= '\t' && field[k] <= '\r'))) ++k;
@@ -40,16 +51,6 @@ bool CheckScriptPath(const std::string& path)
                      FormatProcessingPoint());
     return false;
 }
-
-// Where the import stands in a line.
-enum class FieldState {
-    BetweenFields,
-    Quoted,    // inside a field that opened with a double quote
-    Unquoted,  // inside a field that opened with any other byte
-    AfterQuote // the quoted field has closed; bytes up to the comma drop
-};
-
-} // namespace
 
 void Database::WriteText(std::string& out, int32_t t, int32_t first, int32_t n) const
 {

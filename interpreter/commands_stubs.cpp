@@ -46,11 +46,6 @@ bool Game_Interpreter::CommandChangeTile() { return true; }
 // Effect (290).
 bool Game_Interpreter::CommandEffect() { return true; }
 
-// Database (250), CSV (251), insert and remove (252).
-bool Game_Interpreter::CommandDatabase() { return true; }
-bool Game_Interpreter::CommandDatabaseCsv() { return true; }
-bool Game_Interpreter::CommandDatabaseInsertRemove() { return true; }
-
 // Download (260).
 bool Game_Interpreter::CommandDownload() { return true; }
 

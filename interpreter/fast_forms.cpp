@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "data/fast_operand.h"
 #include "data/page_conditions.h"
+#include "data/reference_numbers.h"
 #include "interpreter/fast_form_codes.h"
 #include "interpreter/game_interpreter.h"
 #include "messages/system_message.h"
@@ -82,60 +83,6 @@ void RunDivideByLiterals(const EventCommand& c, bool difference)
     // The pre-pass only makes this form for a divisor that is not 0.
     if (divisor == 0) return;
     p[0].Set(Divide(p[0].Get(), divisor));
-}
-
-// x (op) v for the database forms; false for an operator that does nothing.
-bool ApplyDatabaseOperator(int32_t op, int32_t x, int32_t v, int32_t& result)
-{
-    switch (op) {
-    case 0: result = v; return true;
-    case 1: result = Add(x, v); return true;
-    case 2: result = Subtract(x, v); return true;
-    case 3: result = Multiply(x, v); return true;
-    case 4: result = v == 0 ? x : Divide(x, v); return true;
-    case 5: result = v == 0 ? 1 : Remainder(x, v); return true;
-    case 6: result = std::max(x, v); return true;
-    case 7: result = std::min(x, v); return true;
-    default: return false;
-    }
-}
-
-// 250100 (the variable into the cell) and 250101 (the cell into the
-// variable). The cell is found anew each run from the command's type and
-// item and the data number of this run.
-void RunDatabaseForm(const EventCommand& c, bool read)
-{
-    const std::vector<int32_t>& j = c.FastValues;
-    const std::vector<FastOperand>& p = c.FastPointers;
-    if (j.size() < 5 || p.size() < 4) return;
-    Database& db = p[0].TargetDatabase();
-    const int32_t d = p[1].Get();
-    if (d < 0) {
-        ShowErrorMessage(FormatText(GetSystemMessage("DB操作：データ番号がマイナスです！ => データ %d"), d),
-                         FormatProcessingPoint(), "");
-        return;
-    }
-    const int32_t type = c.Number(1);
-    const int32_t item = c.Number(3);
-    const int32_t op = j[2];
-    const bool knownInRange = j[4] != 0;
-    const bool inRange = d < db.GetDataCount(type);
-    if (!read) {
-        if (!knownInRange && !inRange) {
-            // A type that is gone has nothing to grow, and no type grows past
-            // the row limit; the write is skipped.
-            if (type < 0 || static_cast<size_t>(type) >= db.typeData.size() || d >= MAX_CHANGEABLE_ROWS) return;
-            db.SetDataCount(type, d + 1);
-        }
-        const int32_t* cell = db.GetNumberAddress(type, d, item);
-        int32_t result = 0;
-        if (ApplyDatabaseOperator(op, cell ? *cell : 0, p[2].Get(), result)) db.SetNumber(type, d, item, result);
-        return;
-    }
-    const int32_t* cell = (knownInRange || inRange) ? db.GetNumberAddress(type, d, item) : nullptr;
-    const int32_t source = cell ? *cell : p[3].Get();
-    int32_t result = 0;
-    if (ApplyDatabaseOperator(op, p[2].Get(), source, result)) p[2].Set(result);
 }
 
 void RunOne(Game_Interpreter& in, EventCommand& c)
@@ -215,6 +162,66 @@ bool RunsInLine(const EventCommand& c)
 }
 
 } // namespace
+
+bool ApplyDatabaseOperator(int32_t op, int32_t x, int32_t v, int32_t& result)
+{
+    switch (op) {
+    case 0: result = v; return true;
+    case 1: result = Add(x, v); return true;
+    case 2: result = Subtract(x, v); return true;
+    case 3: result = Multiply(x, v); return true;
+    case 4: result = v == 0 ? x : Divide(x, v); return true;
+    case 5: result = v == 0 ? 1 : Remainder(x, v); return true;
+    case 6: result = std::max(x, v); return true;
+    case 7: result = std::min(x, v); return true;
+    default: return false;
+    }
+}
+
+// 250100 (the variable into the cell) and 250101 (the cell into the
+// variable). The cell is found anew each run from the command's type and
+// item and the data number of this run.
+void RunDatabaseForm(const EventCommand& c, bool read)
+{
+    const std::vector<int32_t>& j = c.FastValues;
+    const std::vector<FastOperand>& p = c.FastPointers;
+    if (j.size() < 5 || p.size() < 4) return;
+    Database& db = p[0].TargetDatabase();
+    const int32_t d = p[1].Get();
+    if (d < 0) {
+        ShowErrorMessage(FormatText(GetSystemMessage("DB操作：データ番号がマイナスです！ => データ %d"), d),
+                         FormatProcessingPoint(), "");
+        return;
+    }
+    const int32_t type = c.Number(1);
+    const int32_t item = c.Number(3);
+    const int32_t op = j[2];
+    const bool knownInRange = j[4] != 0;
+    const bool inRange = d < db.GetDataCount(type);
+    if (!read) {
+        if (!knownInRange && !inRange) {
+            // No type grows past the row limit: the write is refused as the
+            // command refuses it. A type that is gone has nothing to grow.
+            if (d >= MAX_CHANGEABLE_ROWS) {
+                ShowErrorMessage(FormatSystemMessage("格納先 %d 代入値 %d  変数処理:エラー、代入できません",
+                                                     static_cast<int32_t>(DatabaseCellReference(CHANGEABLE_DB_FIRST, type, d, item)),
+                                                     p[2].Get()),
+                                 FormatProcessingPoint(), "");
+                return;
+            }
+            if (type < 0 || static_cast<size_t>(type) >= db.typeData.size()) return;
+            db.SetDataCount(type, d + 1);
+        }
+        const int32_t* cell = db.GetNumberAddress(type, d, item);
+        int32_t result = 0;
+        if (ApplyDatabaseOperator(op, cell ? *cell : 0, p[2].Get(), result)) db.SetNumber(type, d, item, result);
+        return;
+    }
+    const int32_t* cell = (knownInRange || inRange) ? db.GetNumberAddress(type, d, item) : nullptr;
+    const int32_t source = cell ? *cell : p[3].Get();
+    int32_t result = 0;
+    if (ApplyDatabaseOperator(op, p[2].Get(), source, result)) p[2].Set(result);
+}
 
 // A run of fast forms goes on here, command after command, exactly as the
 // dispatcher would take them: each counts once, the frame's limit and a

@@ -14,6 +14,7 @@
 #include "data/fast_operand.h"
 #include "data/reference_numbers.h"
 #include "data/variable_store.h"
+#include "interpreter/database_names.h"
 #include "interpreter/fast_form_codes.h"
 #include "interpreter/label_walk.h"
 #include "messages/system_message.h"
@@ -290,29 +291,22 @@ void ResolveDatabaseNames(EventCommand& c, int32_t selector)
     // The command itself reads names only with four texts; below that it
     // ignores the name bits, and so does the pre-pass.
     if ((flags & 0xF0000) == 0 || c.Strings.size() < 4) return;
-    const size_t s = static_cast<size_t>(selector);
-    const auto find = [](const std::map<std::string, int32_t>& names, const std::string& name) -> std::optional<int32_t> {
-        const auto it = names.find(name);
-        if (it == names.end()) return std::nullopt;
-        return it->second;
-    };
     if (flags & 0x10000) {
-        if (const auto type = find(DatabaseTypeNameMaps[s], c.Text(1))) {
+        if (const auto type = FindDatabaseTypeByName(selector, c.Text(1))) {
             SetArg(c, 1, *type);
             if (c.Number(2) != -3 && c.Number(3) != -3) flags &= ~0x10000;
         }
     }
     const int32_t t = c.Number(1);
     if (t >= 0 && t < MAP_SELF_FIRST && static_cast<size_t>(t) < DatabaseOfKind(SelectorKind(selector)).typeData.size()) {
-        const size_t ts = static_cast<size_t>(t);
-        if ((flags & 0x20000) && selector != DATABASE_SELECTOR_CHANGEABLE && ts < DatabaseDataNameMaps[s].size()) {
-            if (const auto data = find(DatabaseDataNameMaps[s][ts], c.Text(2))) {
+        if ((flags & 0x20000) && selector != DATABASE_SELECTOR_CHANGEABLE) {
+            if (const auto data = FindDatabaseDataByName(selector, t, c.Text(2))) {
                 SetArg(c, 2, *data);
                 if (c.Number(3) != -3) flags &= ~0x20000;
             }
         }
-        if ((flags & 0x40000) && ts < DatabaseItemNameMaps[s].size()) {
-            if (const auto item = find(DatabaseItemNameMaps[s][ts], c.Text(3))) {
+        if (flags & 0x40000) {
+            if (const auto item = FindDatabaseItemByName(selector, t, c.Text(3))) {
                 SetArg(c, 3, *item);
                 if (c.Number(2) != -3) flags &= ~0x40000;
             }

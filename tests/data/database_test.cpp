@@ -459,6 +459,13 @@ TEST(DatabaseResize, ChangeableRowsAndReset)
     ChangeableDatabase.SetDataCount(0, 9999);
     EXPECT_FALSE(InsertChangeableDatabaseRows(0, 0, 2));
     EXPECT_EQ(rows.size(), 9999u);
+    // Growing to a far position counts toward the limit as well.
+    ChangeableDatabase.SetDataCount(0, 5);
+    EXPECT_FALSE(InsertChangeableDatabaseRows(0, 9000, 5000));
+    EXPECT_EQ(rows.size(), 5u);
+    EXPECT_TRUE(InsertChangeableDatabaseRows(0, 9000, 1000));
+    EXPECT_EQ(rows.size(), 10000u);
+    ChangeableDatabase.SetDataCount(0, 9999);
     EXPECT_TRUE(Reports().empty());
 
     rows[0].numbers = {5, 6};

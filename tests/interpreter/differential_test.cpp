@@ -62,9 +62,28 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o)
     return out;
 }
 
-void Build(Harness& h, const Script& s)
+// Type 0 of each database: three number items, four rows, all named, so
+// the database commands can name them.
+void BuildDatabases(Harness& h)
 {
     h.MakeDatabaseType(0, 3, 4);
+    SystemDatabase.typeData = ChangeableDatabase.typeData;
+    SystemDatabase.typeDefs = ChangeableDatabase.typeDefs;
+    UserDatabase.typeData = ChangeableDatabase.typeData;
+    UserDatabase.typeDefs = ChangeableDatabase.typeDefs;
+    const char* names[] = {"Cells", "Sys", "Usr"};
+    for (int32_t selector = 0; selector < 3; ++selector) {
+        DatabaseTypeDef& def = DatabaseBySelector(selector)->typeDefs[0];
+        def.name = names[selector];
+        def.itemNames = {"i0", "i1", "i2"};
+        def.dataNames = {"d0", "d1", "d2", "d3"};
+    }
+    BuildDatabaseNameMaps();
+}
+
+void Build(Harness& h, const Script& s)
+{
+    BuildDatabases(h);
     for (size_t e = 0; e < s.events.size(); ++e) h.SetCommonEvent(static_cast<int>(e), s.events[e]);
     if (s.events.size() > 1) CommonEventList[1].ReturnVariable = s.returnVariableOf1;
     for (const auto& [reference, value] : s.presets) h.SetVar(reference, value);
@@ -77,7 +96,9 @@ Outcome Collect(Harness& h, bool ended)
     o.frames = h.frames;
     for (int n = 0; n < 300; ++n) o.variables.push_back(h.Var(V(n)));
     o.selfVariables = Variables.commonSelfNumbers;
-    for (const DatabaseRow& row : ChangeableDatabase.typeData[0].rows) o.database.push_back(row.numbers);
+    for (const Database* db : {&ChangeableDatabase, &SystemDatabase, &UserDatabase}) {
+        for (const DatabaseRow& row : db->typeData[0].rows) o.database.push_back(row.numbers);
+    }
     for (const Report& r : h.reports) o.reports.push_back(r.line1 + "|" + r.line2 + "|" + r.line3);
     o.loopCounters = h.Main().loopCounters;
     return o;
@@ -266,6 +287,38 @@ std::vector<Script> Corpus()
                         {499, {}, 0},
                         {212, {}, 0, {"twice"}},
                         {121, {V(6), 1, 0, 0x0100}}}}});
+
+    // The database command: every selector, direction and operator, with
+    // literal and variable data numbers and names of two and four texts.
+    // Rows 0-1 are written and rows 2-3 only read, so no right value is
+    // ever 0 (where the forms differ, see below); no read passes the rows.
+    std::vector<Cmd> database;
+    std::vector<std::pair<int32_t, int32_t>> cells = {{V(50), 1}, {V(51), 3}};
+    int slot = 100;
+    for (int32_t selector = 0; selector < 3; ++selector) {
+        const int32_t first = selector == 0 ? 1100000000 : selector == 1 ? 1300000000 : 1000000000;
+        for (int d = 0; d < 4; ++d) {
+            for (int i = 0; i < 3; ++i) cells.push_back({first + d * 100 + i, 7 + 3 * d + i + 20 * selector});
+        }
+        for (int op = 0; op <= 7; ++op) {
+            for (const int32_t direction : {0, 1}) {
+                const int32_t flags = (op << 4) | (selector << 8) | (direction << 12);
+                const int32_t literalRow = direction == 0 ? 1 : 2;
+                const int32_t variableRow = direction == 0 ? V(50) : V(51);
+                for (const int32_t row : {literalRow, variableRow}) {
+                    cells.push_back({V(slot), 3 + slot % 5});
+                    database.push_back({250, {0, row, op % 3, flags, V(slot++)}});
+                }
+            }
+        }
+        const char* typeName = selector == 0 ? "Cells" : selector == 1 ? "Sys" : "Usr";
+        database.push_back({250, {0, 0, 0, 0x71000 | (selector << 8), V(slot++)}, 0, {"", typeName, "d3", "i2"}});
+        database.push_back({250, {0, 0, 0, 0x71000 | (selector << 8), V(slot++)}, 0, {"", typeName}});
+        database.push_back({250, {0, 3, 0, 0x41000 | (selector << 8), V(slot++)}, 0, {"", "", "", "i1"}});
+        database.push_back({250, {0, 1, 2, 0x70010 | (selector << 8), V(slot++)}, 0, {"", typeName, "d1", "i0"}});
+        database.push_back({250, {0, 1, 2, 0x2000 | (selector << 8), V(slot++)}});
+    }
+    corpus.push_back({"database cells", {database}, cells});
     return corpus;
 }
 
@@ -282,7 +335,7 @@ TEST(DifferentialTest, EveryScriptEndsTheSameWithAndWithoutThePrePass)
     // The corpus reaches every fast form (and the kept forms, counted
     // negative, that carry prepared data).
     std::vector<int32_t> wanted = {103000, 171000, 176000, 179000, 420000, 498000, 498001, 210040, 210041,
-                                   -111, -121, -213, -401, -420};
+                                   250100, 250101, -111, -121, -213, -401, -420};
     for (int op = 0; op <= 6; ++op) wanted.push_back(111000 + op);
     for (int assign = 0; assign <= 3; ++assign) {
         for (int calc = 0; calc <= 2; ++calc) wanted.push_back(210000 + 10 * assign + calc);
@@ -448,59 +501,29 @@ TEST(DifferentialTest, PreparedDatabaseNamesStayAsFirstFound)
     EXPECT_EQ(h.Var(V(2)), 200);
 }
 
-// The database command has no plain handler yet; its fast forms are checked
-// against the cells they must leave.
-TEST(DifferentialTest, DatabaseFormsChangeTheCellTheyName)
+TEST(DifferentialTest, DatabaseFormsDifferOnModuloZeroAndReadsPastTheRows)
 {
-    struct Case {
-        const char* name;
-        int32_t flags;  // operator and direction
-        int32_t data;
-        int32_t cellBefore;
-        int32_t variableBefore;
-        int32_t cellAfter;
-        int32_t variableAfter;
-        int rowsAfter;
-    };
-    const std::vector<Case> cases = {
-        {"write =", 0x00, 1, 5, 9, 9, 9, 4},
-        {"write +=", 0x10, 1, 5, 9, 14, 9, 4},
-        {"write -=", 0x20, 1, 5, 9, -4, 9, 4},
-        {"write *=", 0x30, 1, 5, 9, 45, 9, 4},
-        {"write /=", 0x40, 1, 50, 9, 5, 9, 4},
-        {"write /= 0 leaves the cell", 0x40, 1, 50, 0, 50, 0, 4},
-        {"write mod=", 0x50, 1, 50, 9, 5, 9, 4},
-        {"write mod= 0 stores 1", 0x50, 1, 50, 0, 1, 0, 4},
-        {"write max", 0x60, 1, 5, 9, 9, 9, 4},
-        {"write min", 0x70, 1, 5, 9, 5, 9, 4},
-        {"write beyond the rows grows them", 0x00, 6, 0, 9, 9, 9, 7},
-        {"write /= -1 wraps", 0x40, 1, INT32_MIN, -1, INT32_MIN, -1, 4},
-        {"write mod= -1", 0x50, 1, INT32_MIN, -1, 0, -1, 4},
-        {"write *= wraps", 0x30, 1, 65536, 65536, 0, 65536, 4},
-        {"read =", 0x1000, 1, 5, 9, 5, 5, 4},
-        {"read +=", 0x1010, 1, 5, 9, 5, 14, 4},
-        {"read mod= 0 stores 1", 0x1050, 1, 0, 9, 0, 1, 4},
-        {"read beyond the rows gives the default", 0x1000, 6, 0, 9, 0, 3, 4},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Harness h;
-        h.prepass = true;
-        h.MakeDatabaseType(0, 3, 4);
-        ChangeableDatabase.typeDefs[0].itemDefaults = {0, 3, 0};
-        if (c.data < 4) ChangeableDatabase.typeData[0].rows[static_cast<size_t>(c.data)].numbers[1] = c.cellBefore;
-        h.SetVar(V(1), c.variableBefore);
-        h.SetVar(V(2), c.data);
-        h.SetCommonEvent(0, {{250, {0, V(2), 1, c.flags, V(1)}}});
-        ASSERT_TRUE(h.RunCommonEvent(0));
-        EXPECT_EQ(CommonEventList[0].Commands[0].Numbers[0], (c.flags & 0x1000) ? 250101 : 250100);
-        EXPECT_EQ(h.Var(V(1)), c.variableAfter);
-        ASSERT_EQ(ChangeableDatabase.GetDataCount(0), c.rowsAfter);
-        if (c.data < c.rowsAfter) {
-            EXPECT_EQ(ChangeableDatabase.typeData[0].rows[static_cast<size_t>(c.data)].numbers[1], c.cellAfter);
-        }
-        EXPECT_TRUE(h.reports.empty());
-    }
+    // Both ways are how games have always run: mod 0 gives 0 plain and 1
+    // prepared; a read past the rows grows the changeable type plain (and
+    // reports a missing row of the other two), and gives the item's
+    // default prepared, without a report or growth.
+    const Script s{"divergences",
+                   {{{250, {0, 1, 1, 0x0050, V(1)}},
+                     {250, {0, 6, 1, 0x1000, V(2)}},
+                     {250, {0, 6, 1, 0x1100, V(3)}}}},
+                   {{1100000101, 50}, {V(1), 0}, {V(2), 9}, {V(3), 9}}};
+    const Outcome plain = RunScript(s, false);
+    const Outcome fast = RunScript(s, true);
+    EXPECT_EQ(plain.database[1][1], 0);
+    EXPECT_EQ(fast.database[1][1], 1);
+    EXPECT_EQ(plain.database.size(), 7u + 4u + 4u);
+    EXPECT_EQ(fast.database.size(), 4u + 4u + 4u);
+    EXPECT_EQ(plain.variables[2], 0);
+    EXPECT_EQ(fast.variables[2], 0);
+    EXPECT_EQ(plain.variables[3], 0);
+    EXPECT_EQ(fast.variables[3], 0);
+    EXPECT_EQ(plain.reports.size(), 2u);  // the missing system row, then the interpreter's own line
+    EXPECT_TRUE(fast.reports.empty());
 }
 
 TEST(DifferentialTest, DatabaseFormsReportANegativeDataNumber)

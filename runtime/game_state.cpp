@@ -153,6 +153,11 @@ void ResetGameState(ResetScope scope)
         RunningGame.session = SessionObjects();
         return;
     }
+    if (scope == ResetScope::Session) {
+        RunningGame.session = SessionObjects();
+        return;
+    }
+    // The title's: the session, and what a new run starts afresh beside it.
     if (!ReplayPlaying) Replay = ReplayRecord();
     RunningGame.session = SessionObjects();
     Input.Reset();

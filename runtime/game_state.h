@@ -130,6 +130,10 @@ enum class ResetScope {
     // afresh after the data files were reloaded; the input keeps its
     // devices' state; a replay being played back goes on.
     Title,
+    // The session only, built afresh after the data it sizes itself from
+    // (common events, databases, screen size) were put in place by hand:
+    // the in-memory test game and tools that load a game folder.
+    Session,
 };
 
 // The one reset of the game's objects.

@@ -96,8 +96,6 @@ private:
     void UpdateDebugWindow() override;
 
     testsupport::TempFolder folder{"interp"};
-    std::string savedExeFolder;
-    int savedLanguage = 0;
     bool started = false;
 };
 

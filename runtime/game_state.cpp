@@ -118,6 +118,7 @@ int32_t& TextCodePage = RunningGame.program.TextCodePage;
 MessageWindow*& SceneMessageWindow = RunningGame.program.SceneMessageWindow;
 ChoiceWindow*& SceneChoiceWindow = RunningGame.program.SceneChoiceWindow;
 int64_t& FrameStartUs = RunningGame.program.FrameStartUs;
+std::array<int32_t, 7>& AnimationThresholds = RunningGame.program.AnimationThresholds;
 int& CancelHttpDownloadCount = RunningGame.program.CancelHttpDownloadCount;
 int& ReloadScreenGraphicsCount = RunningGame.program.ReloadScreenGraphicsCount;
 int& ClearFontHandlesCount = RunningGame.program.ClearFontHandlesCount;

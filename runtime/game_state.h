@@ -94,6 +94,7 @@ struct ProgramObjects {
     ChoiceWindow* SceneChoiceWindow = nullptr;
     // When the frame being run started (microsecond tick).
     int64_t FrameStartUs = 0;
+    std::array<int32_t, 7> AnimationThresholds = THREE_PATTERN_THRESHOLDS;
     // Calls of the stand-ins, seen by tests.
     int CancelHttpDownloadCount = 0;
     int ReloadScreenGraphicsCount = 0;

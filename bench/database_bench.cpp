@@ -9,6 +9,7 @@
 #include "files/data_file.h"
 #include "files/encoding.h"
 #include "platform/headless.h"
+#include "runtime/game_state.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ const LargeDatabase& Large()
 void BM_DatabaseLoad(benchmark::State& state)
 {
     platform::SetHeadless(true);
-    GameLanguage = 1;
+    ResetGameState(ResetScope::Program);
     const auto& large = Large();
     for (auto _ : state) {
         Database db;

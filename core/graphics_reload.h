@@ -4,4 +4,4 @@
 
 void ReloadScreenGraphics();
 // Calls seen by tests.
-extern int ReloadScreenGraphicsCount;
+extern int& ReloadScreenGraphicsCount;

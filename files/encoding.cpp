@@ -4,8 +4,6 @@
 
 #include <charconv>
 
-std::atomic<int> GameLanguage{1};
-
 namespace {
 
 // Ten result slots per function and thread. The first call fills slot 1;

@@ -8,10 +8,11 @@
 // straight into a call; a result stays valid until the same function has
 // been called ten more times on the same thread.
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/copyable_atomic.h"
 
 // The locale name of each game language; the code page is the number after
 // the first '.'. Entries 7-9 are empty: the system's "ANSI" code page.
@@ -22,7 +23,7 @@ inline constexpr std::array<std::string_view, 10> LanguageLocaleNames = {
 
 // The game's text language, an index into LanguageLocaleNames. A value
 // outside 0-9 converts as Japanese (entry 1).
-extern std::atomic<int> GameLanguage;
+extern CopyableAtomic<int>& GameLanguage;
 
 // Code page 0 is the system's "ANSI" code page. Ours is UTF-8 with bytes
 // passed through untouched, so a file name that is not valid UTF-8 still

@@ -12,9 +12,9 @@ struct HttpDownloadState {
     std::array<int32_t, 6> published{};
 };
 
-extern HttpDownloadState ActiveDownload;
+extern HttpDownloadState& ActiveDownload;
 
 // Stops a running request.
 void CancelHttpDownload();
 // Calls seen by tests.
-extern int CancelHttpDownloadCount;
+extern int& CancelHttpDownloadCount;

@@ -1,11 +1,11 @@
-// Random command tables, run as common events with and without the
+// Random command tables, run as common events with or without the
 // fast-command pre-pass: malformed lists (missing arguments, odd indents,
 // unbalanced loops, raw fast-form codes, references into storage that is
 // not there) must run without a fault either way.
 //
-// Input: one option byte (bit 0 test play), then per command five bytes
-// and its arguments: code index, indent, argument count, text index, and
-// per argument a kind byte and a value byte.
+// Input: one option byte (bit 0 test play, bit 1 the pre-pass), then per
+// command five bytes and its arguments: code index, indent, argument count,
+// text index, and per argument a kind byte and a value byte.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +20,7 @@
 #include "map/game_map.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
+#include "platform/clock.h"
 #include "platform/headless.h"
 #include "runtime/game_state.h"
 #include "tools/gamekit/test_game.h"
@@ -88,20 +89,34 @@ std::vector<EventCommand> Commands(FuzzBytes& in)
     return list;
 }
 
+// The game every run starts from, built once through the one reset. A run
+// starts by copying it over the running game: the objects keep their
+// storage, so this costs about half of building every object afresh and
+// allocates nothing large. A run can change any object, so all of them are
+// copied.
+const GameState& StartingGame()
+{
+    static const GameState game = [] {
+        gamekit::InMemoryGameOptions options;
+        options.commonEvents = 3;
+        options.normalVariables = 100;
+        gamekit::StartInMemoryGame(options);
+        // No error log is written: the folder cannot be created.
+        ExeFolder = "/proc/zorv-fuzz-no-folder/";
+        DatabaseTypeData type;
+        type.itemCodes = {1000, 2000, 1001, 1002};
+        type.rows.assign(4, DatabaseRow{{1, 2, 3}, {""}});
+        ChangeableDatabase.typeData = {type, type};
+        ChangeableDatabase.typeDefs.resize(2);
+        return RunningGame;
+    }();
+    return game;
+}
+
 void SetUpGame(const std::vector<EventCommand>& list, bool testPlay, bool prepass)
 {
-    gamekit::InMemoryGameOptions game;
-    game.commonEvents = 3;
-    game.normalVariables = 100;
-    game.testPlay = testPlay;
-    gamekit::StartInMemoryGame(game);
-    // No error log is written: the folder cannot be created.
-    ExeFolder = "/proc/zorv-fuzz-no-folder/";
-    DatabaseTypeData type;
-    type.itemCodes = {1000, 2000, 1001, 1002};
-    type.rows.assign(4, DatabaseRow{{1, 2, 3}, {""}});
-    ChangeableDatabase.typeData = {type, type};
-    ChangeableDatabase.typeDefs.resize(2);
+    RunningGame = StartingGame();
+    TestPlay = testPlay ? 1 : 0;
     CommonEventList[0].Commands = list;
     CommonEventList[1].Commands = list;
     CommonEventList[1].ReturnVariable = 2;
@@ -109,10 +124,10 @@ void SetUpGame(const std::vector<EventCommand>& list, bool testPlay, bool prepas
 }
 
 // Each run gets a small budget of frames and commands, so that an endless
-// loop or a deep self-call ends early and the fuzzer tries thousands of
-// inputs a second instead of spending seconds on one.
+// loop or a deep self-call ends early instead of costing seconds: an input
+// holds at most 64 commands, and a larger budget adds time, not coverage.
 constexpr int FRAMES_PER_RUN = 3;
-constexpr int32_t COMMANDS_PER_FRAME = 500;
+constexpr int32_t COMMANDS_PER_FRAME = 150;
 
 void Run()
 {
@@ -123,7 +138,6 @@ void Run()
         CommandCounter = COMMANDS_PER_FRAME_LIMIT - COMMANDS_PER_FRAME;
         main.Update();
     }
-    main = Game_Interpreter();
 }
 
 } // namespace
@@ -135,15 +149,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ready = true;
         platform::SetHeadless(true);
         platform::SetLogEcho(false);
+        // Waits (the pre-pass pauses 400 ms when a test play uses ValWatch)
+        // pass at once, and every run sees the same time.
+        static platform::FakeClock clock;
     }
     FuzzBytes in(data, size);
-    const bool testPlay = in.Byte() & 1;
+    const uint8_t options = in.Byte();
     const std::vector<EventCommand> list = Commands(in);
-    for (const bool prepass : {false, true}) {
-        SetUpGame(list, testPlay, prepass);
-        Run();
-        platform::ClearLog();
-    }
-    ResetGameState(ResetScope::Program);
+    SetUpGame(list, options & 1, options & 2);
+    Run();
+    platform::ClearLog();
     return 0;
 }

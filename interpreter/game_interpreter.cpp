@@ -19,8 +19,6 @@
 #include "platform/clock.h"
 #include "files/text_markers.h"
 
-int64_t FrameStartUs = 0;
-
 std::string RunningLocationText()
 {
     std::string text = " -->[";

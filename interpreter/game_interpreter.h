@@ -163,7 +163,7 @@ private:
 extern int32_t& CommandCounter;
 // Microsecond tick at which the current frame began: the frame loop sets
 // it, the runaway report measures the frame from it.
-extern int64_t FrameStartUs;
+extern int64_t& FrameStartUs;
 inline constexpr int32_t COMMANDS_PER_FRAME_LIMIT = 5000000;
 inline constexpr int32_t BRANCH_TAKEN = -100;
 inline constexpr int32_t ENDLESS_LOOP_ROUNDS = 2000000000;

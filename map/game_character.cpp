@@ -17,10 +17,6 @@
 
 namespace {
 
-// Animation ticks per pattern step by animation speed; five-pattern games
-// step faster so a whole cycle takes about as long as with three.
-constexpr std::array<int32_t, 7> THREE_PATTERN_THRESHOLDS{0, 6, 10, 16, 24, 60, 84};
-constexpr std::array<int32_t, 7> FIVE_PATTERN_THRESHOLDS{0, 3, 5, 8, 12, 40, 63};
 constexpr int32_t ENDLESS_SHAKE_COUNT = 100000;
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -51,8 +47,6 @@ bool NearColumn(int32_t a, int64_t center, int32_t size)
 }
 
 } // namespace
-
-std::array<int32_t, 7> AnimationThresholds = THREE_PATTERN_THRESHOLDS;
 
 int32_t WrappedDifference(int32_t a, int32_t b, int32_t size, bool loops)
 {

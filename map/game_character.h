@@ -11,8 +11,14 @@
 
 class CharacterSprite;
 
-// Ticks of animation counter per pattern step, by animation speed 0-6.
-extern std::array<int32_t, 7> AnimationThresholds;
+// Animation ticks per pattern step by animation speed; five-pattern games
+// step faster so a whole cycle takes about as long as with three.
+inline constexpr std::array<int32_t, 7> THREE_PATTERN_THRESHOLDS{0, 6, 10, 16, 24, 60, 84};
+inline constexpr std::array<int32_t, 7> FIVE_PATTERN_THRESHOLDS{0, 3, 5, 8, 12, 40, 63};
+
+// Ticks of animation counter per pattern step, by animation speed 0-6: the
+// table of the game's pattern count, chosen as characters update.
+extern std::array<int32_t, 7>& AnimationThresholds;
 
 class Game_Character {
 public:

@@ -6,8 +6,6 @@
 #include <charconv>
 #include <cmath>
 
-std::atomic<int> MessageLanguage{1};
-
 namespace {
 
 constexpr const char* ERROR_STRING = "<ERROR STRING>";

@@ -1,16 +1,17 @@
 #pragma once
 // The system message catalogue: every text the player or author sees is
 // looked up by its Japanese key and comes back in the current language.
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "platform/copyable_atomic.h"
+
 // 0 Japanese, 1 English; anything else finds nothing. Written by the main
 // thread; every lookup reads it afresh.
-extern std::atomic<int> MessageLanguage;
+extern CopyableAtomic<int>& MessageLanguage;
 
 // The text of key in the current language, or "<ERROR STRING>". A found
 // text is a copy in this thread's ring of 30 slots: it stays unchanged until

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/copyable_atomic.h"
+#include "platform/copyable_atomic.h"
 
 class DisplayState {
 public:

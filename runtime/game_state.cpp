@@ -114,6 +114,19 @@ std::string& LastErrorText = RunningGame.program.LastErrorText;
 std::string& DebugLogText = RunningGame.program.DebugLogText;
 int& DebugWindowOpen = RunningGame.program.DebugWindowOpen;
 int& DebugLogTextChanged = RunningGame.program.DebugLogTextChanged;
+CopyableAtomic<int>& GameLanguage = RunningGame.program.GameLanguage;
+CopyableAtomic<int>& MessageLanguage = RunningGame.program.MessageLanguage;
+HttpDownloadState& ActiveDownload = RunningGame.program.ActiveDownload;
+FontHandleCache& FontCache = RunningGame.program.FontCache;
+int32_t& TextScale = RunningGame.program.TextScale;
+int32_t& TextCodePage = RunningGame.program.TextCodePage;
+MessageWindow*& SceneMessageWindow = RunningGame.program.SceneMessageWindow;
+ChoiceWindow*& SceneChoiceWindow = RunningGame.program.SceneChoiceWindow;
+int64_t& FrameStartUs = RunningGame.program.FrameStartUs;
+std::array<int32_t, 7>& AnimationThresholds = RunningGame.program.AnimationThresholds;
+int& CancelHttpDownloadCount = RunningGame.program.CancelHttpDownloadCount;
+int& ReloadScreenGraphicsCount = RunningGame.program.ReloadScreenGraphicsCount;
+int& ClearFontHandlesCount = RunningGame.program.ClearFontHandlesCount;
 DisplayState& Display = RunningGame.session.Display;
 Database& ChangeableDatabase = RunningGame.session.ChangeableDatabase;
 VariableStore& Variables = RunningGame.session.Variables;
@@ -164,6 +177,11 @@ void ResetGameState(ResetScope scope)
         RunningGame.session = SessionObjects();
         return;
     }
+    if (scope == ResetScope::Session) {
+        RunningGame.session = SessionObjects();
+        return;
+    }
+    // The title's: the session, and what a new run starts afresh beside it.
     if (!ReplayPlaying) Replay = ReplayRecord();
     RunningGame.session = SessionObjects();
     Input.Reset();

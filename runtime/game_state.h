@@ -18,6 +18,7 @@
 #include "core/debug_log.h"
 #include "core/error_message.h"
 #include "core/game_ini.h"
+#include "core/graphics_reload.h"
 #include "core/input_state.h"
 #include "core/replay_record.h"
 #include "core/startup.h"
@@ -27,10 +28,13 @@
 #include "data/save/save_slot.h"
 #include "data/tile_set.h"
 #include "data/variable_store.h"
+#include "files/encoding.h"
+#include "files/http_download.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/operands.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
+#include "messages/system_message.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "picture/mask_screen.h"
@@ -38,6 +42,9 @@
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
 #include "sound/sound_manager.h"
+#include "text/choice_window.h"
+#include "text/fonts.h"
+#include "text/message_window.h"
 
 // What start-up builds and a return to the title keeps (the title set-up
 // reloads the data files into it).
@@ -78,6 +85,24 @@ struct ProgramObjects {
     std::string DebugLogText;
     int DebugWindowOpen = 0;
     int DebugLogTextChanged = 0;
+    // The game's language (Game.dat) for text encodings and for the
+    // system messages; read by worker threads too.
+    CopyableAtomic<int> GameLanguage{1};
+    CopyableAtomic<int> MessageLanguage{1};
+    HttpDownloadState ActiveDownload;
+    FontHandleCache FontCache;
+    int32_t TextScale = 100;
+    int32_t TextCodePage = 65001;
+    // The windows of the running scene, set while one is up.
+    MessageWindow* SceneMessageWindow = nullptr;
+    ChoiceWindow* SceneChoiceWindow = nullptr;
+    // When the frame being run started (microsecond tick).
+    int64_t FrameStartUs = 0;
+    std::array<int32_t, 7> AnimationThresholds = THREE_PATTERN_THRESHOLDS;
+    // Calls of the stand-ins, seen by tests.
+    int CancelHttpDownloadCount = 0;
+    int ReloadScreenGraphicsCount = 0;
+    int ClearFontHandlesCount = 0;
 };
 
 // What a return to the title builds afresh. Members are built in this
@@ -114,6 +139,10 @@ enum class ResetScope {
     // afresh after the data files were reloaded; the input keeps its
     // devices' state; a replay being played back goes on.
     Title,
+    // The session only, built afresh after the data it sizes itself from
+    // (common events, databases, screen size) were put in place by hand:
+    // the in-memory test game and tools that load a game folder.
+    Session,
 };
 
 // The one reset of the game's objects.

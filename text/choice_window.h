@@ -22,4 +22,4 @@ public:
 };
 
 // The main scene's choice window while the scene exists.
-extern ChoiceWindow* SceneChoiceWindow;
+extern ChoiceWindow*& SceneChoiceWindow;

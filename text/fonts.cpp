@@ -10,11 +10,6 @@
 #include <set>
 #include <utility>
 
-FontHandleCache FontCache;
-int32_t TextScale = 100;
-int32_t TextCodePage = 65001;
-int ClearFontHandlesCount = 0;
-
 namespace {
 
 constexpr int32_t UTF8_CHARSET = 7;

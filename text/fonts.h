@@ -21,11 +21,11 @@ struct FontHandleCache {
     std::vector<std::string> faceNames = std::vector<std::string>(4);
 };
 
-extern FontHandleCache FontCache;
+extern FontHandleCache& FontCache;
 // 100, or 200 in double-size mode: fonts made at half size, drawn doubled.
-extern int32_t TextScale;
+extern int32_t& TextScale;
 // The code page in which drawn characters' byte counts are taken.
-extern int32_t TextCodePage;
+extern int32_t& TextCodePage;
 
 // Chooses the fallback face for the game's language and sets the slots up
 // from Game.dat (start-up and every title set-up).
@@ -46,7 +46,7 @@ bool SetFontSlotFace(int32_t slot, const std::string& face);
 void ApplySavedFontFaces();
 
 // Clears so far (the tests of the callers count them).
-extern int ClearFontHandlesCount;
+extern int& ClearFontHandlesCount;
 
 // The kit's font operations that the cache calls. Tests put a recording
 // fake in place of the font service.

@@ -18,4 +18,4 @@ public:
 };
 
 // The main scene's message window while the scene exists.
-extern MessageWindow* SceneMessageWindow;
+extern MessageWindow*& SceneMessageWindow;

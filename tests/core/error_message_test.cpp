@@ -144,7 +144,7 @@ TEST_F(ErrorMessageTest, ForcedWaitEndsByDecideMouseOrFunctionKey)
         {"F11 held", false, keycode::F11, 0, 0, 11},
     };
     for (const auto& c : cases) {
-        Input = InputState();
+        SetUp();
         DrawScreenWidth = 640;
         DrawScreenHeight = 480;
         platform::ScriptedInput devices;
@@ -172,7 +172,6 @@ TEST_F(ErrorMessageTest, ReplayRunningOutEndsTheWait)
     ShowErrorMessage("seed", "", "");
     EXPECT_TRUE(ReplayEnded);
     EXPECT_EQ(clock.WaitedMicroseconds(), 3 * 16 * 1000);
-    ReplayPlaying = ReplayEnded = false;
     PendingReplayReports().clear();
 }
 

@@ -68,8 +68,8 @@ TEST_F(InputTest, DirectionChoiceFollowsTheLastPress)
     };
     for (int frameStep : {1, 2})
     for (const auto& c : cases) {
+        ResetGameState(ResetScope::Program);
         FrameStep = frameStep;
-        Input = InputState();
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
             devices.ReleaseAllKeys();
@@ -117,7 +117,7 @@ TEST_F(InputTest, RepeatTimingFollowsFrameStep)
         {2, {8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30}},
     };
     for (const auto& c : cases) {
-        Input = InputState();
+        ResetGameState(ResetScope::Program);
         FrameStep = c.frameStep;
         std::vector<int> decideRepeats, directionRepeats;
         for (int poll = 1; poll <= 31; ++poll) {
@@ -159,7 +159,7 @@ TEST_F(InputTest, ButtonsFromKeysPadAndConfiguration)
         {"Kanji does not cancel live", {keycode::KANJI}, 0, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        Input = InputState();
+        ResetGameState(ResetScope::Program);
         devices.SetPadButtons(c.padBits);
         Hold(c.keys);
         EXPECT_EQ(Input.Buttons, c.buttons) << c.name;
@@ -168,7 +168,7 @@ TEST_F(InputTest, ButtonsFromKeysPadAndConfiguration)
         EXPECT_EQ(Input.ButtonsPressed, (std::array<uint8_t, 4>{})) << c.name << " held on";
     }
     devices.SetPadButtons(0);
-    Input = InputState();
+    ResetGameState(ResetScope::Program);
     Input.ButtonEnabled[0] = 0;
     Hold({keycode::ENTER});
     EXPECT_EQ(Input.Buttons[0], 0) << "disabled decide";
@@ -188,7 +188,7 @@ TEST_F(InputTest, TriggersAndXInput)
         {false, 200, 200, 0, -1, -1}, // a plain joystick has no XInput record
     };
     for (const auto& c : cases) {
-        Input = InputState();
+        ResetGameState(ResetScope::Program);
         devices.SetPadConnected(true, c.controller);
         platform::PadXInputState x;
         x.leftTrigger = c.left;
@@ -200,7 +200,7 @@ TEST_F(InputTest, TriggersAndXInput)
         EXPECT_EQ(Input.TriggerRight, c.triggerRight);
     }
     devices.SetPadConnected(true, true);
-    Input = InputState();
+    ResetGameState(ResetScope::Program);
     Input.PadEnabled = 0;
     Hold({});
     EXPECT_EQ(Input.PadButtons, 0);
@@ -220,7 +220,7 @@ TEST_F(InputTest, PovFourWayAndUsableGuard)
         {0, -1, -1},          {0, 1234, 1234},
     };
     for (const auto& c : cases) {
-        Input = InputState();
+        ResetGameState(ResetScope::Program);
         Input.PovLastStraight = c.lastStraight;
         platform::PadRawState raw;
         raw.pov[0] = c.pov;
@@ -232,7 +232,7 @@ TEST_F(InputTest, PovFourWayAndUsableGuard)
     platform::PadRawState stuck;
     stuck.pov[0] = 0;
     devices.SetPadRaw(stuck);
-    Input = InputState();
+    ResetGameState(ResetScope::Program);
     Input.PovUsable = 0;
     for (int i = 0; i < 3; ++i) Hold({});
     EXPECT_EQ(Input.HeldUp, 0);
@@ -355,11 +355,10 @@ TEST_F(InputTest, FramesExtendTheReplayAndPlaybackDrivesThem)
     EXPECT_EQ(Replay.Values[1], 0x11);
     EXPECT_EQ(Replay.PendingCount, 120);
 
-    Replay = ReplayRecord(ReplayRecord::Empty{});
+    ResetGameState(ResetScope::Program);
     Replay.Codes = {2, 1};
     Replay.Values = {0x24, 0x00};
     ReplayPlaying = true;
-    Input = InputState();
     Hold({keycode::ESCAPE, keycode::RIGHT});
     EXPECT_EQ(Input.HeldLeft, 1);
     EXPECT_EQ(Input.HeldRight, 0);

@@ -44,7 +44,7 @@ TEST_F(KeyConfigTest, AssignmentSwapsAndRejects)
     };
     for (PadCase c : {PadCase{301, 0x10, 301}, PadCase{315, 0x40000, 315}, PadCase{318, 0x400, 307},
                       PadCase{319, 0x2000, 310}, PadCase{316, 0x80000, 0}, PadCase{320, 0x400000, 0}}) {
-        SystemState = Game_SystemState();
+        ResetGameState(ResetScope::Program);
         SetKeyConfig(c.code, KEY_CONFIG_SUB, false);
         EXPECT_EQ(SystemState.subPadButton, c.bits) << c.code;
         EXPECT_EQ(GetKeyConfig(KEY_CONFIG_SUB, false), c.readBack) << c.code;
@@ -52,7 +52,7 @@ TEST_F(KeyConfigTest, AssignmentSwapsAndRejects)
             EXPECT_EQ(GetKeyConfigName(KEY_CONFIG_SUB, false), "") << c.code;
         }
     }
-    SystemState = Game_SystemState();
+    ResetGameState(ResetScope::Program);
     SetKeyConfig(301, KEY_CONFIG_CANCEL, false);
     EXPECT_EQ(SystemState.decidePadButton, 0x20) << "pad assignment swaps too";
 
@@ -72,7 +72,7 @@ TEST_F(KeyConfigTest, InvalidCodesReportedInTestPlayOnly)
     };
     for (int testPlay : {0, 1}) {
         for (Case c : {Case{99, true}, Case{356, true}, Case{300, false}, Case{321, false}, Case{144, false}}) {
-            SystemState = Game_SystemState();
+            ResetGameState(ResetScope::Program);
             TestPlay = testPlay;
             platform::ClearLog();
             SetKeyConfig(c.code, KEY_CONFIG_DECIDE, c.keyboard);

@@ -44,6 +44,7 @@ struct ReplayTest : ::testing::Test {
         ResetGameState(ResetScope::Program);
         PendingReplayReports().clear();
     }
+    void TearDown() override { ResetGameState(ResetScope::Program); }
 };
 
 } // namespace
@@ -177,9 +178,7 @@ TEST_F(ReplayTest, RunningOutReportsOnceAndReturnsToTheTitle)
 {
     testsupport::TempFolder folder("replay");
     ExeFolder = folder.Str();
-    Display = DisplayState();
     Display.SceneState = 1;
-    Input = InputState();
     platform::ScriptedInput devices;
     platform::FakeClock clock;
     SetErrorMessageWaitForced(true);
@@ -210,5 +209,4 @@ TEST_F(ReplayTest, RunningOutReportsOnceAndReturnsToTheTitle)
     if (MessageLanguage == 1) {
         EXPECT_EQ(completed, "Replay Completed");
     }
-    ExeFolder.clear();
 }

@@ -5,6 +5,7 @@
 #include "messages/system_message.h"
 #include "platform/headless.h"
 #include "platform/log.h"
+#include "runtime/game_state.h"
 #include "tests/support/exit_trap.h"
 #include "tools/gamekit/data_files.h"
 
@@ -44,11 +45,18 @@ Loaded Load(std::vector<uint8_t> bytes, bool showMessages = false)
     return out;
 }
 
+// Every test starts and ends with fresh game objects: a load sets the
+// game's languages.
+struct BasicGameDataTest : ::testing::Test {
+    void SetUp() override { ResetGameState(ResetScope::Program); }
+    void TearDown() override { ResetGameState(ResetScope::Program); }
+};
+
 const char* CORRUPTED = "基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません";
 
 } // namespace
 
-TEST(BasicGameData, SampleFilePlainAndScrambled)
+TEST_F(BasicGameDataTest, SampleFilePlainAndScrambled)
 {
     struct Case {
         const char* name;
@@ -91,7 +99,7 @@ TEST(BasicGameData, SampleFilePlainAndScrambled)
     EXPECT_EQ(gamekit::WriteGameDat(content, options), SAMPLE);
 }
 
-TEST(BasicGameData, DamagedFilesGiveTheCorruptedReport)
+TEST_F(BasicGameDataTest, DamagedFilesGiveTheCorruptedReport)
 {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
     auto badFormat = SAMPLE;
@@ -119,7 +127,7 @@ TEST(BasicGameData, DamagedFilesGiveTheCorruptedReport)
     }
 }
 
-TEST(BasicGameData, ScatteredTextIsGatheredFromItsTables)
+TEST_F(BasicGameDataTest, ScatteredTextIsGatheredFromItsTables)
 {
     auto content = gamekit::DefaultGameDat("Title");
     content.scatteredText = "secret";
@@ -129,7 +137,7 @@ TEST(BasicGameData, ScatteredTextIsGatheredFromItsTables)
     EXPECT_EQ(loaded.data.GameTitle(), "Title");
 }
 
-TEST(BasicGameData, LanguagesScreenSizesAndSpeeds)
+TEST_F(BasicGameDataTest, LanguagesScreenSizesAndSpeeds)
 {
     struct Case {
         const char* name;
@@ -167,11 +175,9 @@ TEST(BasicGameData, LanguagesScreenSizesAndSpeeds)
         EXPECT_EQ(loaded.data.GameDataUtf8, 1);
         c.check(loaded.data);
     }
-    GameLanguage = 1;
-    MessageLanguage = 1;
 }
 
-TEST(BasicGameData, ShortFileKeepsThePreviousReadAndCodePageVersion)
+TEST_F(BasicGameDataTest, ShortFileKeepsThePreviousReadAndCodePageVersion)
 {
     BasicGameDataType data;
     auto full = gamekit::DefaultGameDat();
@@ -189,11 +195,9 @@ TEST(BasicGameData, ShortFileKeepsThePreviousReadAndCodePageVersion)
     EXPECT_EQ(data.TextLineSpacing2(), 9);
     EXPECT_EQ(data.GameDataUtf8, 0);
     EXPECT_EQ(data.DataVersion(), 229);
-    GameLanguage = 1;
-    MessageLanguage = 1;
 }
 
-TEST(BasicGameData, NewerEditorWarnsOnlyWhenAsked)
+TEST_F(BasicGameDataTest, NewerEditorWarnsOnlyWhenAsked)
 {
     auto content = gamekit::DefaultGameDat();
     content.int16Settings[18] = 307;
@@ -204,10 +208,9 @@ TEST(BasicGameData, NewerEditorWarnsOnlyWhenAsked)
     EXPECT_EQ(loud.result, 1);
     EXPECT_TRUE(testsupport::LogContains("3.07"));
     EXPECT_TRUE(testsupport::LogContains("3.06"));
-    MessageLanguage = 1;
 }
 
-TEST(BasicGameData, MissingFile)
+TEST_F(BasicGameDataTest, MissingFile)
 {
     platform::SetHeadless(true);
     BasicGameDataType data;

@@ -10,6 +10,7 @@
 #include "messages/system_message.h"
 #include "platform/headless.h"
 #include "platform/log.h"
+#include "runtime/game_state.h"
 #include "tests/support/exit_trap.h"
 #include "tools/gamekit/data_files.h"
 
@@ -190,9 +191,16 @@ std::vector<Reader> Readers()
     };
 }
 
+// Every test starts and ends with fresh game objects: a read sets the
+// game's languages.
+struct DamagedFiles : ::testing::Test {
+    void SetUp() override { ResetGameState(ResetScope::Program); }
+    void TearDown() override { ResetGameState(ResetScope::Program); }
+};
+
 } // namespace
 
-TEST(DamagedFiles, EveryCutIsDamaged)
+TEST_F(DamagedFiles, EveryCutIsDamaged)
 {
     for (const auto& reader : Readers()) {
         ASSERT_TRUE(reader.read(reader.valid).has_value()) << reader.name;
@@ -200,14 +208,13 @@ TEST(DamagedFiles, EveryCutIsDamaged)
             EXPECT_FALSE(reader.read(std::vector<uint8_t>(reader.valid.begin(), reader.valid.begin() + cut)).has_value())
                 << reader.name << " cut at " << cut;
     }
-    GameLanguage = 1;
 }
 
 // A huge value anywhere: the reader returns; a file it accepts built no
 // more than its bytes can hold (a huge value taken as a count would have
 // built millions); a file it refuses is reported, or ends the program with
 // status 1 through the failed checksum that a changed header seed turns on.
-TEST(DamagedFiles, HugeValuesAnywhereAreBoundedOrReported)
+TEST_F(DamagedFiles, HugeValuesAnywhereAreBoundedOrReported)
 {
     testsupport::ExitTrap trap;
     for (const auto& reader : Readers()) {
@@ -239,6 +246,4 @@ TEST(DamagedFiles, HugeValuesAnywhereAreBoundedOrReported)
         // Most positions hold counts, sizes or texts whose damage is refused.
         EXPECT_GT(refused, 0) << reader.name;
     }
-    GameLanguage = 1;
-    MessageLanguage = 1;
 }

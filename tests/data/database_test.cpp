@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "runtime/game_state.h"
 #include "tests/support/exit_trap.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/database_files.h"
@@ -42,14 +43,18 @@ std::vector<std::string> Boxes()
     return out;
 }
 
+// Fresh game objects for one test, Japanese messages, an empty log.
 struct Quiet {
     Quiet()
     {
         platform::SetHeadless(true);
         platform::ClearLog();
+        ResetGameState(ResetScope::Program);
         MessageLanguage = 0;
-        DatabaseReadErrorFlag = 0;
     }
+    ~Quiet() { ResetGameState(ResetScope::Program); }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
 };
 
 // The one-type database of the format example: items N1 (number, default 7)
@@ -226,18 +231,18 @@ TEST(DatabaseFiles, EveryCutAndHugeCountIsDamaged)
 class DatabaseFolder : public ::testing::Test {
 protected:
     testsupport::TempFolder game{"db"};
-    std::string savedFolder = DataFolderName;
     void SetUp() override
     {
         platform::SetHeadless(true);
         platform::ClearLog();
+        ResetGameState(ResetScope::Program);
         MessageLanguage = 0;
         DataFolderName = game.Str() + "Data/";
         fs::create_directories(game.Path() / "Data/BasicData");
     }
     void TearDown() override
     {
-        DataFolderName = savedFolder;
+        ResetGameState(ResetScope::Program);
         platform::SetExitInterceptor({});
     }
     fs::path Basic() const { return game.Path() / "Data/BasicData"; }
@@ -479,7 +484,6 @@ TEST(DatabaseResize, ChangeableRowsAndReset)
     ASSERT_EQ(Reports().size(), 2u);
     EXPECT_EQ(Reports()[0].rfind("DB初期化:初期化しようとしたタイプ番号5がありません", 0), 0u);
     EXPECT_EQ(Reports()[1].rfind("DB初期化:初期化しようとしたデータ番号 -1 はマイナスです", 0), 0u);
-    ChangeableDatabase = Database();
 }
 
 TEST(DatabaseResize, AssignItemIds)
@@ -555,9 +559,6 @@ TEST_F(DatabaseFolder, LoadDatabasesAndNameMaps)
     EXPECT_EQ(Reports()[0].rfind("このDBにタイプ2は存在しません", 0), 0u);
     EXPECT_EQ(ChangeableDatabase.typeData[0].rows[0].numbers[0], 55);
     EXPECT_EQ(ChangeableDatabaseLoadedDataCounts, std::vector<int32_t>{9});
-    UserDatabase = Database();
-    SystemDatabase = Database();
-    ChangeableDatabase = Database();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "runtime/game_state.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/database_files.h"
 
@@ -149,6 +150,7 @@ protected:
     {
         platform::SetCurrentDirectory(savedDir);
         SetExeFolder(savedExe);
+        ResetGameState(ResetScope::Program);
     }
 };
 

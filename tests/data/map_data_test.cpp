@@ -8,6 +8,8 @@
 #include "tests/support/test_env.h"
 #include "tools/gamekit/data_files.h"
 
+#include "runtime/game_state.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,9 +57,16 @@ std::string CorruptedText(const std::string& name)
     return FormatSystemMessage("エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。", name);
 }
 
+// Every test starts and ends with fresh game objects (some point the data
+// folder at a temporary one).
+struct MapDataTest : ::testing::Test {
+    void SetUp() override { ResetGameState(ResetScope::Program); }
+    void TearDown() override { ResetGameState(ResetScope::Program); }
+};
+
 } // namespace
 
-TEST(MapData, SampleFileAndItsDamagedFormatByte)
+TEST_F(MapDataTest, SampleFileAndItsDamagedFormatByte)
 {
     MapData map;
     ASSERT_TRUE(LoadBytes(map, Sample()));
@@ -75,7 +84,7 @@ TEST(MapData, SampleFileAndItsDamagedFormatByte)
     EXPECT_TRUE(LogContains(GetSystemMessage("マップ移動エラー")));
 }
 
-TEST(MapData, ScrambledMapSortsEventsAndChecksItsSum)
+TEST_F(MapDataTest, ScrambledMapSortsEventsAndChecksItsSum)
 {
     MapData stored;
     stored.Header.Name = "Town";
@@ -127,7 +136,7 @@ TEST(MapData, ScrambledMapSortsEventsAndChecksItsSum)
 
 // Events come out by id, and events sharing an id in the order the file
 // holds them: the map looks events up by id and the first of equal ids wins.
-TEST(MapData, EventsSortByIdKeepingTheFileOrderOfEqualIds)
+TEST_F(MapDataTest, EventsSortByIdKeepingTheFileOrderOfEqualIds)
 {
     struct Case {
         const char* name;
@@ -156,7 +165,7 @@ TEST(MapData, EventsSortByIdKeepingTheFileOrderOfEqualIds)
     }
 }
 
-TEST(MapData, FlippedBodyByteFailsTheChecksum)
+TEST_F(MapDataTest, FlippedBodyByteFailsTheChecksum)
 {
     testsupport::ExitTrap trap;
     testsupport::TempFolder folder("map");
@@ -183,10 +192,9 @@ TEST(MapData, FlippedBodyByteFailsTheChecksum)
     EXPECT_TRUE(LogContains(folder.Str() + "Map.mps"));
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Map.mps.brokenx"));
     EXPECT_EQ(std::filesystem::file_size(folder.Path() / "Map.mps.broken"), 1u);
-    DataFolderPath.clear();
 }
 
-TEST(MapData, MissingUnsafeAndUnnamedFiles)
+TEST_F(MapDataTest, MissingUnsafeAndUnnamedFiles)
 {
     platform::SetHeadless(true);
     testsupport::TempFolder folder("map");
@@ -213,10 +221,9 @@ TEST(MapData, MissingUnsafeAndUnnamedFiles)
     gamekit::WriteFileBytes(folder.Path() / "sub" / "ok.mps", Sample());
     MapData map;
     EXPECT_TRUE(map.Load("sub/ok.mps"));
-    DataFolderPath.clear();
 }
 
-TEST(MapData, SizesAndCountsThatCannotBeAMap)
+TEST_F(MapDataTest, SizesAndCountsThatCannotBeAMap)
 {
     auto withSize = [](int64_t w, int64_t h, bool layers) {
         MapData m;

@@ -43,11 +43,12 @@ struct ConditionTest : ::testing::Test {
     void SetUp() override
     {
         ResetGameState(ResetScope::Program);
-        GameMap.mapId = 1;
         CommonEventList.Resize(41);
         SystemDatabase.typeData.resize(24);
         SystemDatabase.typeData[14].rows.resize(20);
-        Variables = VariableStore();
+        // The session sizes itself after the data.
+        ResetGameState(ResetScope::Session);
+        GameMap.mapId = 1;
         platform::ClearLog();
     }
     void TearDown() override

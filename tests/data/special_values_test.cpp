@@ -38,7 +38,6 @@ struct SpecialValueTest : ::testing::Test {
         BasicGameData.ScreenWidth() = 640;
         BasicGameData.ScreenHeight() = 480;
         BasicGameData.DataVersion() = 230;
-        ActiveDownload = HttpDownloadState();
         GenerateRandom(2, 12345);
         PlaySecondStartMs = platform::GetMillisecondTick() - 250;
         store = VariableStore();

@@ -136,7 +136,6 @@ TEST_F(VariableStoreTest, CopyIsDeepAndMoveEmptiesTheSource)
 
 TEST_F(VariableStoreTest, IsNumberReferenceSeparatesTextsFromNumbers)
 {
-    UserDatabase = Database();
     UserDatabase.typeData.resize(2);
     UserDatabase.typeData[1].itemCodes = {1000, 2000, 1999};
     struct Case {
@@ -154,7 +153,6 @@ TEST_F(VariableStoreTest, IsNumberReferenceSeparatesTextsFromNumbers)
         {1250000000, true},
     };
     for (const Case& c : cases) EXPECT_EQ(store.IsNumberReference(c.reference), c.number) << c.reference;
-    UserDatabase = Database();
 }
 
 TEST_F(VariableStoreTest, LiteralsAndSetsReadBackWhatWasWritten)
@@ -521,8 +519,6 @@ void PlaceMapEvents(std::vector<int32_t> ids)
 
 TEST_F(VariableStoreTest, CharacterFieldsReachTheHeroFollowersAndMapEvents)
 {
-    Hero = Game_Player();
-    SystemState = Game_SystemState();
     PlaceMapEvents({4, 0});
 
     store.SetVariable(9180000, 3);
@@ -565,7 +561,6 @@ TEST_F(VariableStoreTest, CharacterFieldsReachTheHeroFollowersAndMapEvents)
 
 TEST_F(VariableStoreTest, DirectionWritesAvoidDiagonalsWithoutEightDirections)
 {
-    Hero = Game_Player();
     PlaceMapEvents({0});
     struct Case {
         int32_t reference;
@@ -591,7 +586,6 @@ TEST_F(VariableStoreTest, DirectionWritesAvoidDiagonalsWithoutEightDirections)
 
 TEST_F(VariableStoreTest, GraphicNamesAreTheTextFieldOfCharacters)
 {
-    Hero = Game_Player();
     PlaceMapEvents({3});
     Display.EventGraphicsChanged = 0;
     store.SetStringVariable(9180009, nullptr, "hero.png");

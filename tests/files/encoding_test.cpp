@@ -1,5 +1,6 @@
 #include "files/encoding.h"
 #include "platform/log.h"
+#include "runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -112,14 +113,13 @@ TEST(Encoding, CodePageOfLocale)
 
 TEST(Encoding, GameLanguageOutsideTheTableUsesJapanese)
 {
-    const int saved = GameLanguage.load();
     const std::vector<std::pair<int, int>> cases = {{0, 932}, {2, 949}, {3, 950}, {4, 936},  {5, 1252},
                                                     {7, 0},   {9, 0},   {10, 932}, {-1, 932}, {INT_MAX, 932}};
     for (const auto& [language, codePage] : cases) {
         GameLanguage = language;
         EXPECT_EQ(GameCodePage(), codePage) << language;
     }
-    GameLanguage = saved;
+    ResetGameState(ResetScope::Program);
 }
 
 TEST(Encoding, RingKeepsTenResults)

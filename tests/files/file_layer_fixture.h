@@ -13,6 +13,7 @@
 #include "files/path_utilities.h"
 #include "platform/headless.h"
 #include "platform/log.h"
+#include "runtime/game_state.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/archive_writer.h"
 #include "tools/gamekit/data_files.h"
@@ -31,6 +32,7 @@ public:
         previousExeFolder_ = GetExeFolderUtf8();
         game_ = std::make_unique<testsupport::TempFolder>("layer");
         ResetFileLayer();
+        ResetGameState(ResetScope::Program);
         ExeFolder = game_->Str();
         SetExeFolder(ExeFolder);
         DataFolderName = "Data/";
@@ -45,6 +47,7 @@ public:
         ResetFileLayer();
         SetAvailableMemoryForTesting(std::nullopt);
         SetExeFolder(previousExeFolder_);
+        ResetGameState(ResetScope::Program);
     }
 
     std::filesystem::path Game() const { return game_->Path(); }

@@ -4,6 +4,7 @@
 #include "messages/system_message.h"
 #include "platform/headless.h"
 #include "platform/log.h"
+#include "runtime/game_state.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,11 @@ protected:
         platform::SetHeadless(true);
         platform::ClearLog();
     }
-    void TearDown() override { SetExeFolder(saved_); }
+    void TearDown() override
+    {
+        SetExeFolder(saved_);
+        ResetGameState(ResetScope::Program);
+    }
     testsupport::TempFolder game_{"textfile"};
     std::string saved_;
 };
@@ -95,7 +100,6 @@ TEST_F(TextFileTest, WritesWithCrLfInTheGameFolder)
 
 TEST_F(TextFileTest, OpenFailureShowsWritingError)
 {
-    const int savedLanguage = MessageLanguage.load();
     MessageLanguage = 1;
     FailingSeam seam(FailingSeam::Step::Open);
     platform::ScopedFileSeam scoped(seam);
@@ -103,7 +107,6 @@ TEST_F(TextFileTest, OpenFailureShowsWritingError)
     auto lines = platform::LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "[Writing Error] Unable to write to DebugLog.txt\r\nPlease check access permissions.");
-    MessageLanguage = savedLanguage;
 }
 
 TEST_F(TextFileTest, AnyLaterFailureKeepsTheOldFile)

@@ -51,7 +51,7 @@ TEST(CallTest, ArgumentsAreInTheCalleesSelfVariablesBeforeItRuns)
     h.SetVar(V0, 20);
     h.SetText(STRING0, "from a variable");
     // The callee probes only when self 0 = 10 and self 1 = 20 at its start.
-    h.SetCommonEvent(3, {{111, {2, 1600000, 10, 0x15, 1600001, 20, 0x15}}, {401, {0}}, Probe(1), {499}});
+    h.SetCommonEvent(3, {{111, {2, 1600000, 10, 0x15, 1600001, 20, 0x15}}, BranchCase(0), Probe(1), BranchEnd()});
     // Two numbers (10 and V0), two strings (a text and STRING0).
     h.SetCommonEvent(0, {{210, {500003, 0x2 | 0x20 | 0x1000, 10, V0, 0, STRING0}, 0, {"as text"}}});
     EXPECT_TRUE(h.RunCommonEvent(0));
@@ -65,7 +65,7 @@ TEST(CallTest, ArgumentsAreInTheCalleesSelfVariablesBeforeItRuns)
 TEST(CallTest, ReturnValueReachesTheCallerWhenTheCalleeEnds)
 {
     Harness h;
-    h.SetCommonEvent(5, {{180, {2}}}).ReturnVariable = 0;
+    h.SetCommonEvent(5, {Wait(2)}).ReturnVariable = 0;
     h.SetCommonEvent(6, {}).ReturnVariable = 6;
     h.SetText(15000606, "returned text");
     h.SetCommonEvent(0, {
@@ -151,7 +151,7 @@ TEST(CallTest, MapEventCallsRunThePageAndRestartTheDepthCount)
 TEST(CallTest, AMapEventCallRestartsTheDepthCount)
 {
     Harness d;
-    d.SetCommonEvent(1, {{180, {1}}});
+    d.SetCommonEvent(1, {Wait(1)});
     d.AddMapEvent(4, {{210, {500001, 0}}});
     d.SetCommonEvent(0, {{210, {4, 0}}});
     d.Start();

@@ -140,44 +140,44 @@ std::vector<Script> Corpus()
 {
     std::vector<Script> corpus;
     corpus.push_back({"comment runs and debug texts",
-                      {{{103, {}}, {103, {}}, {103, {}}, {121, {V(1), 5, 0, 0}}, {106, {}, 0, {"note"}}, {107, {}},
-                        {121, {V(2), 7, 0, 0}}, {103, {}}, {121, {V(3), 1, 0, 0}}}}});
+                      {{{103, {}}, {103, {}}, {103, {}}, VariableOperation(V(1), 5, 0, 0), {106, {}, 0, {"note"}}, {107, {}},
+                        VariableOperation(V(2), 7, 0, 0), {103, {}}, VariableOperation(V(3), 1, 0, 0)}}});
     corpus.push_back({"counted loop with continue and break",
-                      {{{121, {V(1), 0, 0, 0}},
-                        {179, {6}, 0},
-                        {121, {V(1), 1, 0, 0x0100}, 1},
+                      {{VariableOperation(V(1), 0, 0, 0),
+                        CountedLoop(6),
+                        VariableOperation(V(1), 1, 0, 0x0100, 1),
                         {111, {1, V(1), 2, 2}, 1},
-                        {401, {1}, 1},
-                        {176, {}, 2},
-                        {499, {}, 1},
-                        {121, {V(2), 10, 0, 0x0100}, 1},
+                        BranchCase(1, 1),
+                        LoopContinue(2),
+                        BranchEnd(1),
+                        VariableOperation(V(2), 10, 0, 0x0100, 1),
                         {111, {1, V(1), 4, 1}, 1},
-                        {401, {1}, 1},
-                        {171, {}, 2},
-                        {499, {}, 1},
-                        {498, {}, 0},
-                        {121, {V(3), V(1), V(2), 0}}}}});
+                        BranchCase(1, 1),
+                        BreakLoop(2),
+                        BranchEnd(1),
+                        LoopEnd(),
+                        VariableOperation(V(3), V(1), V(2), 0)}}});
     corpus.push_back({"endless loop left by a break",
-                      {{{170, {}, 0},
-                        {121, {V(1), 3, 0, 0x0100}, 1},
+                      {{LoopStart(),
+                        VariableOperation(V(1), 3, 0, 0x0100, 1),
                         {111, {1, V(1), 20, 0}, 1},
-                        {401, {1}, 1},
-                        {171, {}, 2},
-                        {420, {0}, 1},
-                        {121, {V(2), 1, 0, 0x0100}, 2},
-                        {499, {}, 1},
-                        {498, {}, 0},
-                        {121, {V(3), 1, 0, 0}}}}});
+                        BranchCase(1, 1),
+                        BreakLoop(2),
+                        BranchElse(1),
+                        VariableOperation(V(2), 1, 0, 0x0100, 2),
+                        BranchEnd(1),
+                        LoopEnd(),
+                        VariableOperation(V(3), 1, 0, 0)}}});
     corpus.push_back({"counted loops of zero",
-                      {{{179, {0}, 0}, {121, {V(1), 99, 0, 0}, 1}, {498, {}, 0},
-                        {179, {V(5)}, 0}, {121, {V(2), 99, 0, 0}, 1}, {498, {}, 0},
-                        {179, {-2}, 0}, {121, {V(3), 99, 0, 0}, 1}, {498, {}, 0},
-                        {121, {V(4), 1, 0, 0}}}},
+                      {{CountedLoop(0), VariableOperation(V(1), 99, 0, 0, 1), LoopEnd(),
+                        CountedLoop(V(5)), VariableOperation(V(2), 99, 0, 0, 1), LoopEnd(),
+                        CountedLoop(-2), VariableOperation(V(3), 99, 0, 0, 1), LoopEnd(),
+                        VariableOperation(V(4), 1, 0, 0)}},
                       {{V(5), 0}}});
     corpus.push_back({"loops that wait a frame per round",
-                      {{{179, {3}, 0}, {121, {V(1), 1, 0, 0x0100}, 1}, {180, {1}, 1}, {498, {}, 0},
-                        {170, {}, 0}, {180, {2}, 1}, {121, {V(2), 1, 0, 0x0100}, 1},
-                        {111, {1, V(2), 2, 1}, 1}, {401, {1}, 1}, {171, {}, 2}, {499, {}, 1}, {498, {}, 0}}}});
+                      {{CountedLoop(3), VariableOperation(V(1), 1, 0, 0x0100, 1), Wait(1, 1), LoopEnd(),
+                        LoopStart(), Wait(2, 1), VariableOperation(V(2), 1, 0, 0x0100, 1),
+                        {111, {1, V(2), 2, 1}, 1}, BranchCase(1, 1), BreakLoop(2), BranchEnd(1), LoopEnd()}}});
 
     // Every operator of the one-condition branch, true and false, against a
     // literal, a variable and a flagged large literal.
@@ -185,7 +185,7 @@ std::vector<Script> Corpus()
     int out = 10;
     for (int op = 0; op <= 7; ++op) {
         for (int left : {3, 4, 5, 6}) {
-            branches.push_back({121, {V(1), left, 0, 0}});
+            branches.push_back(VariableOperation(V(1), left, 0, 0));
             auto b = Branch(V(1), 4, op, V(out++));
             branches.insert(branches.end(), b.begin(), b.end());
             b = Branch(V(1), V(2), op, V(out++));
@@ -197,27 +197,27 @@ std::vector<Script> Corpus()
     corpus.push_back({"one-condition branches", {branches}, {{V(2), 4}, {V(3), 2000000}}});
 
     corpus.push_back({"branches of several conditions in a loop",
-                      {{{179, {7}, 0},
-                        {121, {V(1), 1, 0, 0x0100}, 1},
+                      {{CountedLoop(7),
+                        VariableOperation(V(1), 1, 0, 0x0100, 1),
                         {111, {3, V(1), 5, 0, V(1), 3, 0, V(1), 1, 0}, 1},
-                        {401, {1}, 1}, {121, {V(11), 1, 0, 0x0100}, 2},
-                        {401, {2}, 1}, {121, {V(12), 1, 0, 0x0100}, 2},
-                        {401, {3}, 1}, {121, {V(13), 1, 0, 0x0100}, 2},
-                        {420, {0}, 1}, {121, {V(14), 1, 0, 0x0100}, 2},
-                        {499, {}, 1},
+                        BranchCase(1, 1), VariableOperation(V(11), 1, 0, 0x0100, 2),
+                        BranchCase(2, 1), VariableOperation(V(12), 1, 0, 0x0100, 2),
+                        BranchCase(3, 1), VariableOperation(V(13), 1, 0, 0x0100, 2),
+                        BranchElse(1), VariableOperation(V(14), 1, 0, 0x0100, 2),
+                        BranchEnd(1),
                         {111, {2, V(1), 6, 2, V(1), 7, 0x12}, 1},
-                        {401, {1}, 1}, {121, {V(15), 1, 0, 0x0100}, 2},
-                        {401, {2}, 1}, {121, {V(16), 1, 0, 0x0100}, 2},
-                        {499, {}, 1},
-                        {498, {}, 0}}}});
+                        BranchCase(1, 1), VariableOperation(V(15), 1, 0, 0x0100, 2),
+                        BranchCase(2, 1), VariableOperation(V(16), 1, 0, 0x0100, 2),
+                        BranchEnd(1),
+                        LoopEnd()}}});
     corpus.push_back({"else lines of branches left plain",
                       {{{111, {5, V(1), 1, 0, V(1), 2, 0, V(1), 3, 0, V(1), 4, 0, V(1), 5, 0}},
-                        {401, {1}}, {121, {V(2), 1, 0, 0}, 1},
-                        {420, {0}}, {121, {V(3), 1, 0, 0}, 1},
+                        BranchCase(1), VariableOperation(V(2), 1, 0, 0, 1),
+                        BranchElse(), VariableOperation(V(3), 1, 0, 0, 1),
                         {499, {}},
                         {111, {1, 1100001, 0, 2}},  // a map self variable: no cell
-                        {401, {1}}, {121, {V(4), 1, 0, 0}, 1},
-                        {420, {0}}, {121, {V(5), 1, 0, 0}, 1},
+                        BranchCase(1), VariableOperation(V(4), 1, 0, 0, 1),
+                        BranchElse(), VariableOperation(V(5), 1, 0, 0, 1),
                         {499, {}}}}});
 
     // The variable operation: every fast form, the two divisions by
@@ -230,63 +230,63 @@ std::vector<Script> Corpus()
             const int32_t flags = (assign << 8) | (calc << 12);
             // Angles of points below the x axis differ on purpose (see below).
             if (assign != 9) {
-                operations.push_back({121, {V(target), 7 + target, 0, 0}});
-                operations.push_back({121, {V(target++), V(1), V(2), flags}});
+                operations.push_back(VariableOperation(V(target), 7 + target, 0, 0));
+                operations.push_back(VariableOperation(V(target++), V(1), V(2), flags));
             }
-            operations.push_back({121, {V(target), 3, 0, 0}});
-            operations.push_back({121, {V(target++), V(1), 0, flags}});
+            operations.push_back(VariableOperation(V(target), 3, 0, 0));
+            operations.push_back(VariableOperation(V(target++), V(1), 0, flags));
         }
     }
-    operations.push_back({121, {V(1), 3, 4, 0x0400}});
-    operations.push_back({121, {V(2), 3, 4, 0x1400}});
-    operations.push_back({121, {V(3), 3, -3, 0x0400}});
-    operations.push_back({121, {V(4), V(5), 0, 0x0400}});   // /= 0
-    operations.push_back({121, {V(6), V(5), 0, 0x0500}});   // mod= 0
-    operations.push_back({121, {V(7), V(8), V(5), 0x3000}});  // a / 0
-    operations.push_back({121, {V(9), V(8), V(5), 0x4000}});  // a mod 0
+    operations.push_back(VariableOperation(V(1), 3, 4, 0x0400));
+    operations.push_back(VariableOperation(V(2), 3, 4, 0x1400));
+    operations.push_back(VariableOperation(V(3), 3, -3, 0x0400));
+    operations.push_back(VariableOperation(V(4), V(5), 0, 0x0400));   // /= 0
+    operations.push_back(VariableOperation(V(6), V(5), 0, 0x0500));   // mod= 0
+    operations.push_back(VariableOperation(V(7), V(8), V(5), 0x3000));  // a / 0
+    operations.push_back(VariableOperation(V(9), V(8), V(5), 0x4000));  // a mod 0
     corpus.push_back({"variable operations", {operations}, {{V(1), 37}, {V(2), -5}, {V(5), 0}, {V(8), -41}}});
 
     corpus.push_back({"self variables, database cells and a call",
-                      {{{121, {SELF(1), 6, 0, 0}},
-                        {121, {SELF(2), SELF(1), 4, 0x2000}},
+                      {{VariableOperation(SELF(1), 6, 0, 0),
+                        VariableOperation(SELF(2), SELF(1), 4, 0x2000),
                         {210, {500001, 0x1000002, 10, 20, V(9)}},
                         {121, {CELL(1, 2), V(9), 0, 0x0100}},
                         {121, {V(10), CELL(1, 2), SELF(2), 0x0000}},
-                        {121, {15000003, 15000102, 0, 0}}},
-                       {{121, {SELF(2), SELF(0), SELF(1), 0x2000}}, {121, {SELF(2), 1, 0, 0x0100}}}},
+                        VariableOperation(15000003, 15000102, 0, 0)},
+                       {VariableOperation(SELF(2), SELF(0), SELF(1), 0x2000), VariableOperation(SELF(2), 1, 0, 0x0100)}},
                       {},
                       2});
     corpus.push_back({"labels across loops",
-                      {{{121, {V(1), 0, 0, 0}},
-                        {170, {}, 0},
-                        {179, {3}, 1},
-                        {121, {V(1), 1, 0, 0x0100}, 2},
+                      {{VariableOperation(V(1), 0, 0, 0),
+                        LoopStart(),
+                        CountedLoop(3, 1),
+                        VariableOperation(V(1), 1, 0, 0x0100, 2),
                         {111, {1, V(1), 5, 0}, 2},
-                        {401, {1}, 2},
-                        {213, {}, 3, {"out"}},
-                        {499, {}, 2},
-                        {498, {}, 1},
-                        {498, {}, 0},
-                        {212, {}, 0, {"out"}},
-                        {121, {V(2), V(1), 0, 0}},
-                        {179, {2}, 0},
-                        {212, {}, 1, {"again"}},
-                        {121, {V(3), 1, 0, 0x0100}, 1},
-                        {498, {}, 0},
+                        BranchCase(1, 2),
+                        JumpToLabel("out", 3),
+                        BranchEnd(2),
+                        LoopEnd(1),
+                        LoopEnd(),
+                        Label("out"),
+                        VariableOperation(V(2), V(1), 0, 0),
+                        CountedLoop(2),
+                        Label("again", 1),
+                        VariableOperation(V(3), 1, 0, 0x0100, 1),
+                        LoopEnd(),
                         {111, {1, V(3), 10, 4}, 0},
-                        {401, {1}, 0},
-                        {213, {}, 1, {"again"}},
-                        {499, {}, 0},
-                        {213, {}, 0, {"twice"}},
-                        {121, {V(4), 1, 0, 0}},
-                        {212, {}, 0, {"twice"}},
-                        {121, {V(5), 1, 0, 0x0100}},
+                        BranchCase(1),
+                        JumpToLabel("again", 1),
+                        BranchEnd(),
+                        JumpToLabel("twice"),
+                        VariableOperation(V(4), 1, 0, 0),
+                        Label("twice"),
+                        VariableOperation(V(5), 1, 0, 0x0100),
                         {111, {1, V(5), 3, 4}, 0},
-                        {401, {1}, 0},
-                        {213, {}, 1, {"twice"}},
-                        {499, {}, 0},
-                        {212, {}, 0, {"twice"}},
-                        {121, {V(6), 1, 0, 0x0100}}}}});
+                        BranchCase(1),
+                        JumpToLabel("twice", 1),
+                        BranchEnd(),
+                        Label("twice"),
+                        VariableOperation(V(6), 1, 0, 0x0100)}}});
 
     // The database command: every selector, direction and operator, with
     // literal and variable data numbers and names of two and four texts.
@@ -358,13 +358,13 @@ TEST(DifferentialTest, PreparedRunsStopAtTheFramesLimitOnTheSameCommand)
         SCOPED_TRACE(prepass);
         Harness h;
         h.prepass = prepass;
-        h.SetCommonEvent(0, {{170, {}, 0},
-                             {121, {V(1), 1, 0, 0x0100}, 1},
-                             {179, {3}, 1},
-                             {121, {V(2), 1, 0, 0x0100}, 2},
-                             {498, {}, 1},
-                             {121, {V(3), V(1), V(2), 0x0000}, 1},
-                             {498, {}, 0}});
+        h.SetCommonEvent(0, {LoopStart(),
+                             VariableOperation(V(1), 1, 0, 0x0100, 1),
+                             CountedLoop(3, 1),
+                             VariableOperation(V(2), 1, 0, 0x0100, 2),
+                             LoopEnd(1),
+                             VariableOperation(V(3), V(1), V(2), 0x0000, 1),
+                             LoopEnd()});
         h.Start();
         h.Main().StartCommonEvent(GameMap.mapId, 0);
         CommandCounter = COMMANDS_PER_FRAME_LIMIT - 1001;
@@ -385,8 +385,8 @@ TEST(DifferentialTest, PreparedRunsStopAtTheFramesLimitOnTheSameCommand)
 TEST(DifferentialTest, PreparedArithmeticWrapsWhereThePlainOneIsLimited)
 {
     const Script s{"overflow",
-                   {{{121, {V(1), V(2), V(3), 0x0000}}, {121, {V(4), V(2), V(3), 0x0100}}, {121, {V(5), V(2), 2, 0x2000}},
-                     {121, {V(6), 3, -4, 0x0400}}}},
+                   {{VariableOperation(V(1), V(2), V(3), 0x0000), VariableOperation(V(4), V(2), V(3), 0x0100),
+                     VariableOperation(V(5), V(2), 2, 0x2000), VariableOperation(V(6), 3, -4, 0x0400)}},
                    {{V(2), 1500000000}, {V(3), 1000000000}, {V(4), 1500000000}, {V(6), INT32_MIN}}};
     const Outcome plain = RunScript(s, false);
     const Outcome fast = RunScript(s, true);
@@ -409,8 +409,8 @@ TEST(DifferentialTest, PreparedEndlessLoopsNeverRunOutOfRounds)
         SCOPED_TRACE(prepass);
         Harness h;
         h.prepass = prepass;
-        h.SetCommonEvent(0, {{170, {}, 0}, {121, {V(1), 1, 0, 0x0100}, 1}, {180, {1}, 1}, {498, {}, 0},
-                             {121, {V(2), 1, 0, 0}}});
+        h.SetCommonEvent(0, {LoopStart(), VariableOperation(V(1), 1, 0, 0x0100, 1), Wait(1, 1), LoopEnd(),
+                             VariableOperation(V(2), 1, 0, 0)});
         h.Start();
         BookedCommonEventId = 0;
         h.RunFrame();
@@ -424,8 +424,8 @@ TEST(DifferentialTest, PreparedEndlessLoopsNeverRunOutOfRounds)
 
 TEST(DifferentialTest, PreparedAnglesOfNegativeFractionsComeOutOneTenthLower)
 {
-    const Script s{"angles", {{{121, {V(1), 100, -1, 0x0900}}, {121, {V(2), 0, -100, 0x0900}},
-                               {121, {V(3), -100, 0, 0x0900}}}}};
+    const Script s{"angles", {{VariableOperation(V(1), 100, -1, 0x0900), VariableOperation(V(2), 0, -100, 0x0900),
+                               VariableOperation(V(3), -100, 0, 0x0900)}}};
     const Outcome plain = RunScript(s, false);
     const Outcome fast = RunScript(s, true);
     EXPECT_EQ(plain.variables[1], 3595);
@@ -444,8 +444,8 @@ TEST(DifferentialTest, MessageBoxLinesInsideSkippedRunsAreNeverRun)
         SCOPED_TRACE(prepass);
         Harness h;
         h.prepass = prepass;
-        h.SetCommonEvent(0, {{103, {}}, {106, {}, 0, {"MessageBox:hi"}}, {103, {}}, {180, {1}},
-                             {106, {}, 0, {"MessageBox:alone"}}, {180, {1}}});
+        h.SetCommonEvent(0, {{103, {}}, {106, {}, 0, {"MessageBox:hi"}}, {103, {}}, Wait(1),
+                             {106, {}, 0, {"MessageBox:alone"}}, Wait(1)});
         h.Start();
         const auto& list = CommonEventList[0].Commands;
         EXPECT_EQ(list[0].Numbers[0], prepass ? 103000 : 103);
@@ -459,21 +459,10 @@ TEST(DifferentialTest, MessageBoxLinesInsideSkippedRunsAreNeverRun)
     EXPECT_EQ(dispatched[0] - dispatched[1], 2);
 }
 
-// Restores the system database and the name maps that a test replaced.
-struct SystemDatabaseScope {
-    ~SystemDatabaseScope()
-    {
-        SystemDatabase = Database();
-        BuildDatabaseNameMaps();
-    }
-};
-
 TEST(DifferentialTest, PreparedDatabaseNamesStayAsFirstFound)
 {
-    SystemDatabaseScope scope;
     Harness h;
     h.prepass = true;
-    SystemDatabase = Database();
     SystemDatabase.kind = DATABASE_KIND_SYSTEM;
     DatabaseTypeData type;
     type.itemCodes = {1000};
@@ -487,7 +476,7 @@ TEST(DifferentialTest, PreparedDatabaseNamesStayAsFirstFound)
     SystemDatabase.typeDefs = {def};
     BuildDatabaseNameMaps();
     // Read item "value" of row "fast" of type "Rules" of the system database.
-    h.SetCommonEvent(0, {{250, {0, 0, 0, 0x71100, V(1)}, 0, {"", "Rules", "fast", "value"}}, {180, {1}},
+    h.SetCommonEvent(0, {{250, {0, 0, 0, 0x71100, V(1)}, 0, {"", "Rules", "fast", "value"}}, Wait(1),
                          {250, {0, 0, 0, 0x71100, V(2)}, 0, {"", "Rules", "fast", "value"}}});
     h.Start();
     EXPECT_EQ(CommonEventList[0].Commands[0].Numbers[0], 250101);
@@ -562,11 +551,11 @@ TEST(DifferentialTest, PreparedReadsStayCorrectAfterRowsGrowOrShrink)
     h.prepass = true;
     h.MakeDatabaseType(0, 3, 4);
     // Each frame: cell (2, 1) into v1, then v1 + 1 into cell (2, 2).
-    h.SetCommonEvent(0, {{170, {}, 0},
+    h.SetCommonEvent(0, {LoopStart(),
                          {250, {0, 2, 1, 0x1000, V(1)}, 1},
                          {121, {CELL(2, 2), V(1), 1, 0}, 1},
-                         {180, {1}, 1},
-                         {498, {}, 0}});
+                         Wait(1, 1),
+                         LoopEnd()});
     h.Start();
     ASSERT_EQ(CommonEventList[0].Commands[1].Numbers[0], 250101);
     ASSERT_EQ(CommonEventList[0].Commands[2].Numbers[0], 210000);
@@ -587,8 +576,8 @@ TEST(DifferentialTest, PreparedReadsStayCorrectAfterRowsGrowOrShrink)
 
 TEST(DifferentialTest, AShorterCommonEventListReloadedUnderARunEndsIt)
 {
-    const std::vector<Cmd> loop = {{179, {50}, 0}, {121, {V(1), 1, 0, 0x0100}, 1}, {103, {}, 1}, {103, {}, 1},
-                                   {180, {1}, 1}, {498, {}, 0}};
+    const std::vector<Cmd> loop = {CountedLoop(50), VariableOperation(V(1), 1, 0, 0x0100, 1), {103, {}, 1}, {103, {}, 1},
+                                   Wait(1, 1), LoopEnd()};
     // Runs the event's own list in place, as parallel runners and calls do
     // (the main interpreter runs a copy).
     Harness h;
@@ -599,7 +588,7 @@ TEST(DifferentialTest, AShorterCommonEventListReloadedUnderARunEndsIt)
     h.RunFrames(3);
     ASSERT_TRUE(h.Main().IsRunning());
     // The reload brings a shorter list for the running event.
-    CommonEventList[3].Commands = MakeCommands({{121, {V(2), 1, 0, 0}}});
+    CommonEventList[3].Commands = MakeCommands({VariableOperation(V(2), 1, 0, 0)});
     PrecompileCommonEvents(Variables);
     h.RunFrames(2);
     EXPECT_FALSE(h.Main().IsRunning());
@@ -624,13 +613,13 @@ TEST(DifferentialTest, AShorterCommonEventFileLoadedUnderAParallelRunEndsIt)
     // event runs its list in place.
     Harness h;
     h.prepass = true;
-    h.SetCommonEvent(2, {{170, {}, 0}, {121, {V(1), 1, 0, 0x0100}, 1}, {103, {}, 1}, {103, {}, 1},
-                         {180, {1}, 1}, {498, {}, 0}});
+    h.SetCommonEvent(2, {LoopStart(), VariableOperation(V(1), 1, 0, 0x0100, 1), {103, {}, 1}, {103, {}, 1},
+                         Wait(1, 1), LoopEnd()});
     h.AddParallelCommonEvent(2);
     h.RunFrames(4);
     ASSERT_GT(h.Var(V(1)), 0);
     std::vector<CommonEventData> events(3);
-    events[2].Commands = MakeCommands({{121, {V(2), 1, 0, 0}}});
+    events[2].Commands = MakeCommands({VariableOperation(V(2), 1, 0, 0)});
     events[2].Trigger = 0x03;
     DataReadBuffer in;
     in.LoadBytes(gamekit::WriteCommonEventDat(events));
@@ -661,7 +650,7 @@ TEST(DifferentialTest, FastFormCodesWithoutPreparedDataDoNothing)
                          420000, 498000, 498001}) {
         table.push_back({code, {V(1), 5, 0, 0}});
     }
-    table.push_back({121, {V(2), 1, 0, 0}});
+    table.push_back(VariableOperation(V(2), 1, 0, 0));
     Harness h;
     h.SetCommonEvent(0, table);
     ASSERT_TRUE(h.RunCommonEvent(0));

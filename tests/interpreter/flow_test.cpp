@@ -61,7 +61,7 @@ TEST(FlowTest, CountedLoopRunsItsBodyCountTimes)
 {
     for (const int32_t count : {3, 1, 0, -2}) {
         Harness h;
-        const auto lines = RunScript(h, {{179, {count}}, Probe(1), {498}});
+        const auto lines = RunScript(h, {CountedLoop(count), Probe(1), LoopEnd()});
         EXPECT_EQ(lines.size(), static_cast<size_t>(std::max(count, 0))) << count;
         EXPECT_TRUE(h.Main().loopCounters.empty()) << count;
     }
@@ -71,27 +71,27 @@ TEST(FlowTest, CountComesFromAVariable)
 {
     Harness h;
     h.SetVar(V0, 4);
-    EXPECT_EQ(RunScript(h, {{179, {V0}}, Probe(1), {498}}).size(), 4u);
+    EXPECT_EQ(RunScript(h, {CountedLoop(V0), Probe(1), LoopEnd()}).size(), 4u);
 }
 
 TEST(FlowTest, ContinueUsesUpAPass)
 {
     Harness h;
-    EXPECT_EQ(RunScript(h, {{179, {2}}, Probe(1), {176, {}, 1}, Probe(1), {498}}), (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(RunScript(h, {CountedLoop(2), Probe(1), LoopContinue(1), Probe(1), LoopEnd()}), (std::vector<int32_t>{1, 1}));
 }
 
 TEST(FlowTest, BreakLeavesOnlyTheInnermostLoop)
 {
     Harness h;
     const auto lines = RunScript(h, {
-                                  {170},
-                                  {179, {3}, 1},
+                                  LoopStart(),
+                                  CountedLoop(3, 1),
                                   Probe(2),
-                                  {171, {}, 2},
-                                  {498, {}, 1},
+                                  BreakLoop(2),
+                                  LoopEnd(1),
                                   Probe(1),
-                                  {171, {}, 1},
-                                  {498},
+                                  BreakLoop(1),
+                                  LoopEnd(),
                                   Probe(),
                               });
     EXPECT_EQ(lines, (std::vector<int32_t>{2, 5, 8}));
@@ -103,13 +103,13 @@ TEST(FlowTest, BranchEntersTheCaseOfTheFirstTrueCondition)
     // v > 5 (case 1), v > 3 (case 2), else.
     const std::vector<Cmd> script = {
         {111, {2, V0, 5, 0x10, V0, 3, 0x10}},
-        {401, {1}},
+        BranchCase(1),
         Probe(1),
-        {401, {2}},
+        BranchCase(2),
         Probe(1),
-        {420, {0}},
+        BranchElse(),
         Probe(1),
-        {499},
+        BranchEnd(),
         Probe(),
     };
     const struct {
@@ -147,13 +147,13 @@ TEST(FlowTest, LabelJumpForwardLeavesTwoLoops)
 {
     Harness h;
     const auto lines = RunScript(h, {
-                                  {170},
-                                  {170, {}, 1},
+                                  LoopStart(),
+                                  LoopStart(1),
                                   Probe(2),
-                                  {213, {}, 2, {"out"}},
-                                  {498, {}, 1},
-                                  {498},
-                                  {212, {}, 0, {"out"}},
+                                  JumpToLabel("out", 2),
+                                  LoopEnd(1),
+                                  LoopEnd(),
+                                  Label("out"),
                                   Probe(),
                               });
     EXPECT_EQ(lines, (std::vector<int32_t>{2, 7}));
@@ -164,15 +164,15 @@ TEST(FlowTest, LabelJumpBackwardReentersACountedLoopForItsLastPass)
 {
     Harness h;
     const auto lines = RunScript(h, {
-                                  {179, {2}},
-                                  {212, {}, 1, {"in"}},
+                                  CountedLoop(2),
+                                  Label("in", 1),
                                   Probe(1),
-                                  {498},
+                                  LoopEnd(),
                                   IfS(0, 0),
-                                  {401, {1}},
+                                  BranchCase(1),
                                   SetS(1, 1),
-                                  {213, {}, 1, {"in"}},
-                                  {499},
+                                  JumpToLabel("in", 1),
+                                  BranchEnd(),
                                   Probe(),
                               });
     EXPECT_EQ(lines, (std::vector<int32_t>{2, 2, 2, 9}));
@@ -183,20 +183,20 @@ TEST(FlowTest, LabelJumpBackwardReentersAnEndlessLoop)
 {
     Harness h;
     const auto lines = RunScript(h, {
-                                  {170},
-                                  {212, {}, 1, {"in"}},
+                                  LoopStart(),
+                                  Label("in", 1),
                                   Probe(1),
                                   IfS(1, 1),
-                                  {401, {1}, 1},
-                                  {171, {}, 2},
-                                  {499, {}, 1},
-                                  {171, {}, 1},
-                                  {498},
+                                  BranchCase(1, 1),
+                                  BreakLoop(2),
+                                  BranchEnd(1),
+                                  BreakLoop(1),
+                                  LoopEnd(),
                                   IfS(0, 0),
-                                  {401, {1}},
+                                  BranchCase(1),
                                   SetS(1, 1),
-                                  {213, {}, 1, {"in"}},
-                                  {499},
+                                  JumpToLabel("in", 1),
+                                  BranchEnd(),
                                   Probe(),
                               });
     // The first pass breaks at line 7; the jump re-enters the loop, whose
@@ -209,7 +209,7 @@ TEST(FlowTest, TheUpperOfTwoEqualLabelsIsTheTarget)
 {
     {
         Harness h;
-        EXPECT_EQ(RunScript(h, {{213, {}, 0, {"x"}}, Probe(), {212, {}, 0, {"x"}}, Probe(), {212, {}, 0, {"x"}}, Probe()}),
+        EXPECT_EQ(RunScript(h, {JumpToLabel("x"), Probe(), Label("x"), Probe(), Label("x"), Probe()}),
                   (std::vector<int32_t>{3, 5}));
     }
     {
@@ -217,14 +217,14 @@ TEST(FlowTest, TheUpperOfTwoEqualLabelsIsTheTarget)
         // The label above the jump wins over the one below it.
         EXPECT_EQ(RunScript(h,
                       {
-                          {212, {}, 0, {"x"}},
+                          Label("x"),
                           IfS(0, 0),
-                          {401, {1}},
+                          BranchCase(1),
                           SetS(1, 1),
-                          {213, {}, 1, {"x"}},
-                          {499},
+                          JumpToLabel("x", 1),
+                          BranchEnd(),
                           Probe(),
-                          {212, {}, 0, {"x"}},
+                          Label("x"),
                       }),
                   (std::vector<int32_t>{6}));
     }
@@ -233,13 +233,13 @@ TEST(FlowTest, TheUpperOfTwoEqualLabelsIsTheTarget)
 TEST(FlowTest, JumpToAMissingLabelGoesOn)
 {
     Harness h;
-    EXPECT_EQ(RunScript(h, {{213, {}, 0, {"nowhere"}}, Probe()}), (std::vector<int32_t>{1}));
+    EXPECT_EQ(RunScript(h, {JumpToLabel("nowhere"), Probe()}), (std::vector<int32_t>{1}));
 }
 
 TEST(FlowTest, PreparedLabelJumpAppliesItsLoopOperations)
 {
     Harness h;
-    h.SetCommonEvent(0, {{170}, {170, {}, 1}, {213, {}, 2, {"out"}}, {498, {}, 1}, {498}, {212, {}, 0, {"out"}}, Probe()});
+    h.SetCommonEvent(0, {LoopStart(), LoopStart(1), JumpToLabel("out", 2), LoopEnd(1), LoopEnd(), Label("out"), Probe()});
     // Leave, leave, then continue after line 5.
     CommonEventList[0].Commands[2].FastValues = {1, 5, 2, -1, -1, -1, -1};
     EXPECT_TRUE(h.RunCommonEvent(0));
@@ -250,7 +250,7 @@ TEST(FlowTest, PreparedLabelJumpAppliesItsLoopOperations)
 TEST(FlowTest, ChoiceCasesCompareTheChoiceAnswer)
 {
     Harness h;
-    h.SetCommonEvent(0, {{402, {0}}, Probe(1), {402, {1}}, Probe(1), {499}, Probe()});
+    h.SetCommonEvent(0, {{402, {0}}, Probe(1), {402, {1}}, Probe(1), BranchEnd(), Probe()});
     h.Start();
     h.Main().StartCommonEvent(1, 0);
     h.Main().branchState[0] = 1;
@@ -282,7 +282,7 @@ TEST(FlowTest, MalformedListsRunWithoutAFault)
         {1, 7, 9, 9, 9, 9, -50, -50, -50, -50, 99999},
         {1, -7, 1000000, 5},
     };
-    const std::vector<Cmd> prepared = {{401, {1}}, {111, {2, V0, 0, 0}}, {213, {}, 0, {"x"}}};
+    const std::vector<Cmd> prepared = {BranchCase(1), {111, {2, V0, 0, 0}}, JumpToLabel("x")};
     for (size_t i = 0; i < prepared.size(); ++i) {
         Harness h;
         h.SetCommonEvent(0, {prepared[i], Probe()});

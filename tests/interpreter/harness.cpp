@@ -27,16 +27,16 @@ constexpr int DATA_VERSION = 250;
 
 } // namespace
 
-Harness::Harness(int commonEvents) : savedExeFolder(ExeFolder), savedLanguage(MessageLanguage)
+Harness::Harness(int commonEvents)
 {
-    // Reports then read exactly as their catalogue keys.
-    MessageLanguage = 0;
     SetFrameServices(this);
     gamekit::InMemoryGameOptions game;
     game.commonEvents = commonEvents;
     game.normalVariables = NORMAL_VARIABLES;
     game.dataVersion = DATA_VERSION;
     gamekit::StartInMemoryGame(game);
+    // Reports then read exactly as their catalogue keys.
+    MessageLanguage = 0;
     ExeFolder = folder.Str();
     FrameStartUs = clock.NowMicroseconds();
 }
@@ -44,8 +44,6 @@ Harness::Harness(int commonEvents) : savedExeFolder(ExeFolder), savedLanguage(Me
 Harness::~Harness()
 {
     ResetGameState(ResetScope::Program);
-    ExeFolder = savedExeFolder;
-    MessageLanguage = savedLanguage;
     SetFrameServices(nullptr);
 }
 

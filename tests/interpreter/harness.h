@@ -22,8 +22,21 @@
 namespace interpreter_test {
 
 // Scripts are written with the in-memory game's vocabulary.
+using gamekit::BranchCase;
+using gamekit::BranchElse;
+using gamekit::BranchEnd;
+using gamekit::BreakLoop;
 using gamekit::Cmd;
+using gamekit::CountedLoop;
+using gamekit::EndEvent;
+using gamekit::JumpToLabel;
+using gamekit::Label;
+using gamekit::LoopContinue;
+using gamekit::LoopEnd;
+using gamekit::LoopStart;
 using gamekit::MakeCommands;
+using gamekit::VariableOperation;
+using gamekit::Wait;
 
 struct Report {
     std::string line1, line2, line3;
@@ -96,8 +109,6 @@ private:
     void UpdateDebugWindow() override;
 
     testsupport::TempFolder folder{"interp"};
-    std::string savedExeFolder;
-    int savedLanguage = 0;
     bool started = false;
 };
 

@@ -153,7 +153,6 @@ TEST(InlineCommandsTest, TilesetChange)
     EXPECT_EQ(GameMap.tileFlags, std::vector<int32_t>(40, 2));
     EXPECT_EQ(GameMap.loadedTileFlags, std::vector<int32_t>(40, 2));
     EXPECT_EQ(Display.SpriteReloadRequest, 1);
-    TileSetList = TileSetListType();
 }
 
 TEST(InlineCommandsTest, Shake)

@@ -22,6 +22,17 @@
 namespace {
 
 using Line = gamekit::Cmd;
+using gamekit::BranchCase;
+using gamekit::BranchElse;
+using gamekit::BranchEnd;
+using gamekit::BreakLoop;
+using gamekit::CountedLoop;
+using gamekit::JumpToLabel;
+using gamekit::Label;
+using gamekit::LoopContinue;
+using gamekit::LoopEnd;
+using gamekit::LoopStart;
+using gamekit::VariableOperation;
 
 // A command list as the reader leaves it: the lines, then the closing -1
 // (added even after a -1 of the table's own).
@@ -137,18 +148,18 @@ TEST_F(PrecompileTest, SkippableRunsJumpToTheirLastLine)
 TEST_F(PrecompileTest, LoopsLearnBothEnds)
 {
     const auto& list = Prepare({
-        {179, {0}, 0},        // 0: count 0
-        {121, {V1, 1, 0, 0x100}, 1},
-        {498, {}, 0},         // 2
-        {170, {}, 0},         // 3
-        {176, {}, 1},         // 4
-        {179, {3}, 1},        // 5: nested counted loop
-        {171, {}, 2},         // 6: breaks the inner loop
-        {498, {}, 1},         // 7
-        {171, {}, 1},         // 8: breaks the outer loop
-        {498, {}, 0},         // 9
-        {176, {}, 0},         // 10: outside any loop
-        {171, {}, 0},         // 11
+        CountedLoop(0),     // 0: count 0
+        VariableOperation(V1, 1, 0, 0x100, 1),
+        LoopEnd(),          // 2
+        LoopStart(),        // 3
+        LoopContinue(1),    // 4
+        CountedLoop(3, 1),  // 5: nested counted loop
+        BreakLoop(2),       // 6: breaks the inner loop
+        LoopEnd(1),         // 7
+        BreakLoop(1),       // 8: breaks the outer loop
+        LoopEnd(),          // 9
+        LoopContinue(),     // 10: outside any loop
+        BreakLoop(),        // 11
     });
     EXPECT_EQ(Codes(list), (std::vector<int32_t>{179000, 210010, 498001, 170, 176000, 179, 171000, 498001, 171000, 498000,
                                                  176, 171, -1}));
@@ -169,11 +180,11 @@ TEST_F(PrecompileTest, UnbalancedLoopsStayPlain)
     // A count of 0 with no loop end below has nowhere to skip to; loop ends
     // without a start and a start without an end pair with nothing.
     const auto& list = Prepare({
-        {498, {}, 0},
-        {176, {}, 0},
-        {179, {0}, 0},
-        {170, {}, 0},
-        {171, {}, 1},
+        LoopEnd(),
+        LoopContinue(),
+        CountedLoop(0),
+        LoopStart(),
+        BreakLoop(1),
     });
     EXPECT_EQ(Codes(list), (std::vector<int32_t>{498, 176, 179, 170, 171, -1}));
     for (const EventCommand& c : list) EXPECT_TRUE(c.FastValues.empty());
@@ -183,11 +194,11 @@ TEST_F(PrecompileTest, SingleConditionBranchJumpsIntoItsFirstCase)
 {
     const auto& list = Prepare({
         {111, {1, V5, 5, 0x00}, 0},  // 0: v5 > 5
-        {401, {1}, 0},              // 1
-        {121, {V1, 1, 0, 0}, 1},
-        {420, {0}, 0},              // 3
-        {121, {V1, 2, 0, 0}, 1},
-        {499, {}, 0},               // 5
+        BranchCase(1),               // 1
+        VariableOperation(V1, 1, 0, 0, 1),
+        BranchElse(),                // 3
+        VariableOperation(V1, 2, 0, 0, 1),
+        BranchEnd(),                 // 5
     });
     EXPECT_EQ(Codes(list)[0], 111000);
     EXPECT_EQ(list[0].FastValues, (std::vector<int32_t>{1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 3, 0}));
@@ -227,10 +238,10 @@ TEST_F(PrecompileTest, BranchForms)
         SCOPED_TRACE(c.name);
         std::vector<Line> lines{{111, c.args, 0}};
         for (int k = 0; k < c.caseLines; ++k) {
-            lines.push_back({401, {k + 1}, 0});
+            lines.push_back(BranchCase(k + 1));
             lines.push_back({103, {}, 1});
         }
-        lines.push_back({499, {}, 0});
+        lines.push_back(BranchEnd());
         const auto& list = Prepare(lines);
         EXPECT_EQ(Codes(list)[0], c.code);
         if (c.firstValues.empty()) {
@@ -251,11 +262,11 @@ TEST_F(PrecompileTest, ElseOfAnUnpreparedBranchBecomesFastElse)
 {
     const auto& list = Prepare({
         {112, {1, 3000000}, 0, {"x"}},  // string branches are never prepared
-        {401, {1}, 0},
+        BranchCase(1),
         {103, {}, 1},
-        {420, {0}, 0},
+        BranchElse(),
         {103, {}, 1},
-        {499, {}, 0},
+        BranchEnd(),
     });
     EXPECT_EQ(Codes(list), (std::vector<int32_t>{112, 401, 103, 420000, 103, 499, -1}));
     EXPECT_EQ(list[1].FastValues, (std::vector<int32_t>{1, 3}));
@@ -313,13 +324,13 @@ TEST_F(PrecompileTest, VariableOperationForms)
 
 TEST_F(PrecompileTest, CommonSelfVariablesResolveToThePreparedEvent)
 {
-    const auto& list = Prepare({{121, {1600003, 1600010, 15000012, 0}, 0}}, 1);
+    const auto& list = Prepare({VariableOperation(1600003, 1600010, 15000012, 0)}, 1);
     ASSERT_EQ(list[0].FastPointers.size(), 3u);
     EXPECT_EQ(list[0].FastPointers[0].reference, 15000103);
     EXPECT_EQ(list[0].FastPointers[1].reference, 15000110);
     EXPECT_EQ(list[0].FastPointers[2].reference, 15000012);
     // Text self variables have no number cell.
-    EXPECT_TRUE(Prepare({{121, {1600005, 1, 0, 0}, 0}}, 1)[0].FastValues.empty());
+    EXPECT_TRUE(Prepare({VariableOperation(1600005, 1, 0, 0)}, 1)[0].FastValues.empty());
 }
 
 TEST_F(PrecompileTest, DatabaseCommandForms)
@@ -399,21 +410,21 @@ TEST_F(PrecompileTest, DatabaseNamesResolveOnce)
 TEST_F(PrecompileTest, LabelJumpsCarryTheirLoopOperations)
 {
     const auto& list = Prepare({
-        {170, {}, 0},                      // 0
-        {212, {}, 1, {"in"}},              // 1
-        {498, {}, 0},                      // 2
-        {179, {2}, 0},                     // 3
-        {212, {}, 1, {"c"}},               // 4
-        {498, {}, 0},                      // 5
-        {213, {}, 0, {"in"}},              // 6: up into the endless loop
-        {213, {}, 0, {"c"}},               // 7: up into the counted loop
-        {213, {}, 0, {"\\v[1]"}},          // 8: expanded at run time
-        {213, {}, 0, {"none"}},            // 9: no such label
-        {170, {}, 0},                      // 10
-        {213, {}, 1, {"down"}},            // 11: down, out of the loop
-        {498, {}, 0},                      // 12
-        {212, {}, 0, {"down"}},            // 13
-        {212, {}, 0, {"in"}},              // 14: the upper "in" wins
+        LoopStart(),             // 0
+        Label("in", 1),          // 1
+        LoopEnd(),               // 2
+        CountedLoop(2),          // 3
+        Label("c", 1),           // 4
+        LoopEnd(),               // 5
+        JumpToLabel("in"),       // 6: up into the endless loop
+        JumpToLabel("c"),        // 7: up into the counted loop
+        JumpToLabel("\\v[1]"),   // 8: expanded at run time
+        JumpToLabel("none"),     // 9: no such label
+        LoopStart(),             // 10
+        JumpToLabel("down", 1),  // 11: down, out of the loop
+        LoopEnd(),               // 12
+        Label("down"),           // 13
+        Label("in"),             // 14: the upper "in" wins
     });
     const int32_t endless = 2000000000;
     EXPECT_EQ(list[6].FastValues, (std::vector<int32_t>{1, 1, 3, 0, 0, -1, -1, 0, endless}));
@@ -429,10 +440,10 @@ TEST_F(PrecompileTest, ValWatchInTheLastEventLeavesEveryListUnprepared)
     platform::FakeClock clock;
     TestPlay = 1;
     SetEvents(3);
-    const std::vector<Line> busy = {{103, {}}, {103, {}}, {170, {}}, {121, {V1, 1, 0, 0x100}, 1}, {498, {}}};
+    const std::vector<Line> busy = {{103, {}}, {103, {}}, LoopStart(), VariableOperation(V1, 1, 0, 0x100, 1), LoopEnd()};
     CommonEventList[0].Commands = List(busy);
     CommonEventList[1].Commands = List(busy);
-    CommonEventList[2].Commands = List({{106, {}, 0, {"ValWatch: 2000001"}}, {121, {V1, 1, 0, 0}}});
+    CommonEventList[2].Commands = List({{106, {}, 0, {"ValWatch: 2000001"}}, VariableOperation(V1, 1, 0, 0)});
     const CommonEventListType before = CommonEventList;
     PrecompileCommonEvents(Variables);
     for (size_t e = 0; e < 3; ++e) {
@@ -455,12 +466,13 @@ TEST_F(PrecompileTest, PreparingAgainGivesTheSameLists)
 {
     CommonEventList[0].Commands = List({
         {103, {}}, {103, {}},
-        {111, {1, V5, 5, 0}}, {401, {1}}, {121, {V1, V2, 3, 0x1200}, 1}, {420, {0}}, {171, {}, 1}, {499, {}},
-        {170, {}}, {176, {}, 1}, {171, {}, 1}, {498, {}},
-        {179, {0}}, {498, {}},
-        {121, {V1, 3, 4, 0x0400}}, {121, {V1, 3, -3, 0x0400}},
+        {111, {1, V5, 5, 0}}, BranchCase(1), VariableOperation(V1, V2, 3, 0x1200, 1), BranchElse(), BreakLoop(1),
+        BranchEnd(),
+        LoopStart(), LoopContinue(1), BreakLoop(1), LoopEnd(),
+        CountedLoop(0), LoopEnd(),
+        VariableOperation(V1, 3, 4, 0x0400), VariableOperation(V1, 3, -3, 0x0400),
         {250, {0, 1, 0, 0x10, V1}}, {250, {0, 1, 0, 0x1000, V1}},
-        {213, {}, 0, {"x"}}, {212, {}, 0, {"x"}},
+        JumpToLabel("x"), Label("x"),
     });
     PrecompileCommonEvents(Variables);
     const std::vector<EventCommand> once = CommonEventList[0].Commands;
@@ -484,11 +496,11 @@ TEST_F(PrecompileTest, ABranchPreparedAfterTheListGrewTakesItsElseLineBack)
     // plain and its else line becomes a fast else.
     const auto& list = Prepare({
         {111, {1, 15000401, 1, 0}},  // 0
-        {401, {1}},                 // 1
+        BranchCase(1),               // 1
         {103, {}, 1},
-        {420, {0}},                 // 3
+        BranchElse(),                // 3
         {103, {}, 1},
-        {499, {}},                  // 5
+        BranchEnd(),                 // 5
     });
     EXPECT_EQ(Codes(list), (std::vector<int32_t>{111, 401, 103, 420000, 103, 499, -1}));
 

@@ -56,7 +56,7 @@ TEST(RunTest, AutorunMapEventKeepsItsStartFlagAndRunsAgain)
 {
     Harness h;
     // A wait of one tick is used up in the frame it starts in.
-    h.AddMapEvent(2, {Probe(), {180, {1}}}, 1).startFlag = 1;
+    h.AddMapEvent(2, {Probe(), Wait(1)}, 1).startFlag = 1;
     h.RunFrames(4);
     EXPECT_EQ(ProbeEvents(h).size(), 4u);
     EXPECT_EQ(GameMap.events[0].startFlag, 1);
@@ -81,7 +81,7 @@ TEST(RunTest, WaitCountsTicksByFrameStep)
     for (const auto& c : cases) {
         Harness h;
         h.SetFrameStep(c.step);
-        h.SetCommonEvent(0, {{180, {c.wait}}, Probe()});
+        h.SetCommonEvent(0, {Wait(c.wait), Probe()});
         BookedCommonEventId = 0;
         int frames = 0;
         while (h.ProbeLines().empty() && frames < 10) {
@@ -95,7 +95,7 @@ TEST(RunTest, WaitCountsTicksByFrameStep)
 TEST(RunTest, RunawayIsReportedOncePerFiveMillionCommandsThenPauses)
 {
     Harness h;
-    h.SetCommonEvent(0, {{170}, {498}});
+    h.SetCommonEvent(0, {LoopStart(), LoopEnd()});
     BookedCommonEventId = 0;
     h.RunFrame();
     ASSERT_EQ(h.reports.size(), 1u);
@@ -134,7 +134,7 @@ TEST(RunTest, NothingRunsWhileARestartIsPendingOrAGameWasJustLoaded)
 TEST(RunTest, ADatabaseMissIsReportedAfterItsCommand)
 {
     Harness h;
-    h.SetCommonEvent(0, {{180, {0}}, Probe()});
+    h.SetCommonEvent(0, {Wait(0), Probe()});
     h.Start();
     h.Main().StartCommonEvent(1, 0);
     DatabaseReadErrorFlag = 1;
@@ -193,7 +193,7 @@ TEST(RunTest, ParallelCommonEventStoppedInsideItsRunRunsNoFurtherCommand)
 TEST(RunTest, ShorterCommonEventListUnderARunEndsIt)
 {
     Harness h;
-    h.SetCommonEvent(9, {{180, {5}}, Probe()});
+    h.SetCommonEvent(9, {Wait(5), Probe()});
     h.AddParallelCommonEvent(9);
     h.RunFrame();
     ASSERT_TRUE(GameMap.parallelCommonEvents[0].Interpreters.front().IsRunning());
@@ -209,7 +209,7 @@ TEST(RunTest, MapEventPageRunEndsWhenItsEventOrMapGoes)
 {
     for (const int change : {0, 1, 2}) {
         Harness h;
-        h.AddMapEvent(6, {{180, {5}}, Probe()});
+        h.AddMapEvent(6, {Wait(5), Probe()});
         Game_Interpreter in;
         in.StartMapEventPage(1, 6, -1);
         in.Update();
@@ -369,7 +369,7 @@ TEST(LifeTest, DestroyedInterpreterIsNoLongerRunningNorARequester)
 
     // A parallel runner taken away while its message is open: the later
     // close finds nobody to release.
-    h.SetCommonEvent(2, {{180, {50}}});
+    h.SetCommonEvent(2, {Wait(50)});
     h.AddParallelCommonEvent(2);
     h.RunFrame();
     ParallelCommonEventRunner& runner = GameMap.parallelCommonEvents[0];
@@ -394,7 +394,7 @@ TEST(LifeTest, DestroyedInterpreterIsNoLongerRunningNorARequester)
 TEST(LifeTest, SaveSlotCopyMadeMidCallFormatsItsProcessingPoint)
 {
     Harness h;
-    h.SetCommonEvent(6, {{180, {10}}, Probe()});
+    h.SetCommonEvent(6, {Wait(10), Probe()});
     h.SetCommonEvent(0, {{210, {500006, 0}}, Probe()});
     BookedCommonEventId = 0;
     h.RunFrame();

@@ -281,6 +281,7 @@ TEST(PreparedVariableOperation, UnpreparedCommandsTakeTheGeneralForm)
 
 using interpreter_test::Cmd;
 using interpreter_test::Harness;
+using interpreter_test::VariableOperation;
 
 constexpr int32_t V0 = 2000000;
 constexpr int32_t V1 = 2000001;
@@ -326,7 +327,7 @@ TEST(VariableOperationCommand, GeneralFormStoresLimitedResults)
         SCOPED_TRACE(c.what);
         Harness h;
         h.SetVar(V1, c.old);
-        RunScript(h, {{121, {V1, c.operand1, c.operand2, c.flags}}});
+        RunScript(h, {VariableOperation(V1, c.operand1, c.operand2, c.flags)});
         EXPECT_EQ(h.Var(V1), c.result);
         EXPECT_TRUE(h.reports.empty());
     }
@@ -337,13 +338,13 @@ TEST(VariableOperationCommand, OperandsReadVariablesAndTheNumbersTextsStartWith)
     Harness h;
     h.SetVar(V1, 40);
     h.SetText(S1, "2 apples");
-    RunScript(h, {{121, {V0, V1, S1, Flags(0, 0)}}});
+    RunScript(h, {VariableOperation(V0, V1, S1, Flags(0, 0))});
     EXPECT_EQ(h.Var(V0), 42);
 
     // Indirect operands name the variable to read.
     h.SetVar(V1, V2);
     h.SetVar(V2, 5);
-    RunScript(h, {{121, {V0, V1, 3, Flags(0, 2, VAROP_INDIRECT_OPERAND1)}}});
+    RunScript(h, {VariableOperation(V0, V1, 3, Flags(0, 2, VAROP_INDIRECT_OPERAND1))});
     EXPECT_EQ(h.Var(V0), 15);
 }
 
@@ -374,7 +375,7 @@ TEST(VariableOperationCommand, PreparedFormWrapsAndTruncatesAnglesAfterTheTurn)
             h.prepass = prepass;
             h.SetVar(V1, c.old);
             h.SetVar(V2, c.v2);
-            h.SetCommonEvent(1, {{121, {V1, c.operand1, c.operand2, c.flags}}});
+            h.SetCommonEvent(1, {VariableOperation(V1, c.operand1, c.operand2, c.flags)});
             h.Start();
             const EventCommand& command = CommonEventList[1].Commands[0];
             EXPECT_EQ(command.Numbers[0], 121);
@@ -416,7 +417,7 @@ TEST(VariableOperationCommand, RangeSkipsTextTargetsAndStopsAtTheLastNumber)
     // Targets past the last 32-bit number end the range instead of wrapping
     // round to negative numbers: two passes, each refused by the store.
     h.reports.clear();
-    RunScript(h, {{121, {INT32_MAX - 1, 1, 0, Flags(0, 0, VAROP_RANGE), 5}}, {121, {V0, 1, 0, Flags(0, 0)}}});
+    RunScript(h, {{121, {INT32_MAX - 1, 1, 0, Flags(0, 0, VAROP_RANGE), 5}}, VariableOperation(V0, 1, 0, Flags(0, 0))});
     EXPECT_EQ(h.reports.size(), 2u);
     EXPECT_EQ(h.Var(V0), 1);
 }
@@ -426,7 +427,7 @@ TEST(VariableOperationCommand, HugeRangeStopsAtTheFrameLimitWithOneRunawayReport
     Harness h;
     // 2^31 targets from 9,200,000 on: numbers that store nothing, so only
     // the cost of the passes shows.
-    RunScript(h, {{121, {9200000, 1, 0, Flags(0, 0, VAROP_RANGE), INT32_MAX}}, {121, {V0, 1, 0, Flags(1, 0)}}});
+    RunScript(h, {{121, {9200000, 1, 0, Flags(0, 0, VAROP_RANGE), INT32_MAX}}, VariableOperation(V0, 1, 0, Flags(1, 0))});
     ASSERT_EQ(h.reports.size(), 1u);
     EXPECT_EQ(h.reports[0].line1, GetSystemMessage("1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"));
     // The script went on with its next line after the pause.
@@ -460,7 +461,7 @@ TEST(VariableOperationCommand, IndirectionBelowTheVariablesIsReported)
 
     Harness h;
     h.SetVar(V1, V2);
-    RunScript(h, {{121, {V1, 8, 0, Flags(1, 0, VAROP_INDIRECT_TARGET)}}});
+    RunScript(h, {VariableOperation(V1, 8, 0, Flags(1, 0, VAROP_INDIRECT_TARGET))});
     EXPECT_EQ(h.Var(V1), V2);
     EXPECT_EQ(h.Var(V2), 8);
 }
@@ -470,17 +471,17 @@ TEST(VariableOperationCommand, TextTargetsAppendOrReplace)
     Harness h;
     h.SetText(S1, "abc");
     h.SetText(S2, "def");
-    RunScript(h, {{121, {S1, 0, S2, Flags(1, 0)}}});
+    RunScript(h, {VariableOperation(S1, 0, S2, Flags(1, 0))});
     EXPECT_EQ(h.Text(S1), "abcdef");
-    RunScript(h, {{121, {S1, 0, S2, Flags(0, 0)}}});
+    RunScript(h, {VariableOperation(S1, 0, S2, Flags(0, 0))});
     EXPECT_EQ(h.Text(S1), "def");
     // An operand that names no text adds nothing.
-    RunScript(h, {{121, {S1, 0, V1, Flags(1, 0)}}});
+    RunScript(h, {VariableOperation(S1, 0, V1, Flags(1, 0))});
     EXPECT_EQ(h.Text(S1), "def");
     EXPECT_TRUE(h.reports.empty());
 
     // A number for the left operand cannot go into a text.
-    RunScript(h, {{121, {S1, 12, S2, Flags(0, 0)}}});
+    RunScript(h, {VariableOperation(S1, 12, S2, Flags(0, 0))});
     ASSERT_EQ(h.reports.size(), 1u);
     EXPECT_EQ(h.reports[0].line1, GetSystemMessage("エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"));
     EXPECT_EQ(h.Text(S1), "def");

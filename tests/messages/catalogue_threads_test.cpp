@@ -1,4 +1,5 @@
 #include "messages/system_message.h"
+#include "runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 // own ring, so neither overwrites a text the other still holds.
 TEST(catalogue_threads, WorkerLookupsLeaveTheMainThreadsTextsAlone)
 {
-    const int saved = MessageLanguage;
     const char* keys[] = {"ネット接続エラー：一時ファイルが作成できませんでした",
                           "アクセス制限などの設定をご確認ください",
                           "ファイル %s のダウンロードに失敗しました",
@@ -45,5 +45,5 @@ TEST(catalogue_threads, WorkerLookupsLeaveTheMainThreadsTextsAlone)
     EXPECT_EQ(badTexts.load(), 0);
     EXPECT_EQ(std::string(last), lastCopy);
     EXPECT_TRUE(lastCopy == "Error" || lastCopy == "エラー") << lastCopy;
-    MessageLanguage = saved;
+    ResetGameState(ResetScope::Program);
 }

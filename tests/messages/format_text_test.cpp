@@ -1,5 +1,6 @@
 #include "messages/catalogue.h"
 #include "messages/system_message.h"
+#include "runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,6 @@ TEST(catalogue_format, HugeFieldsAreClamped)
 TEST(catalogue_format, StatusLineTitleInBothLanguages)
 {
     const char* key = "FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s";
-    int saved = MessageLanguage;
     MessageLanguage = 0;
     EXPECT_EQ(FormatSystemMessage(key, 60, 3LL, 4LL, "NoSkip", 60, 10, 20, 5, 12, 3, "3.4ms|||"),
               "FPS[描画60=3.4ms<NoSkip>/内部60]ﾏｳｽX10 Y20/ｽﾌﾟﾗｲﾄ5枚 [(12.3k)Ev処理]=3.4ms|||");
@@ -103,7 +103,7 @@ TEST(catalogue_format, StatusLineTitleInBothLanguages)
     EXPECT_EQ(FormatSystemMessage(key, 60, 3LL, 4LL, "NoSkip", 60, 10, 20, 5, 12, 3, "3.4ms|||"),
               "FPS[Screen60=3.4ms<NoSkip>/Inner60]MouseX10 Y20/Sprite5 [(12.3k)Ev time]=3.4ms|||");
     EXPECT_EQ(FormatSystemMessage("行 %d 】", 12), "Live 12] ");
-    MessageLanguage = saved;
+    ResetGameState(ResetScope::Program);
 }
 
 namespace {

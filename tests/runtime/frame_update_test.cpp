@@ -285,8 +285,7 @@ TEST_F(RestartSetupTest, EmptyNameOrNoSpareRowsStopTheSound)
         {3, -1, "", -1},
     };
     for (const auto& c : cases) {
-        MainSoundManager = SoundManager();
-        Display.RestartPending = 1;
+        SetUp();
         SoundSpareStart[0] = c.spareStart;
         SoundSpareUsed[0] = 0;
         SystemState.currentBgmIndex = c.index;

@@ -10,11 +10,7 @@ namespace {
 class StartupScreenTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetProgramState(); }
-    void TearDown() override
-    {
-        MessageLanguage = 1;
-        ResetProgramState();
-    }
+    void TearDown() override { ResetProgramState(); }
 };
 
 TEST_F(StartupScreenTest, JapaneseGauge)

@@ -6,6 +6,7 @@
 #include "picture/game_system_state.h"
 #include "platform/default_font.h"
 #include "platform/fonts.h"
+#include "runtime/game_state.h"
 #include "tests/support/test_fonts.h"
 
 #include <gtest/gtest.h>
@@ -66,16 +67,13 @@ class FontSlots : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        BasicGameData = BasicGameDataType();
-        SystemState = Game_SystemState();
-        FontCache = FontHandleCache();
+        ResetGameState(ResetScope::Program);
         SetFontKit(&kit);
     }
     void TearDown() override
     {
         SetFontKit(nullptr);
-        FontCache = FontHandleCache();
-        BasicGameData = BasicGameDataType();
+        ResetGameState(ResetScope::Program);
     }
 
     void Setup(int language, int renderMode = 0)
@@ -165,7 +163,7 @@ TEST_F(FontSlots, RenderModeChoosesTypesAndScale)
         int32_t scale;
     };
     for (Case c : {Case{0, {0x22, 0x23}, 1, 100}, Case{1, {0, 1}, 0, 100}, Case{2, {0, 1}, 0, 200}}) {
-        FontCache = FontHandleCache();
+        ResetGameState(ResetScope::Program);
         Setup(1, c.mode);
         EXPECT_EQ(FontCache.renderTypes, c.types) << c.mode;
         EXPECT_EQ(FontCache.defaultMode, c.defaultMode) << c.mode;

@@ -34,13 +34,13 @@ void StartInMemoryGame(const InMemoryGameOptions& options)
     ResetGameState(ResetScope::Program);
     TestPlay = options.testPlay ? 1 : 0;
     FrameStep = 1;
-    Display.SceneState = 1;
-    GameMap.mapId = IN_MEMORY_MAP;
     BasicGameData.SetDefaults();
     if (options.dataVersion >= 0) BasicGameData.DataVersion() = static_cast<int16_t>(options.dataVersion);
     CommonEventList.Resize(options.commonEvents);
-    // Sized after the common events just made.
-    Variables = VariableStore();
+    // The session sizes itself after the data just made.
+    ResetGameState(ResetScope::Session);
+    Display.SceneState = 1;
+    GameMap.mapId = IN_MEMORY_MAP;
     Variables.numberSets[0].assign(static_cast<size_t>(options.normalVariables), 0);
 }
 

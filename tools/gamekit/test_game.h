@@ -44,6 +44,16 @@ inline Cmd BranchEnd(int indent = 0) { return Cmd(499, {}, indent); }
 // The removed voice command: it reports itself with its processing point,
 // so it marks the lines a run passed.
 inline Cmd RemovedVoice(int indent = 0) { return Cmd(141, {}, indent); }
+// A loop that runs its body `count` times (a literal or a variable
+// reference), and the jump to the next round.
+inline Cmd CountedLoop(int32_t count, int indent = 0) { return Cmd(179, {count}, indent); }
+inline Cmd LoopContinue(int indent = 0) { return Cmd(176, {}, indent); }
+inline Cmd Label(const std::string& name, int indent = 0) { return Cmd(212, {}, indent, {name}); }
+inline Cmd JumpToLabel(const std::string& name, int indent = 0) { return Cmd(213, {}, indent, {name}); }
+// The case of the branch above that runs when the branch's outcome is
+// `number`, and its "else" case.
+inline Cmd BranchCase(int32_t number, int indent = 0) { return Cmd(401, {number}, indent); }
+inline Cmd BranchElse(int indent = 0) { return Cmd(420, {0}, indent); }
 
 struct InMemoryGameOptions {
     int commonEvents = 20;

@@ -117,9 +117,10 @@ bool LoadGame(const std::string& gameDir)
         return false;
     }
     LoadDatabases(false);
-    // Built after the loaded screen size, common events and databases.
-    SystemState = Game_SystemState();
-    Variables = VariableStore();
+    // The session sizes itself after the loaded screen size, common events
+    // and databases, and takes the changeable database as the title's does.
+    ResetGameState(ResetScope::Session);
+    ChangeableDatabase.Load("BasicData/CDataBase");
     for (int index = 1; index <= 4; ++index) Variables.SetSpecialValue(index, -1);
     GameMap.mapId = -1;
     return true;

@@ -22,8 +22,8 @@ public:
     }
     ~CopyableAtomic() = default;
 
-    T load() const { return value_.load(); }
-    void store(T value) { value_.store(value); }
+    T load(std::memory_order order = std::memory_order_seq_cst) const { return value_.load(order); }
+    void store(T value, std::memory_order order = std::memory_order_seq_cst) { value_.store(value, order); }
     operator T() const { return load(); }
 
 private:

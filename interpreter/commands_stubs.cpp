@@ -41,9 +41,6 @@ bool Game_Interpreter::CommandScrollScreen() { return true; }
 bool Game_Interpreter::CommandEraseEvent() { return true; }
 bool Game_Interpreter::CommandMoveRoute() { return true; }
 
-// Common-event call by name (300).
-bool Game_Interpreter::CommandCallCommonEventByName() { return true; }
-
 // Save data (220, 221, 222).
 bool Game_Interpreter::CommandSaveLoad() { return true; }
 bool Game_Interpreter::CommandReadSaveData() { return true; }

@@ -143,6 +143,9 @@ void Harness::Start()
 {
     if (started) return;
     started = true;
+    // Names set by SetCommonEvent become callable, as the title set-up
+    // indexes the loaded list.
+    RebuildCommonEventNameIndex();
     if (prepass) ::PrecompileCommonEvents(Variables);
     SystemState.mainInterpreter.Setup(true);
 }

@@ -14,9 +14,6 @@ bool Game_Interpreter::SetupChoices(const EventCommand&) { return true; }
 // Extended variable operation (124).
 bool Game_Interpreter::CommandVariableOperationPlus() { return true; }
 
-// String operation (122).
-bool Game_Interpreter::CommandStringOperation() { return true; }
-
 // Input (123, 125, 126).
 bool Game_Interpreter::CommandKeyInput() { return true; }
 bool Game_Interpreter::CommandAutoInput() { return true; }

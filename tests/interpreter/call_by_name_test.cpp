@@ -39,17 +39,6 @@ Cmd CallByName(const std::string& name, std::vector<int32_t> args = {0, 0}, std:
     return Cmd(300, std::move(args), 0, std::move(texts));
 }
 
-// The common event each probe ran in.
-std::vector<int32_t> ProbeCommonEvents(const Harness& h)
-{
-    std::vector<int32_t> out;
-    for (const Report& r : h.reports) {
-        const size_t at = r.line3.find("コモンEv ");
-        if (at != std::string::npos) out.push_back(std::stoi(r.line3.substr(at + 11)));
-    }
-    return out;
-}
-
 CommonEventData NamedEvent(const std::string& name, const std::vector<Cmd>& table)
 {
     CommonEventData e;
@@ -71,7 +60,7 @@ TEST(CallByNameTest, ArgumentsRunAndReturn)
     EXPECT_EQ(h.Var(COMMON_SELF + 501), 20);
     EXPECT_EQ(h.Text(COMMON_SELF + 505), "from S1");
     // The callee ran before the caller's next line, and returned self 1.
-    EXPECT_EQ(ProbeCommonEvents(h), (std::vector<int32_t>{5, 0}));
+    EXPECT_EQ(h.ProbeCommonEvents(), (std::vector<int32_t>{5, 0}));
     EXPECT_EQ(h.Var(V1), 20);
 }
 
@@ -96,7 +85,7 @@ TEST(CallByNameTest, UnknownNamesDoNothing)
     h.SetCommonEvent(5, {Probe()}, "Heal");
     h.SetCommonEvent(0, {CallByName("Nobody"), CallByName(""), Probe()});
     EXPECT_TRUE(h.RunCommonEvent(0));
-    EXPECT_EQ(ProbeCommonEvents(h), (std::vector<int32_t>{0}));
+    EXPECT_EQ(h.ProbeCommonEvents(), (std::vector<int32_t>{0}));
     EXPECT_TRUE(h.Errors().empty());
 }
 
@@ -111,7 +100,7 @@ TEST(CallByNameTest, DepthAboveFiveHundredIsRefused)
     h.RunFrame();
     ASSERT_EQ(h.Errors().size(), 1u);
     EXPECT_EQ(h.Errors()[0].line1, DEPTH_ERROR);
-    EXPECT_TRUE(ProbeCommonEvents(h).empty());
+    EXPECT_TRUE(h.ProbeCommonEvents().empty());
 }
 
 // ".common" files in the harness's game folder.
@@ -149,7 +138,7 @@ TEST_F(CommonFileTest, AFileIsReadOnceAndItsNamesBecomeCallable)
     h.SetCommonEvent(1, {CallByName("sub.common"), CallByName("SubB")});
     EXPECT_TRUE(h.RunCommonEvent(1));
     EXPECT_EQ(CommonEventList.size(), HARNESS_EVENTS + 2u);
-    EXPECT_EQ(ProbeCommonEvents(h), (std::vector<int32_t>{HARNESS_EVENTS, HARNESS_EVENTS, HARNESS_EVENTS + 1}));
+    EXPECT_EQ(h.ProbeCommonEvents(), (std::vector<int32_t>{HARNESS_EVENTS, HARNESS_EVENTS, HARNESS_EVENTS + 1}));
     EXPECT_EQ(CommonEventNameIndex.count("Other"), 0u);
     EXPECT_TRUE(h.Errors().empty());
 }

@@ -76,6 +76,16 @@ std::vector<int32_t> Harness::ProbeLines() const
     return lines;
 }
 
+std::vector<int32_t> Harness::ProbeCommonEvents() const
+{
+    std::vector<int32_t> out;
+    for (const Report& r : reports) {
+        const size_t at = r.line3.find("コモンEv ");
+        if (at != std::string::npos) out.push_back(std::stoi(r.line3.substr(at + 11)));
+    }
+    return out;
+}
+
 std::vector<Report> Harness::Errors() const
 {
     std::vector<Report> out;

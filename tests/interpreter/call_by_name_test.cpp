@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "data/variable_store.h"
 #include "files/path_utilities.h"
 #include "map/game_map.h"
+#include "runtime/frame_services.h"
 #include "tests/interpreter/harness.h"
 #include "tools/gamekit/data_files.h"
 
@@ -125,7 +127,9 @@ protected:
 TEST_F(CommonFileTest, AFileIsReadOnceAndItsNamesBecomeCallable)
 {
     WriteCommonFile(Game() / "sub.common", {NamedEvent("SubA", {Probe()}), NamedEvent("SubB", {Probe()})});
-    h.SetCommonEvent(0, {CallByName("sub.common")});
+    // Imported from a called event, whose own list lies in the growing list.
+    h.SetCommonEvent(3, {CallByName("sub.common")});
+    h.SetCommonEvent(0, {{210, {500003, 0}}});
     EXPECT_TRUE(h.RunCommonEvent(0));
     EXPECT_EQ(CommonEventList.size(), HARNESS_EVENTS + 2u);
     EXPECT_EQ(ImportedCommonFiles.at("sub.common"), HARNESS_EVENTS);
@@ -169,6 +173,30 @@ TEST_F(CommonFileTest, FilesOutsideTheGameAreNotImported)
     EXPECT_TRUE(ImportedCommonFiles.empty());
     EXPECT_TRUE(h.reports.empty());
     fs::remove(Game().parent_path() / "x.common");
+}
+
+TEST_F(CommonFileTest, ImportedNamesLastUntilTheListIsLoadedAgain)
+{
+    DataFolderName = "Data/";
+    fs::create_directories(Game() / "Data/BasicData");
+    gamekit::WriteFileBytes(Game() / "Data/BasicData/CommonEvent.dat",
+                            gamekit::WriteCommonEventDat({NamedEvent("Start", {}), NamedEvent("Clock", {})}));
+    WriteCommonFile(Game() / "sub.common", {NamedEvent("SubA", {})});
+    constexpr int32_t S0 = 3000000;
+    const Cmd ask(122, {S0, 0x500}, 0, {"<<GET_COMMONEVENT_ID_FROM_NAME>>SubA"});
+    h.SetCommonEvent(0, {CallByName("sub.common"), ask});
+    EXPECT_TRUE(h.RunCommonEvent(0));
+    EXPECT_EQ(h.Text(S0), std::to_string(HARNESS_EVENTS));
+
+    // The restart after a return to the title loads CommonEvent.dat again:
+    // the imported event and its file are forgotten, the file's names too.
+    ASSERT_TRUE(GetFrameServices().LoadCommonEventsForRestart());
+    EXPECT_EQ(CommonEventList.size(), 2u);
+    EXPECT_TRUE(ImportedCommonFiles.empty());
+    EXPECT_EQ(CommonEventNameIndex, (std::map<std::string, int32_t>{{"Start", 0}, {"Clock", 1}}));
+    CommonEventList[0].Commands = MakeCommands({{122, {S0, 0x500}, 0, {"<<GET_COMMONEVENT_ID_FROM_NAME>>Clock"}}});
+    EXPECT_TRUE(h.RunCommonEvent(0));
+    EXPECT_EQ(h.Text(S0), "1");
 }
 
 // Running interpreters name their lists by number: growing the list under

@@ -24,6 +24,7 @@
 #include "picture/game_system_state.h"
 #include "tests/interpreter/harness.h"
 #include "tools/gamekit/archive_writer.h"
+#include "tools/gamekit/audio_files.h"
 #include "tools/gamekit/data_files.h"
 
 namespace interpreter_test {
@@ -324,6 +325,8 @@ TEST_F(StringFileTest, FolderListsInNameOrderWithoutChangingDirectory)
 TEST_F(StringFileTest, Queries)
 {
     Write("there.txt", "x");
+    // Half a second of 8,000 Hz mono.
+    gamekit::WriteFileBytes(Game() / "half.wav", gamekit::WriteWave16Samples(std::vector<int16_t>(4000, 0), 8000, 1));
     GameMap.tilesetImageName = "base.png";
     GameMap.autotileImageNames[30] = "auto31.png";
     GameMap.eventNameIndex = {{"Door", 4}};
@@ -343,6 +346,7 @@ TEST_F(StringFileTest, Queries)
     } cases[] = {
         {"<<GET_FILE_EXIST>>there.txt", "1"},
         {"<<GET_FILE_EXIST>>nothere.txt", "0"},
+        {"<<GET_SOUNDTIME>>half.wav", "500"},
         {"<<GET_SOUNDTIME>>nothere.ogg", "-1"},
         {"<<GET_MAPEVENT_ID_FROM_NAME>>Door", "4"},
         {"<<GET_MAPEVENT_ID_FROM_NAME>>Window", "<<NotFound>>"},

@@ -174,8 +174,38 @@ void BM_PrePassRatios(benchmark::State& state)
     state.counters["prepared_commands_per_second"] = static_cast<double>(COMMANDS) / prepared;
 }
 
+// A jump over 10,000 labels to the last one, as unprepared scripts (map
+// events) jump: each label's text is compared once, expanded only when it
+// holds something an expansion could change.
+constexpr int LABELS = 10000;
+
+std::vector<EventCommand> LabelScript(bool withCodes)
+{
+    std::vector<EventCommand> list;
+    list.push_back(Command(213, {}, 0));
+    list.back().Strings = {withCodes ? "end\\v[0]" : "end"};
+    for (int i = 0; i < LABELS; ++i) {
+        list.push_back(Command(212, {}, 0));
+        list.back().Strings = {(withCodes ? "label\\v[0]" : "label") + std::to_string(i)};
+    }
+    list.push_back(Command(212, {}, 0));
+    list.back().Strings = {withCodes ? "end\\v[0]" : "end"};
+    list.push_back(Command(-1, {}, 0));
+    return list;
+}
+
+void BM_JumpOverLabels(benchmark::State& state)
+{
+    SetUpGame(false);
+    CommonEventList[0].Commands = LabelScript(state.range(0) != 0);
+    for (auto _ : state) RunToEnd();
+    state.counters["labels_per_second"] =
+        benchmark::Counter(static_cast<double>(LABELS) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
+BENCHMARK(BM_JumpOverLabels)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommonEventPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CommonEventPrepared)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NativeLoop)->Unit(benchmark::kMillisecond);

@@ -138,6 +138,16 @@ void CommonEventListType::Resize(int32_t count)
     for (size_t i = 0; i < size(); ++i) (*this)[i].Id = static_cast<int32_t>(i);
 }
 
+void RebuildCommonEventNameIndex()
+{
+    ImportedCommonFiles.clear();
+    CommonEventNameIndex.clear();
+    for (size_t i = 0; i < CommonEventList.size(); ++i) {
+        const std::string& name = CommonEventList[i].Name;
+        if (!name.empty()) CommonEventNameIndex[name] = static_cast<int32_t>(i);
+    }
+}
+
 int32_t LoadCommonEvents(std::string_view name)
 {
     std::string path = DataFolderName + std::string(name);

@@ -2,6 +2,7 @@
 // The game's shared scripts, numbered from 0: CommonEvent.dat and the
 // single ".common" files that a script imports.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,18 @@ public:
 };
 
 extern CommonEventListType& CommonEventList;
+
+// Scripts call common events by name through this index; a later event of
+// the same name wins. The ".common" import extends it.
+extern std::map<std::string, int32_t>& CommonEventNameIndex;
+// Each ".common" file imported since the list was last loaded, with the
+// number of the first event it brought: a file is read once per load.
+extern std::map<std::string, int32_t>& ImportedCommonFiles;
+
+// After every load of CommonEvent.dat (title set-up, restart, test-play
+// reload, applied save): forgets the imported files and indexes the list's
+// named events anew.
+void RebuildCommonEventNameIndex();
 
 // Reads DataFolderName + name into CommonEventList: 1 loaded, 0 failed.
 int32_t LoadCommonEvents(std::string_view name);

@@ -117,6 +117,12 @@ int32_t VariableStore::TakeMap()
     return m;
 }
 
+void VariableStore::GrowCommonEventRows(size_t count)
+{
+    if (commonSelfNumbers.size() < count) commonSelfNumbers.resize(count, std::vector<int32_t>(COMMON_SELF_NUMBERS, 0));
+    if (commonSelfStrings.size() < count) commonSelfStrings.resize(count, std::vector<std::string>(COMMON_SELF_TEXTS));
+}
+
 bool VariableStore::IsNumberReference(int32_t n) const
 {
     if (InRange(n, RUNNING_COMMON_SELF_FIRST + 5, RUNNING_COMMON_SELF_FIRST + 9)) return false;

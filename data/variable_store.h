@@ -3,6 +3,7 @@
 // object: self variables of map events, the normal and spare number sets,
 // string variables and the self variables of the common events, all reached
 // through one signed reference number whose range says what it names.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ public:
     // Empties everything, then sizes the common-event rows after
     // CommonEventList and the ten number sets after the system database.
     void Reset();
+
+    // Gives every common event up to `count` its self-variable rows (100
+    // zeros, 5 empty texts), as an import that lengthens the list needs.
+    void GrowCommonEventRows(size_t count);
 
     bool IsNumberReference(int32_t reference) const;
     // changeable replaces ChangeableDatabase for its range; null means the

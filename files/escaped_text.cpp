@@ -23,6 +23,29 @@ size_t MarkerStep(std::string_view text, size_t at)
     return std::min(text.size(), at + std::max<size_t>(length + 1, 1));
 }
 
+size_t CharacterEnd(std::string_view text, size_t at)
+{
+    if (at >= text.size()) return text.size();
+    const unsigned lead = ByteAt(text, at);
+    if (lead == static_cast<unsigned char>(MARKER)) return std::max(at + 1, MarkerStep(text, at));
+    size_t length = 1;
+    if (lead >= 0xF0 && lead <= 0xF7) {
+        length = 4;
+    } else if (lead >= 0xE0) {
+        length = lead <= 0xEF ? 3 : 1;
+    } else if (lead >= 0xC0) {
+        length = 2;
+    }
+    return std::min(text.size(), at + length);
+}
+
+size_t LastCharacterStart(std::string_view text)
+{
+    size_t last = 0;
+    for (size_t p = 0; p < text.size(); p = CharacterEnd(text, p)) last = p;
+    return last;
+}
+
 int FindInEscapedText(std::string_view text, std::string_view pattern, int start)
 {
     if (pattern.empty() || start < 0 || static_cast<size_t>(start) > text.size()) return -1;

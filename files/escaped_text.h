@@ -2,6 +2,7 @@
 // Helpers for texts that have been through escape-code expansion and so
 // may hold internal text markers: the byte 0x01, a length byte L and L - 1
 // more bytes (a code byte and its arguments). Positions are byte offsets.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,14 @@
 // on, so every walk over marked-up text moves forward even over a damaged
 // marker. The one rule by which every walker steps over a marker.
 size_t MarkerStep(std::string_view text, size_t at);
+
+// Where the character that starts at byte `at` ends: one UTF-8 sequence
+// (its length by the lead byte) or one whole marker. Never past the end of
+// the text, and always at least one byte on, so any walk ends.
+size_t CharacterEnd(std::string_view text, size_t at);
+// Where the text's last character starts (0 for an empty text). Markers can
+// only be told from the front, so this walks the whole text.
+size_t LastCharacterStart(std::string_view text);
 
 // The first match of `pattern` at or after `start`, or -1. A pattern of one
 // to three bytes never matches inside a marker (unless it itself starts

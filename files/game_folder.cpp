@@ -34,6 +34,16 @@ void RemoveFileIfPresent(const std::string& path)
     if (fs::is_regular_file(path, ec)) fs::remove(path, ec);
 }
 
+namespace {
+void SortCaseBlind(std::vector<std::string>& names)
+{
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        std::string fa = FoldedAscii(a), fb = FoldedAscii(b);
+        return fa != fb ? fa < fb : a < b;
+    });
+}
+} // namespace
+
 std::vector<std::string> ListFilesWithExtension(const std::string& folder, const std::string& extension)
 {
     std::vector<std::string> names;
@@ -47,9 +57,16 @@ std::vector<std::string> ListFilesWithExtension(const std::string& folder, const
         if (FoldedAscii(name.substr(name.size() - wanted.size())) != wanted) continue;
         names.push_back(std::move(name));
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        std::string fa = FoldedAscii(a), fb = FoldedAscii(b);
-        return fa != fb ? fa < fb : a < b;
-    });
+    SortCaseBlind(names);
+    return names;
+}
+
+std::vector<std::string> ListFolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    SortCaseBlind(names);
     return names;
 }

@@ -12,3 +12,6 @@ void RemoveFileIfPresent(const std::string& path);
 // Plain files of `folder` whose names end in `extension` (ASCII letters
 // compared case-blind), in case-blind name order; bare names.
 std::vector<std::string> ListFilesWithExtension(const std::string& folder, const std::string& extension);
+// Every entry of `folder` (files, folders, links; not "." and ".."), in
+// case-blind name order; bare names. Empty when it cannot be read.
+std::vector<std::string> ListFolderEntries(const std::string& folder);

@@ -1,5 +1,6 @@
-// Command 210: another event's commands as a subroutine, run by a child
-// interpreter that the caller keeps and waits for.
+// Commands 210 and 300: another event's commands as a subroutine, run by a
+// child interpreter that the caller keeps and waits for. 300 names a common
+// event by its name, or a ".common" file whose events it imports first.
 #include "core/error_message.h"
 #include "core/startup.h"
 #include "data/common_event.h"
@@ -7,6 +8,7 @@
 #include "data/variable_store.h"
 #include "interpreter/game_interpreter.h"
 #include "interpreter/operands.h"
+#include "interpreter/precompile.h"
 #include "map/game_map.h"
 #include "messages/system_message.h"
 #include "text/text_codes.h"
@@ -17,6 +19,7 @@ constexpr int32_t FIRST_COMMON_CALL = 500000;
 constexpr int32_t FIRST_RELATIVE_COMMON_CALL = 600000;
 constexpr int32_t FIRST_STRING_SELF = 5;
 constexpr int32_t RETURN_WANTED = 1 << 24;
+constexpr int32_t NAME_HAS_VALUE_CODES = 1 << 8;
 
 int32_t CommonSelf(int32_t c, int32_t k) { return static_cast<int32_t>(COMMON_SELF_FIRST + int64_t{c} * 100 + k); }
 
@@ -60,21 +63,29 @@ bool Game_Interpreter::CallCommonEvent(int32_t v, int32_t flags)
         return true;
     }
     const auto c = static_cast<int32_t>(number);
-    const CommonEventData& callee = CommonEventList[static_cast<size_t>(c)];
     if (callDepth > MAX_CALL_DEPTH) {
         ShowErrorMessage(
             GetSystemMessage("【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
-            FormatSystemMessage("コモンイベント %d [%s]", c, callee.Name), FormatProcessingPoint());
+            FormatSystemMessage("コモンイベント %d [%s]", c, CommonEventList[static_cast<size_t>(c)].Name),
+            FormatProcessingPoint());
         return true;
     }
 
+    return StartCommonEventCall(c, flags, 0);
+}
+
+// The callee's arguments, its child interpreter and the return request:
+// what a call by number and a call by name share. Text arguments given as
+// texts are the command's texts from `firstText` on.
+bool Game_Interpreter::StartCommonEventCall(int32_t c, int32_t flags, size_t firstText)
+{
     const int ni = flags & 15;
     const int ns = (flags >> 4) & 15;
     for (int i = 0; i < ni; ++i) Variables.SetVariable(CommonSelf(c, i), ReadOperand(Arg(3 + static_cast<size_t>(i))));
     for (int j = 0; j < ns; ++j) {
         const size_t slot = 3 + static_cast<size_t>(ni + j);
         std::string text = (flags >> (12 + j)) & 1
-                               ? ExpandTextCodes(Text(static_cast<size_t>(j)), mapEventId, commonEventId, mapId)
+                               ? ExpandTextCodes(Text(firstText + static_cast<size_t>(j)), mapEventId, commonEventId, mapId)
                                : ReadStringOperand(Arg(slot));
         Variables.SetStringVariable(CommonSelf(c, FIRST_STRING_SELF + j), nullptr, std::move(text));
     }
@@ -109,6 +120,58 @@ bool Game_Interpreter::CallCommonEvent(int32_t v, int32_t flags)
         returnTarget = AbsoluteIntReference(r, mapEventId, commonEventId);
     }
     return true;
+}
+
+bool Game_Interpreter::CommandCallCommonEventByName()
+{
+    const int32_t flags = Arg(2);
+    std::string name = Text(0);
+    if (flags & NAME_HAS_VALUE_CODES) name = ExpandTextCodes(std::move(name), mapEventId, commonEventId, mapId, true);
+
+    int32_t c = -1;
+    if (name.find(".common") == std::string::npos) {
+        const auto found = CommonEventNameIndex.find(name);
+        if (found == CommonEventNameIndex.end()) return true;
+        c = found->second;
+    } else {
+        // Kept before the file test: a parallel event cannot call even a
+        // file that is imported already.
+        if (!isMain) {
+            ShowErrorMessage(GetSystemMessage("【エラー】並列イベント中では.commonファイルの読み込みはできません。"),
+                             FormatProcessingPoint(), "");
+            return true;
+        }
+        if (TestPlay) {
+            ShowErrorMessage(
+                GetSystemMessage("【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
+                GetSystemMessage("正常動作は保証できませんのでご了承ください"), FormatProcessingPoint());
+        }
+        const auto imported = ImportedCommonFiles.find(name);
+        if (imported != ImportedCommonFiles.end()) {
+            c = imported->second;
+        } else {
+            const auto first = static_cast<int32_t>(CommonEventList.size());
+            // The list may grow under running interpreters: they name their
+            // lists by number, so none is left reading a moved one.
+            const int32_t added = ImportCommonEventFile(name, first);
+            if (added < 0) return true;
+            Variables.GrowCommonEventRows(CommonEventList.size());
+            ImportedCommonFiles[name] = first;
+            for (int32_t i = first; i < first + added && static_cast<size_t>(i) < CommonEventList.size(); ++i)
+                CommonEventNameIndex[CommonEventList[static_cast<size_t>(i)].Name] = i;
+            c = first;
+            PrecompileCommonEvents(Variables);
+        }
+    }
+    // A file of no events, or one whose events a reload has dropped.
+    if (c < 0 || static_cast<size_t>(c) >= CommonEventList.size()) return true;
+    if (callDepth > MAX_CALL_DEPTH || ChainLength(*this) >= MAX_CALL_CHAIN) {
+        ShowErrorMessage(GetSystemMessage("コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"),
+                         FormatProcessingPoint(), "");
+        return true;
+    }
+    // The name is text 0: the text arguments follow it.
+    return StartCommonEventCall(c, flags, 1);
 }
 
 bool Game_Interpreter::CallMapEvent(int32_t v)

@@ -150,13 +150,20 @@ bool Game_Interpreter::CommandJumpToLabel()
 
     const std::vector<EventCommand>* list = CommandList();
     if (!list) return true;
+    // Expansion changes a text only through an escape code, a marker or a
+    // carriage return: a label without them is compared as stored, so a
+    // jump over many labels does not expand each one.
+    auto expands = [](const std::string& text) { return text.find_first_of("\\<\r\x01") != std::string::npos; };
     auto expand = [&](const EventCommand& c) {
         return ExpandTextCodes(c.Text(0), mapEventId, commonEventId, mapId);
     };
-    const std::string wanted = expand(*jump);
+    const std::string wanted = expands(jump->Text(0)) ? expand(*jump) : jump->Text(0);
     if (currentLine < 0) return true;
-    const std::optional<LabelWalk> walk = WalkToLabel(
-        *list, static_cast<size_t>(currentLine), [&](const EventCommand& label) { return expand(label) == wanted; });
+    const std::optional<LabelWalk> walk =
+        WalkToLabel(*list, static_cast<size_t>(currentLine), [&](const EventCommand& label) {
+            const std::string& text = label.Text(0);
+            return expands(text) ? expand(label) == wanted : text == wanted;
+        });
     if (!walk) return true;
     for (const LoopOperation& op : walk->operations) {
         if (op.leave) {

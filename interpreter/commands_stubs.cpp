@@ -11,9 +11,6 @@ bool Game_Interpreter::CommandShowMessage() { return true; }
 bool Game_Interpreter::CommandChoice() { return true; }
 bool Game_Interpreter::SetupChoices(const EventCommand&) { return true; }
 
-// String operation (122).
-bool Game_Interpreter::CommandStringOperation() { return true; }
-
 // Transfer (130).
 bool Game_Interpreter::CommandTransfer() { return true; }
 
@@ -31,9 +28,6 @@ bool Game_Interpreter::CommandScrollScreen() { return true; }
 // Erase event and move route (173, 201).
 bool Game_Interpreter::CommandEraseEvent() { return true; }
 bool Game_Interpreter::CommandMoveRoute() { return true; }
-
-// Common-event call by name (300).
-bool Game_Interpreter::CommandCallCommonEventByName() { return true; }
 
 // Save data (220, 221, 222).
 bool Game_Interpreter::CommandSaveLoad() { return true; }

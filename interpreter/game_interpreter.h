@@ -148,6 +148,7 @@ public:
     void PopLoop();
     int32_t* BranchSlot(int indent);
     bool CallCommonEvent(int32_t value, int32_t flags);
+    bool StartCommonEventCall(int32_t number, int32_t flags, size_t firstText);
     bool CallMapEvent(int32_t value);
     // The ValWatch trace of a write, before the value is stored.
     void TraceWrite(int32_t absolute, const std::string& valueText);

@@ -2,6 +2,7 @@
 
 // No entry widget exists yet: an entry reads as cancelled, so only the
 // preset text is ever stored.
+int32_t TextEntryService::Open(int32_t, bool, const std::string&) { return 1; }
 int TextEntryService::GetStatus(int32_t) { return TEXT_ENTRY_CANCELLED; }
 std::string TextEntryService::GetContent(int32_t) { return {}; }
 void TextEntryService::Delete(int32_t) {}

@@ -8,6 +8,11 @@
 class TextEntryService {
 public:
     virtual ~TextEntryService() = default;
+    // Opens the one entry of the program with the player's focus: at most
+    // `maxBytes` bytes of UTF-8 (never a character cut in two), Escape
+    // cancels when `cancelAllowed`, and `startText` is typed already. A
+    // handle above 0, or -1 when no entry can be made.
+    virtual int32_t Open(int32_t maxBytes, bool cancelAllowed, const std::string& startText);
     // 0 still typing, 1 confirmed, 2 cancelled.
     virtual int GetStatus(int32_t handle);
     virtual std::string GetContent(int32_t handle);

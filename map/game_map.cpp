@@ -232,6 +232,7 @@ void ReloadGameData()
     const int32_t x = GameMap.displayX, y = GameMap.displayY;
     if (CommonEventList.empty()) CommonEventList.Resize(1);
     LoadCommonEvents("BasicData/CommonEvent.dat");
+    RebuildCommonEventNameIndex();
     SystemState.panoramaNumber = -1;
     LoadDatabases(true);
     BuildDatabaseNameMaps();

@@ -69,7 +69,10 @@ void FrameServices::UpdateEffects() { SystemState.UpdateEffects(); }
 bool FrameServices::LoadCommonEventsForRestart()
 {
     if (CommonEventList.empty()) CommonEventList = CommonEventListType();
-    return LoadCommonEvents("BasicData/CommonEvent.dat") != 0;
+    if (LoadCommonEvents("BasicData/CommonEvent.dat") == 0) return false;
+    // The load dropped imported events: their names and files go with them.
+    RebuildCommonEventNameIndex();
+    return true;
 }
 void FrameServices::PrecompileCommonEvents() { ::PrecompileCommonEvents(Variables); }
 

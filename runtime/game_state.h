@@ -63,6 +63,8 @@ struct ProgramObjects {
     std::array<std::vector<std::map<std::string, int32_t>>, 3> DatabaseDataNameMaps;
     std::array<std::vector<std::map<std::string, int32_t>>, 3> DatabaseItemNameMaps;
     CommonEventListType CommonEventList;
+    std::map<std::string, int32_t> CommonEventNameIndex;
+    std::map<std::string, int32_t> ImportedCommonFiles;
     TileSetListType TileSetList;
     int32_t TilesetFormat = 4;
     MaskScreen Masks;

@@ -218,6 +218,7 @@ void LoadCommonEventsOrQuit()
 {
     CommonEventList = CommonEventListType();
     if (!LoadCommonEvents("BasicData/CommonEvent.dat")) ShutdownGame(1);
+    RebuildCommonEventNameIndex();
     DrawStartupScreen(2);
 }
 

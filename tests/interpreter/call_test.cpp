@@ -15,17 +15,6 @@ constexpr int32_t RETURN_WANTED = 1 << 24;
 
 const char* DEPTH_ERROR = "【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。";
 
-// The common event each probe ran in.
-std::vector<int32_t> ProbeCommonEvents(const Harness& h)
-{
-    std::vector<int32_t> out;
-    for (const Report& r : h.reports) {
-        const size_t at = r.line3.find("コモンEv ");
-        if (at != std::string::npos) out.push_back(std::stoi(r.line3.substr(at + 11)));
-    }
-    return out;
-}
-
 TEST(CallTest, CalleeNumbers)
 {
     const struct {
@@ -40,7 +29,7 @@ TEST(CallTest, CalleeNumbers)
         for (int e = 0; e < 20; ++e) h.SetCommonEvent(e, {Probe()});
         h.SetCommonEvent(c.caller, {{210, {c.a1, 0}}});
         EXPECT_TRUE(h.RunCommonEvent(c.caller));
-        EXPECT_EQ(ProbeCommonEvents(h), c.callee < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.callee})
+        EXPECT_EQ(h.ProbeCommonEvents(), c.callee < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.callee})
             << c.a1;
     }
 }

@@ -236,6 +236,18 @@ TEST(FlowTest, JumpToAMissingLabelGoesOn)
     EXPECT_EQ(RunScript(h, {JumpToLabel("nowhere"), Probe()}), (std::vector<int32_t>{1}));
 }
 
+TEST(FlowTest, LabelTextsMatchWithAndWithoutCodesTagsOrCarriageReturns)
+{
+    // Each label is compared as stored or after expansion; either way the
+    // jump lands on its own label and never on a look-alike.
+    for (const std::string& label : std::vector<std::string>{"plain", "v\\v[0]", "<b>tag", "line\r", std::string("m\x01\x02\x01", 4)}) {
+        Harness h;
+        const std::vector<Cmd> script = {{213, {}, 0, {label}}, Probe(),          {212, {}, 0, {label + "x"}},
+                                         Probe(),                {212, {}, 0, {label}}, Probe()};
+        EXPECT_EQ(RunScript(h, script), (std::vector<int32_t>{5})) << label;
+    }
+}
+
 TEST(FlowTest, PreparedLabelJumpAppliesItsLoopOperations)
 {
     Harness h;

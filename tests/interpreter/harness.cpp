@@ -74,6 +74,16 @@ std::vector<int32_t> Harness::ProbeLines() const
     return lines;
 }
 
+std::vector<int32_t> Harness::ProbeCommonEvents() const
+{
+    std::vector<int32_t> out;
+    for (const Report& r : reports) {
+        const size_t at = r.line3.find("コモンEv ");
+        if (at != std::string::npos) out.push_back(std::stoi(r.line3.substr(at + 11)));
+    }
+    return out;
+}
+
 std::vector<Report> Harness::Errors() const
 {
     std::vector<Report> out;
@@ -141,6 +151,9 @@ void Harness::Start()
 {
     if (started) return;
     started = true;
+    // Names set by SetCommonEvent become callable, as the title set-up
+    // indexes the loaded list.
+    RebuildCommonEventNameIndex();
     if (prepass) ::PrecompileCommonEvents(Variables);
     SystemState.mainInterpreter.Setup(true);
 }

@@ -102,6 +102,9 @@ public:
     std::vector<int32_t> ProbeLines() const;
     // Reports other than probes.
     std::vector<Report> Errors() const;
+    // The common event named by each report's processing point, in order:
+    // where each probe ran (and where each error was reported).
+    std::vector<int32_t> ProbeCommonEvents() const;
     platform::FakeClock clock;
     int frames = 0;
 

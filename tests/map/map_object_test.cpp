@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -254,7 +255,12 @@ TEST_F(MapSetupTest, ReloadRebuildsFromTheFilesAndKeepsTheView)
     GameMap.parallelCommonEvents = {stale};
     GameMap.displayX = 40;
     GameMap.displayY = 24;
+    // Names and imports of the list before the reload must not survive it.
+    CommonEventNameIndex = {{"Imported", 7}};
+    ImportedCommonFiles = {{"sub.common", 7}};
     ReloadGameData();
+    EXPECT_EQ(CommonEventNameIndex, (std::map<std::string, int32_t>{{"Start", 0}, {"Clock", 1}}));
+    EXPECT_TRUE(ImportedCommonFiles.empty());
     EXPECT_EQ(GameMap.mapId, 0);
     EXPECT_EQ(GameMap.displayX, 40);
     EXPECT_EQ(GameMap.displayY, 24);

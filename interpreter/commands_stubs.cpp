@@ -60,11 +60,5 @@ bool Game_Interpreter::CommandDatabase() { return true; }
 bool Game_Interpreter::CommandDatabaseCsv() { return true; }
 bool Game_Interpreter::CommandDatabaseInsertRemove() { return true; }
 
-// Download (260).
-bool Game_Interpreter::CommandDownload() { return true; }
-
 // Party operation (270).
 bool Game_Interpreter::CommandPartyOperation() { return true; }
-
-// System sub-commands (10001).
-bool Game_Interpreter::CommandSystem() { return true; }

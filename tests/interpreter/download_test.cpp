@@ -2,6 +2,7 @@
 // server: files, texts, POST bodies, refusals, failures and cancels.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "files/http_download.h"
 #include "files/path_utilities.h"
 #include "picture/display_state.h"
+#include "platform/file_seam.h"
 #include "platform/http_client.h"
 #include "runtime/frame_services.h"
 #include "tests/interpreter/harness.h"
@@ -352,6 +354,54 @@ TEST_F(Download, TextBeyondTheCapFailsInsteadOfGrowing)
     Run({Fetch(over, "big.bin")});
     EXPECT_EQ(ActiveDownload.published[5], 1);
     EXPECT_EQ(fs::file_size(game.Path() / "big.bin"), static_cast<uintmax_t>(MAX_DOWNLOAD_TEXT_BYTES + 1));
+}
+
+// Fails one kind of call on the temporary file (the disk is full).
+class TempFileFailingSeam : public platform::FileSeam {
+public:
+    enum class Fails { Write, Sync, Close };
+    explicit TempFileFailingSeam(Fails f) : fails(f) {}
+    ssize_t Write(int fd, const void* data, size_t size) override
+    {
+        if (fails != Fails::Write) return FileSeam::Write(fd, data, size);
+        errno = ENOSPC;
+        return -1;
+    }
+    int Sync(int fd) override
+    {
+        if (fails != Fails::Sync) return FileSeam::Sync(fd);
+        errno = EIO;
+        return -1;
+    }
+    int Close(int fd) override
+    {
+        const int closed = FileSeam::Close(fd);
+        if (fails != Fails::Close) return closed;
+        errno = EIO;
+        return -1;
+    }
+    Fails fails;
+};
+
+TEST_F(Download, FailedTemporaryWritesAreReportedAndLeaveNothing)
+{
+    using Fails = TempFileFailingSeam::Fails;
+    for (Fails fails : {Fails::Write, Fails::Sync, Fails::Close}) {
+        SCOPED_TRACE(static_cast<int>(fails));
+        h.reports.clear();
+        TempFileFailingSeam seam(fails);
+        {
+            platform::ScopedFileSeam scoped(seam);
+            Run({Fetch(server->Url("/dir/w.bin"), "", WAIT)});
+        }
+        EXPECT_EQ(ActiveDownload.published[5], -1);
+        ASSERT_EQ(h.Errors().size(), 1u);
+        EXPECT_EQ(h.Errors()[0].line1, "ネット接続エラー：一時ファイルが作成できませんでした");
+        EXPECT_EQ(h.Errors()[0].line2, game.Str() + "w.bin_tmp");
+        EXPECT_FALSE(fs::exists(game.Path() / "w.bin"));
+        EXPECT_FALSE(HasTempFile(game.Path()));
+        EXPECT_EQ(h.Main().downloadWait, 0);
+    }
 }
 
 TEST_F(Download, KeptTemporaryFileForTheStagingVariables)

@@ -62,13 +62,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def send_body(self, body, status=200, content_type="application/octet-stream"):
+    def start(self, status, headers):
         self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
         self.send_header("Connection", "close")
         self.end_headers()
+
+    def send_body(self, body, status=200, content_type="application/octet-stream"):
+        self.start(status, [("Content-Type", content_type), ("Content-Length", str(len(body)))])
         self.wfile.write(body)
+
+    def send_blocks(self, size, block, pause):
+        self.start(200, [("Content-Length", str(size))])
+        sent = 0
+        while sent < size:
+            n = min(len(block), size - sent)
+            self.wfile.write(block[:n])
+            self.wfile.flush()
+            sent += n
+            if pause:
+                time.sleep(pause)
 
     def handle_any(self, body):
         url = urllib.parse.urlsplit(self.path)
@@ -80,52 +94,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif url.path == "/bytes":
                 self.send_body(bytes.fromhex(query.get("hex", [""])[0]))
             elif url.path == "/slow":
-                size = int(query.get("size", ["0"])[0])
-                self.send_response(200)
-                self.send_header("Content-Length", str(size))
-                self.send_header("Connection", "close")
-                self.end_headers()
-                sent = 0
-                while sent < size:
-                    n = min(16384, size - sent)
-                    self.wfile.write(b"s" * n)
-                    self.wfile.flush()
-                    sent += n
-                    time.sleep(0.05)
+                self.send_blocks(int(query.get("size", ["0"])[0]), b"s" * 16384, 0.05)
             elif url.path == "/fast":
-                size = int(query.get("size", ["0"])[0])
-                self.send_response(200)
-                self.send_header("Content-Length", str(size))
-                self.send_header("Connection", "close")
-                self.end_headers()
-                block = b"f" * (1 << 20)
-                sent = 0
-                while sent < size:
-                    n = min(len(block), size - sent)
-                    self.wfile.write(block[:n])
-                    sent += n
+                self.send_blocks(int(query.get("size", ["0"])[0]), b"f" * (1 << 20), 0)
             elif url.path == "/truncated":
-                self.send_response(200)
-                self.send_header("Content-Length", "1000")
-                self.send_header("Connection", "close")
-                self.end_headers()
+                self.start(200, [("Content-Length", "1000")])
                 self.wfile.write(b"t" * 500)
                 self.wfile.flush()
             elif url.path == "/chunked":
-                self.send_response(200)
-                self.send_header("Transfer-Encoding", "chunked")
-                self.send_header("Connection", "close")
-                self.end_headers()
+                self.start(200, [("Transfer-Encoding", "chunked")])
                 for i in range(10):
                     chunk = bytes([ord("a") + i]) * 1000
                     self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
                 self.wfile.write(b"0\r\n\r\n")
             elif url.path == "/redirect":
-                self.send_response(302)
-                self.send_header("Location", query.get("to", ["/"])[0])
-                self.send_header("Content-Length", "0")
-                self.send_header("Connection", "close")
-                self.end_headers()
+                self.start(302, [("Location", query.get("to", ["/"])[0]), ("Content-Length", "0")])
             elif url.path == "/echo":
                 lines = [self.command, self.path, self.headers.get("Content-Type", ""),
                          self.headers.get("User-Agent", "")]

@@ -427,6 +427,9 @@ void ResetProgramState()
     // Registered fonts live in the platform's font set, outside the game
     // state, so they are unregistered before the state forgets them.
     UnregisterGameFonts();
+    // A download left running by the previous run is stopped before its
+    // record is forgotten.
+    InitHttpDownloadState();
     ResetGameState(ResetScope::Program);
     gameIniRead = false;
 }

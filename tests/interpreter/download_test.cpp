@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/game_ini.h"
 #include "core/input_state.h"
 #include "data/basic_game_data.h"
 #include "files/encoding.h"
@@ -68,12 +69,16 @@ protected:
         SetExeFolder(game.Str());
         InitHttpDownloadState();
         Display.HttpStatusCode = 0;
+        // Straight to the local server, whatever proxy the environment names.
+        savedProxy = GetProxy();
+        SetProxy("NO");
         h.SetCommonEvent(1, {});
     }
     void TearDown() override
     {
         CancelHttpDownload();
         platform::SetHttpTestCaFile("");
+        SetProxy(savedProxy);
         SetExeFolder(savedFolder);
         GameLanguage = 1;
     }
@@ -118,6 +123,7 @@ protected:
     testsupport::TempFolder game{"download"};
     Harness h;
     std::string savedFolder;
+    std::string savedProxy;
 };
 
 testsupport::HttpTestServer* Download::server = nullptr;

@@ -42,6 +42,8 @@ void WriteGame(const testsupport::TempFolder& game, std::vector<Cmd> script, int
     demo.width = width;
     demo.height = height;
     demo.writeMusic = false;
+    // Straight to the local server, whatever proxy the environment names.
+    demo.gameIni = "Start=0\r\nProxy=NO\r\n";
     gamekit::WriteDemoGame(game.Path(), demo);
     script.push_back(Cmd(121, {V(0), 1, 0, 0}));
     CommonEventData autorun;

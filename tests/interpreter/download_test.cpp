@@ -210,13 +210,21 @@ TEST_F(Download, PostSendsAnEncodedFormBodyAsTheEditor)
 TEST_F(Download, QueryIsPercentEncodedInAUtf8Game)
 {
     BasicGameData.GameDataUtf8 = 1;
-    Run({FetchWith(server->Url("/echo?a b&c=é"), 0x2 | 0x4)});
-    std::istringstream lines(h.Text(S(1)));
-    std::string method, path;
-    std::getline(lines, method);
-    std::getline(lines, path);
-    EXPECT_EQ(method, "GET");
-    EXPECT_EQ(path, "/echo?a+b&c=%C3%A9");
+    struct Case {
+        int32_t options;
+        std::string sent;
+    };
+    // Without 0x4 only the bytes a URL cannot carry are escaped.
+    for (const Case& c : {Case{0x2 | 0x4, "/echo?a+b&c=%C3%A9"}, Case{0x2, "/echo?a%20b&c=%C3%A9"}}) {
+        SCOPED_TRACE(c.options);
+        Run({FetchWith(server->Url("/echo?a b&c=é"), c.options)});
+        std::istringstream lines(h.Text(S(1)));
+        std::string method, path;
+        std::getline(lines, method);
+        std::getline(lines, path);
+        EXPECT_EQ(method, "GET");
+        EXPECT_EQ(path, c.sent);
+    }
 }
 
 TEST_F(Download, ChunkedBodyWithoutLengthArrivesWhole)

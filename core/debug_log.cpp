@@ -1,2 +1,4 @@
 #include "core/debug_log.h"
 
+
+void CloseDebugWindow() { DebugWindowOpen = 0; }

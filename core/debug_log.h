@@ -11,3 +11,6 @@ extern std::string& DebugLogText;
 extern int& DebugWindowOpen;
 // Set when DebugLogText changed, so the window shows it again.
 extern int& DebugLogTextChanged;
+
+// Closes the debug window (stand-in: marks it closed).
+void CloseDebugWindow();

@@ -32,16 +32,20 @@ fs::path WithoutTrailingSlashes(std::string path)
     return fs::path(path);
 }
 
-// Copies `from` to a temporary file beside `to`, flushes it and renames it
-// over `to`; only then is the source deleted. Used when a rename cannot
-// cross file systems.
-bool CopyThenReplace(const fs::path& from, const fs::path& to)
+} // namespace
+
+bool CopyFileReplacing(const std::string& from, const std::string& to)
 {
     platform::FileSeam& seam = platform::ActiveFileSeam();
-    int in = seam.Open(from.c_str(), O_RDONLY, 0);
+    int in = seam.Open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (in < 0) return false;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        seam.Close(in);
+        return false;
+    }
     std::string temporary;
-    int out = platform::CreateTemporaryBeside(to.string(), 0644, temporary);
+    int out = platform::CreateTemporaryBeside(to, 0644, temporary);
     if (out < 0) {
         seam.Close(in);
         return false;
@@ -61,19 +65,20 @@ bool CopyThenReplace(const fs::path& from, const fs::path& to)
     ok = ok && seam.Sync(out) == 0;
     ok = seam.Close(out) == 0 && ok;
     seam.Close(in);
-    if (ok && seam.Rename(temporary.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return true;
-    }
+    if (ok && seam.Rename(temporary.c_str(), to.c_str()) == 0) return true;
     ::unlink(temporary.c_str());
     return false;
 }
 
-bool MoveFile(const fs::path& from, const fs::path& to)
+bool MoveFile(const std::string& from, const std::string& to)
 {
     if (platform::ActiveFileSeam().Rename(from.c_str(), to.c_str()) == 0) return true;
-    return errno == EXDEV && CopyThenReplace(from, to);
+    if (errno != EXDEV || !CopyFileReplacing(from, to)) return false;
+    ::unlink(from.c_str());
+    return true;
 }
+
+namespace {
 
 std::vector<std::string> ListInByteOrder(const fs::path& folder, bool& listed)
 {

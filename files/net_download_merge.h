@@ -15,3 +15,13 @@ void MergeNetDownloadFolder(std::string_view dataFolderPath);
 // an atomic rename, or across file systems by a copy that is complete
 // before its source is deleted.
 int MoveFolderTree(const char* source, const char* target);
+
+// Moves one file over `to` (replacing it): a rename, or across file systems
+// a copy that is flushed and renamed into place before `from` is deleted.
+// False leaves `to` as it was.
+bool MoveFile(const std::string& from, const std::string& to);
+
+// Copies the regular file `from` to a temporary file beside `to`, flushes
+// it and renames it over `to`. A missing source or a failed copy leaves
+// `to` as it was; `from` is never followed as a link.
+bool CopyFileReplacing(const std::string& from, const std::string& to);

@@ -4,6 +4,7 @@
 #include "files/encoding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <mutex>
@@ -128,4 +129,11 @@ std::optional<std::string> ResolveInGameFolder(std::string_view relative)
     fs::path resolved = ResolveCaseBlind(folder, path);
     if (!IsInsideFolder(resolved, folder)) return std::nullopt;
     return resolved.string();
+}
+
+bool MakeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0755) == 0) return true;
+    struct stat info {};
+    return errno == EEXIST && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -45,3 +45,7 @@ bool IsSafeAssetName(std::string_view name);
 // (case-blind), and the result must stay inside the game folder once
 // symbolic links are followed. Nothing when the path is unsafe or leads out.
 std::optional<std::string> ResolveInGameFolder(std::string_view relative);
+
+// Creates one folder at an absolute path (its parent must exist); true when
+// it was made or already is a folder.
+bool MakeFolder(const std::string& path);

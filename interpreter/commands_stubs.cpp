@@ -45,6 +45,3 @@ bool Game_Interpreter::CommandDownload() { return true; }
 
 // Party operation (270).
 bool Game_Interpreter::CommandPartyOperation() { return true; }
-
-// System sub-commands (10001).
-bool Game_Interpreter::CommandSystem() { return true; }

@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/page_conditions.h"
 #include "data/variable_store.h"
+#include "files/http_download.h"
 #include "interpreter/processing_point.h"
 #include "interpreter/text_entry.h"
 #include "map/game_map.h"
@@ -398,6 +399,9 @@ void Game_Interpreter::Update()
             if (!children.empty()) return;
         }
         if (textInputHandle != 0 && !UpdateTextEntry()) return;
+        // A flag the running download does not name (a copy's, a loaded
+        // game's) would never be cleared: it counts as clear.
+        if (downloadWait != 0 && !DownloadHoldsCaller(serial)) downloadWait = 0;
         if (downloadWait != 0 || windowWait) return;
         if (Display.transitionHeld && (Display.transitionWait || Display.transitionTwoPhase)) return;
         if (CharacterWaitHolds()) return;

@@ -10,6 +10,17 @@
 #include "core/input_settings.h"
 #include "interpreter/game_interpreter.h"
 
+// Images the tilemap's image-list mode draws in place of a tile: five
+// parallel lists indexed by the tile id the entry stands for.
+struct TileImageSettings {
+    std::vector<std::string> imageNames;
+    std::vector<int32_t> offsetsX;
+    std::vector<int32_t> offsetsY;
+    // Each at least 1.
+    std::vector<int32_t> frameCounts;
+    std::vector<int32_t> framePeriods;
+};
+
 // The input's settings (keys, key repeat, pad switches, cursor) are its
 // base, owned by the input below this layer.
 class Game_SystemState : public InputSettings {
@@ -158,6 +169,7 @@ public:
     int32_t saveDataFlag = 0;
     // How the last return to the title came about (2 = by a script).
     int32_t titleReturnKind = 0;
+    TileImageSettings tileImageSettings;
 };
 
 extern Game_SystemState& SystemState;

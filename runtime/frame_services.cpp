@@ -1,10 +1,12 @@
 #include "runtime/frame_services.h"
 
 #include "core/error_message.h"
+#include "core/game_ini.h"
 #include "core/input_state.h"
 #include "core/replay_record.h"
 #include "data/common_event.h"
 #include "data/variable_store.h"
+#include "files/http_download.h"
 #include "interpreter/game_interpreter.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -39,7 +41,7 @@ void FrameServices::UpdateMap() { GameMap.Update(); }
 void FrameServices::UpdatePlayer(bool inputPart, bool motionPart) { Hero.Update(inputPart, motionPart); }
 void FrameServices::ScrollPanorama() {}
 void FrameServices::ScrollFog() {}
-void FrameServices::PollDownload() {}
+void FrameServices::PollDownload() { PollHttpDownload(); }
 void FrameServices::UpdateInterpreter(Game_Interpreter& interpreter, bool) { interpreter.Update(); }
 void FrameServices::UpdateTransferAndCamera()
 {
@@ -127,7 +129,12 @@ void FrameServices::PrepareInputDevices()
     if (platform::GetPadRawState(1, &raw) == 0 && raw.pov[0] != -1) Input.PovUsable = 0;
 }
 void FrameServices::PollInput() { ::PollInput(); }
-void FrameServices::HandleSystemKeys() {}
+// Stand-in until the function keys are built: of F12's return to the
+// title only the step that stops a running download.
+void FrameServices::HandleSystemKeys()
+{
+    if (Input.F12Pressed && F12_Reset != 0) CancelHttpDownload();
+}
 void FrameServices::CountFrames() {}
 bool FrameServices::FinishReplayFrame() { return ::FinishReplayFrame(); }
 FrameServices::ReplayButtons FrameServices::GetReplayButtons()

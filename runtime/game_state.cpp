@@ -2,6 +2,9 @@
 
 #include "core/error_message.h"
 #include "core/random.h"
+#include "core/game_ini.h"
+#include "core/startup.h"
+#include "files/http_download.h"
 #include "data/game_world_access.h"
 #include "data/save/save_blocks.h"
 #include "interpreter/commands_variable.h"
@@ -167,6 +170,27 @@ namespace {
         slot.seed = GenerateRandom(1, 0);
         slot.database = ChangeableDatabase;
     });
+// The download service sits in the file layer; it reports, finds its
+// waiting interpreter, stores its text and publishes the status code
+// through here. The status code comes from the worker thread: the display
+// keeps it atomic.
+[[maybe_unused]] const bool downloadHooksRegistered = [] {
+    HttpDownloadHooks& hooks = GetHttpDownloadHooks();
+    hooks.showError = [](const std::string& l1, const std::string& l2, const std::string& l3) {
+        ShowErrorMessage(l1, l2, l3);
+    };
+    hooks.processingPoint = [] { return FormatProcessingPoint(); };
+    hooks.testPlay = [] { return TestPlay != 0; };
+    hooks.proxy = [] {
+        const std::string proxy = GetProxy();
+        if (proxy.empty() || proxy == "NO") return proxy;
+        return proxy + ":" + GetProxyPort();
+    };
+    hooks.setCallerFlag = [](uint64_t serial, int32_t value) {
+        if (Game_Interpreter* waiting = FindLiveInterpreter(serial)) waiting->downloadWait = value;
+    };
+    hooks.storeText = [](int32_t variable, const std::string& text) { Variables.SetStringVariable(variable, nullptr, text); };
+    hooks.statusCode = [](int32_t status) { Display.HttpStatusCode.store(status); };
     return true;
 }();
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "runtime/frame_services.h"
 #include "runtime/game_state.h"
+#include "core/debug_log.h"
 #include "core/game_fonts.h"
 #include "core/game_ini.h"
 #include "core/input_state.h"
@@ -18,8 +19,10 @@
 #include "files/data_source.h"
 #include "files/encoding.h"
 #include "files/game_folder.h"
+#include "files/http_download.h"
 #include "files/path_utilities.h"
 #include "data/tile_set.h"
+#include "interpreter/commands_system.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "messages/system_message.h"
@@ -387,6 +390,8 @@ int RunGame(const std::vector<std::string>& argv)
 
 void ShutdownGame(int status)
 {
+    if (DebugWindowOpen) CloseDebugWindow();
+    CancelHttpDownload();
     ReleasePreloadedArchives(PreloadedArchives);
     platform::ReleaseAllFonts();
     platform::ShutdownGraphics();
@@ -410,11 +415,22 @@ void RestartProcess()
     ShutdownGame(1);
 }
 
+namespace {
+// System sub-command 14 sits below the spine; it restarts through here.
+[[maybe_unused]] const bool restartHookRegistered = [] {
+    ProgramRestartHook() = [] { RestartProcess(); };
+    return true;
+}();
+} // namespace
+
 void ResetProgramState()
 {
     // Registered fonts live in the platform's font set, outside the game
     // state, so they are unregistered before the state forgets them.
     UnregisterGameFonts();
+    // A download left running by the previous run is stopped before its
+    // record is forgotten.
+    InitHttpDownloadState();
     ResetGameState(ResetScope::Program);
     gameIniRead = false;
 }

@@ -1,0 +1,160 @@
+// Downloads and screen captures in a whole game run by the headless
+// driver, against the local test server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "data/common_event.h"
+#include "data/variable_store.h"
+#include "files/http_download.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/test_env.h"
+#include "tools/gamekit/data_files.h"
+#include "tools/gamekit/demo_game.h"
+#include "tools/gamekit/test_game.h"
+#include "tools/testdriver/test_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gamekit::Cmd;
+
+constexpr int32_t V(int n) { return 2000000 + n; }
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A game of `width` x `height` whose autorun common event runs `script`
+// once: it ends by setting variable 0, which the autorun's condition needs
+// at 0.
+void WriteGame(const testsupport::TempFolder& game, std::vector<Cmd> script, int width = 640, int height = 480)
+{
+    gamekit::DemoGameOptions demo;
+    demo.width = width;
+    demo.height = height;
+    demo.writeMusic = false;
+    // Straight to the local server, whatever proxy the environment names.
+    demo.gameIni = "Start=0\r\nProxy=NO\r\n";
+    gamekit::WriteDemoGame(game.Path(), demo);
+    script.push_back(Cmd(121, {V(0), 1, 0, 0}));
+    CommonEventData autorun;
+    autorun.Id = 0;
+    autorun.Name = "Script";
+    autorun.Trigger = 0x21;
+    autorun.ConditionVariable = V(0);
+    autorun.ConditionValue = 0;
+    autorun.Commands = gamekit::MakeCommands(script);
+    const std::vector<uint8_t> bytes = gamekit::WriteCommonEventDat({autorun});
+    std::ofstream(game.Path() / "Data/BasicData/CommonEvent.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Width and height from a JPEG's start-of-frame segment; 0 x 0 when there
+// is none.
+std::pair<int, int> JpegSize(const std::string& jpeg)
+{
+    size_t at = 2;
+    while (at + 9 < jpeg.size() && static_cast<unsigned char>(jpeg[at]) == 0xFF) {
+        const auto byte = [&](size_t i) { return static_cast<int>(static_cast<unsigned char>(jpeg[i])); };
+        const int marker = byte(at + 1);
+        const int length = byte(at + 2) << 8 | byte(at + 3);
+        if (marker >= 0xC0 && marker <= 0xC3) return {byte(at + 7) << 8 | byte(at + 8), byte(at + 5) << 8 | byte(at + 6)};
+        at += 2 + static_cast<size_t>(length);
+    }
+    return {0, 0};
+}
+
+TEST(DownloadDriver, FileDownloadFinishesOneFrameLateAndTheScriptWaitsForIt)
+{
+    testsupport::HttpTestServer server;
+    ASSERT_TRUE(server.Ready());
+    testsupport::TempFolder game("dlgame");
+    WriteGame(game, {Cmd(260, {2, 0}, 0, {server.Url("/dir/a.bin"), "dl/x/"}), Cmd(121, {V(10), 9000048, 0, 0})});
+    testdriver::DriverOptions options;
+    options.gameFolder = game.Str();
+    options.frames = 1500;
+    std::vector<int32_t> states;
+    int resumedFrame = 0, firstDoneFrame = 0;
+    options.onFrame = [&](int frame) {
+        // Seen at each frame's start: what the previous frame's update left.
+        states.push_back(ActiveDownload.published[5]);
+        if (states.back() == 1 && firstDoneFrame == 0) firstDoneFrame = frame;
+        if (Variables.GetVariable(V(0)) == 1 && resumedFrame == 0) resumedFrame = frame;
+        if (resumedFrame == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const auto result = testdriver::RunGameHeadless(options);
+    EXPECT_EQ(result.exitStatus, 0);
+    ASSERT_GT(resumedFrame, 0);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), 0);
+    // The worker's end reaches the scripts at a frame's poll, and the
+    // waiting script goes on in that frame, reading the final state.
+    EXPECT_EQ(resumedFrame, firstDoneFrame);
+    EXPECT_EQ(Variables.GetVariable(V(10)), 1);
+    std::string expected;
+    for (int i = 0; i < 40; ++i)
+        for (int b = 0; b < 256; ++b) expected += static_cast<char>(b);
+    EXPECT_EQ(ReadFile(game.Path() / "dl/x/a.bin"), expected);
+    for (const auto& entry : fs::recursive_directory_iterator(game.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("_tmp"), std::string::npos) << entry.path();
+}
+
+TEST(DownloadDriver, ClosingTheWindowMidTransferEndsPromptly)
+{
+    testsupport::HttpTestServer server;
+    ASSERT_TRUE(server.Ready());
+    testsupport::TempFolder game("dlclose");
+    WriteGame(game, {Cmd(260, {0, 0}, 0, {server.Url("/slow?size=50000000"), "big.bin"}), gamekit::Wait(100000)});
+    constexpr int CLOSE_FRAME = 150;
+    testdriver::DriverOptions options;
+    options.gameFolder = game.Str();
+    options.frames = 100000;
+    options.input.push_back({CLOSE_FRAME, testdriver::ScriptedEvent::Kind::CloseWindow});
+    std::chrono::steady_clock::time_point closed;
+    int32_t receivedAtClose = 0;
+    int32_t stateAtClose = 0;
+    options.onFrame = [&](int frame) {
+        if (frame == CLOSE_FRAME) {
+            closed = std::chrono::steady_clock::now();
+            receivedAtClose = ActiveDownload.published[0];
+            stateAtClose = ActiveDownload.published[5];
+        } else if (frame < CLOSE_FRAME) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    };
+    const auto result = testdriver::RunGameHeadless(options);
+    const auto took = std::chrono::steady_clock::now() - closed;
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(stateAtClose, 0);
+    EXPECT_GT(receivedAtClose, 0);
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_FALSE(ActiveDownload.busy);
+    EXPECT_FALSE(fs::exists(game.Path() / "big.bin"));
+    EXPECT_FALSE(fs::exists(game.Path() / "big.bin_tmp"));
+}
+
+TEST(DownloadDriver, ScreenCaptureCoversTheWholeDrawingScreen)
+{
+    testsupport::TempFolder game("jpeg");
+    WriteGame(game, {Cmd(10001, {17}, 0, {"shot.jpg"})}, 320, 240);
+    testdriver::DriverOptions options;
+    options.gameFolder = game.Str();
+    options.frames = 10;
+    const auto result = testdriver::RunGameHeadless(options);
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::string jpeg = ReadFile(game.Path() / "shot.jpg");
+    ASSERT_GE(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(JpegSize(jpeg), std::make_pair(640, 480));
+}
+
+} // namespace

@@ -40,8 +40,5 @@ bool Game_Interpreter::CommandChangeTile() { return true; }
 // Effect (290).
 bool Game_Interpreter::CommandEffect() { return true; }
 
-// Download (260).
-bool Game_Interpreter::CommandDownload() { return true; }
-
 // Party operation (270).
 bool Game_Interpreter::CommandPartyOperation() { return true; }

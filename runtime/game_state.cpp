@@ -170,6 +170,9 @@ namespace {
         slot.seed = GenerateRandom(1, 0);
         slot.database = ChangeableDatabase;
     });
+    return true;
+}();
+
 // The download service sits in the file layer; it reports, finds its
 // waiting interpreter, stores its text and publishes the status code
 // through here. The status code comes from the worker thread: the display

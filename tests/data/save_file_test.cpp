@@ -11,7 +11,9 @@
 #include "picture/game_system_state.h"
 #include "runtime/game_state.h"
 #include "tests/support/exit_trap.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_env.h"
+#include "tools/gamekit/data_files.h"
 #include "tools/gamekit/save_files.h"
 #include "tools/gamekit/scramble.h"
 
@@ -24,8 +26,6 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,19 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFileBytes(const fs::path& path, const Bytes& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<std::string> TakeReports()
 {
@@ -57,15 +44,6 @@ std::vector<std::string> TakeReports()
     return reports;
 }
 
-// Files of a folder, recursively, as relative paths.
-std::vector<std::string> Listing(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& item : fs::recursive_directory_iterator(folder))
-        if (item.is_regular_file()) names.push_back(fs::relative(item.path(), folder).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct SaveFileTest : ::testing::Test {
     testsupport::TempFolder game{"save"};
@@ -283,7 +261,7 @@ TEST_F(SaveFileTest, WriteFollowsTheHeaderAndBodyTables)
     platform::FakeClock clock;
     clock.SetLocalDateTime({1970, 1, 1, 0, 0, 1, 0});
     ASSERT_TRUE(WriteSaveFile(1, true, "Save/SaveData"));
-    const Bytes file = ReadBytes(Path("Save/SaveData01.sav"));
+    const Bytes file = testsupport::ReadFileBytes(Path("Save/SaveData01.sav"));
     ASSERT_GT(file.size(), 40u);
     Bytes header(file.begin(), file.begin() + 20);
     Bytes expected = {0x02, 0x4A, 0, 0x82, 0x72, 0x69, 0x55, 0x16, 0x00, 0x8B,
@@ -302,7 +280,7 @@ TEST_F(SaveFileTest, WriteFollowsTheHeaderAndBodyTables)
     EXPECT_EQ(plain[plain.size() - 2], 0);
     EXPECT_EQ(plain.back(), 25);
     EXPECT_TRUE(SaveManager.upToDate[Path("Save/SaveData01.sav").string()]);
-    EXPECT_EQ(Listing(game.Path()), std::vector<std::string>{"Save/SaveData01.sav"}) << "no temporary left";
+    EXPECT_EQ(testsupport::FilesUnder(game.Path()), std::vector<std::string>{"Save/SaveData01.sav"}) << "no temporary left";
 }
 
 TEST_F(SaveFileTest, NamesStayInsideTheGameFolder)
@@ -324,10 +302,10 @@ TEST_F(SaveFileTest, NamesStayInsideTheGameFolder)
         {0, "Save/out/x.sav", ""},
     };
     for (const Case& c : cases) {
-        const auto before = Listing(game.Path());
+        const auto before = testsupport::FilesUnder(game.Path());
         const bool ok = WriteSaveFile(c.slot, true, c.base);
         EXPECT_EQ(ok, !c.written.empty()) << c.base;
-        auto after = Listing(game.Path());
+        auto after = testsupport::FilesUnder(game.Path());
         if (!c.written.empty()) {
             EXPECT_TRUE(fs::is_regular_file(Path(c.written))) << c.base;
         } else {
@@ -344,7 +322,7 @@ TEST_F(SaveFileTest, DemoLayoutRoundTripsByteIdentical)
         gamekit::SaveFileSpec spec = DemoSpec();
         if (!scrambled) spec.seeds[0] = spec.seeds[1] = spec.seeds[2] = 0;
         const Bytes file = gamekit::SaveFile(spec);
-        WriteFileBytes(Path("Save/SaveData03.sav"), file);
+        gamekit::WriteFileBytes(Path("Save/SaveData03.sav"), file);
         SaveManager.Clear();
         ASSERT_TRUE(SaveManager.ReadSaveFile(3, false, false, "Save/SaveData")) << TakeReports().size();
         SaveSlot& slot = SaveManager.cache.begin()->second;
@@ -352,7 +330,7 @@ TEST_F(SaveFileTest, DemoLayoutRoundTripsByteIdentical)
         EXPECT_EQ(slot.saveDataFlag, 1);
         // Written back from the cache: the same body.
         ASSERT_TRUE(WriteSaveFile(3, false, "Save/SaveData"));
-        Bytes again = ReadBytes(Path("Save/SaveData03.sav"));
+        Bytes again = testsupport::ReadFileBytes(Path("Save/SaveData03.sav"));
         const uint8_t seeds[3] = {again[0], again[3], again[9]};
         gamekit::ScrambleBody(again, 20, again.size(), seeds);
         EXPECT_EQ(Bytes(again.begin() + 20, again.end()), gamekit::SaveBody(spec)) << scrambled;
@@ -409,7 +387,7 @@ TEST_F(SaveFileTest, DamagedFilesAreRenamedOrRefused)
         Bytes file = gamekit::SaveFile(spec);
         if (c.damage) c.damage(file);
         fs::remove_all(Path("Save"));
-        WriteFileBytes(Path("Save/SaveData01.sav"), file);
+        gamekit::WriteFileBytes(Path("Save/SaveData01.sav"), file);
         SaveManager.Clear();
         platform::ClearLog();
         EXPECT_EQ(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"), c.result) << c.what;
@@ -439,7 +417,7 @@ TEST_F(SaveFileTest, AnotherGamesFileIsRenamedWithoutReplacingAnOlderOne)
     gamekit::SaveFileSpec spec = DemoSpec();
     spec.title = "T";
     for (const char* expected : {"Save/SaveData01.sav.anotherGame", "Save/SaveData01.sav.anotherGamex"}) {
-        WriteFileBytes(Path("Save/SaveData01.sav"), gamekit::SaveFile(spec));
+        gamekit::WriteFileBytes(Path("Save/SaveData01.sav"), gamekit::SaveFile(spec));
         platform::ClearLog();
         EXPECT_FALSE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
         EXPECT_TRUE(fs::exists(Path(expected)));
@@ -455,7 +433,7 @@ TEST_F(SaveFileTest, AFlippedBodyByteEndsTheProgram)
 {
     Bytes file = gamekit::SaveFile(DemoSpec());
     file[35] ^= 0x10; // inside the stored seed: a valid body with a wrong sum
-    WriteFileBytes(Path("Save/SaveData01.sav"), file);
+    gamekit::WriteFileBytes(Path("Save/SaveData01.sav"), file);
     testsupport::ExitTrap trap;
     try {
         SaveManager.ReadSaveFile(1, false, false, "Save/SaveData");
@@ -507,7 +485,7 @@ TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFileAndDropsTheEntry)
 {
     Variables.numberSets = {{1, 2, 3}};
     ASSERT_TRUE(WriteSaveFile(1, true, "Save/SaveData"));
-    const Bytes old = ReadBytes(Path("Save/SaveData01.sav"));
+    const Bytes old = testsupport::ReadFileBytes(Path("Save/SaveData01.sav"));
     const std::string path = Path("Save/SaveData01.sav").string();
     // The log names files inside the game folder from there.
     const std::string access =
@@ -546,8 +524,8 @@ TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFileAndDropsTheEntry)
         platform::ClearLog();
         ASSERT_EQ(reports.size(), 1u) << c.what;
         EXPECT_EQ(reports[0], "ERROR: " + c.report) << c.what;
-        EXPECT_EQ(ReadBytes(Path("Save/SaveData01.sav")), old) << c.what;
-        EXPECT_EQ(Listing(game.Path() / "Save"), std::vector<std::string>{"SaveData01.sav"}) << c.what;
+        EXPECT_EQ(testsupport::ReadFileBytes(Path("Save/SaveData01.sav")), old) << c.what;
+        EXPECT_EQ(testsupport::FilesUnder(game.Path() / "Save"), std::vector<std::string>{"SaveData01.sav"}) << c.what;
         // The captured state is gone with its marks: the next read opens
         // the file and finds what it holds.
         EXPECT_EQ(SaveManager.cache.count(path), 0u) << c.what;
@@ -610,7 +588,7 @@ struct DyingSeam : platform::FileSeam {
 TEST_F(SaveFileTest, ASaveKilledMidWriteLeavesTheOldFile)
 {
     ASSERT_TRUE(WriteSaveFile(1, true, "Save/SaveData"));
-    const Bytes old = ReadBytes(Path("Save/SaveData01.sav"));
+    const Bytes old = testsupport::ReadFileBytes(Path("Save/SaveData01.sav"));
     Variables.numberSets = {std::vector<int32_t>(5000, 4)};
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -624,7 +602,7 @@ TEST_F(SaveFileTest, ASaveKilledMidWriteLeavesTheOldFile)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    EXPECT_EQ(ReadBytes(Path("Save/SaveData01.sav")), old);
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("Save/SaveData01.sav")), old);
     SaveManager.Clear();
     EXPECT_TRUE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
 }
@@ -633,7 +611,7 @@ TEST_F(SaveFileTest, ASaveKilledMidWriteLeavesTheOldFile)
 
 TEST_F(SaveFileTest, CacheReadsAnswerFromMemoryAndTouchNoGlobal)
 {
-    WriteFileBytes(Path("Save/SaveData01.sav"), gamekit::SaveFile(DemoSpec()));
+    gamekit::WriteFileBytes(Path("Save/SaveData01.sav"), gamekit::SaveFile(DemoSpec()));
     const int seed = GenerateRandom(1, 0);
     const auto variables = Variables.numberSets;
     SystemState.playTimeSeconds = 321;

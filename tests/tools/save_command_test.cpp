@@ -1,5 +1,7 @@
 #include "tests/support/run_tool.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_env.h"
+#include "tools/gamekit/data_files.h"
 #include "tools/gamekit/demo_game.h"
 #include "tools/gamekit/save_files.h"
 #include "tools/gamekit/scramble.h"
@@ -8,8 +10,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,28 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> Files(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& item : fs::recursive_directory_iterator(folder))
-        if (item.is_regular_file()) names.push_back(fs::relative(item.path(), folder).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct SaveCommand : ::testing::Test {
     testsupport::TempFolder game{"savecmd"};
@@ -66,7 +44,7 @@ TEST_F(SaveCommand, WritesTheRunningGameAfterTheOps)
     const testsupport::ToolRun r =
         Save({"--slot", "1", "--time", "1", "set", "2000005", "77", "sets", "3000001", "saved text"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    const Bytes file = ReadBytes(game.Path() / "Save" / "SaveData01.sav");
+    const Bytes file = testsupport::ReadFileBytes(game.Path() / "Save" / "SaveData01.sav");
     ASSERT_GT(file.size(), 40u);
     Bytes plain = file;
     const uint8_t seeds[3] = {file[0], file[3], file[9]};
@@ -111,11 +89,11 @@ TEST_F(SaveCommand, NamesStayInsideTheGame)
         {{"--name", ""}, ""},
     };
     for (const Case& c : cases) {
-        const auto before = Files(game.Path());
+        const auto before = testsupport::FilesUnder(game.Path());
         const testsupport::ToolRun r = Save(c.args);
         EXPECT_EQ(r.status, c.written.empty() ? 1 : 0) << c.args.back() << r.err;
         if (c.written.empty()) {
-            EXPECT_EQ(Files(game.Path()), before) << c.args.back();
+            EXPECT_EQ(testsupport::FilesUnder(game.Path()), before) << c.args.back();
             EXPECT_NE(r.out.find("not saved"), std::string::npos) << c.args.back();
         } else {
             EXPECT_TRUE(fs::is_regular_file(game.Path() / c.written)) << c.written;
@@ -138,17 +116,17 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
     spec.variables.commonNumbers = {std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 9)};
     spec.variables.commonStrings = {{"a", "", "", "", ""}, {"", "", "", "", "z"}};
     spec.database = {{0, {2000, 1000}, {{{50}, {"Potion"}}, {{8}, {"Ether"}}}}};
-    WriteBytes(game.Path() / "Save" / "SaveData04.sav", gamekit::SaveFile(spec));
+    gamekit::WriteFileBytes(game.Path() / "Save" / "SaveData04.sav", gamekit::SaveFile(spec));
     spec.seeds[0] = 9;
     spec.seeds[2] = 200;
-    WriteBytes(game.Path() / "Save" / "SaveData05.sav", gamekit::SaveFile(spec));
+    gamekit::WriteFileBytes(game.Path() / "Save" / "SaveData05.sav", gamekit::SaveFile(spec));
     for (const char* name : {"SaveData02.sav", "SaveData04.sav", "SaveData05.sav"}) {
         const fs::path in = game.Path() / "Save" / name;
         const fs::path out = game.Path() / "copy.sav";
         const testsupport::ToolRun r =
             testsupport::RunZorvtool({"save", "roundtrip", game.Str(), in.string(), out.string()});
         ASSERT_EQ(r.status, 0) << name << r.err << r.out;
-        EXPECT_EQ(ReadBytes(out), ReadBytes(in)) << name;
+        EXPECT_EQ(testsupport::ReadFileBytes(out), testsupport::ReadFileBytes(in)) << name;
         EXPECT_EQ(Dump(out, {"--kind", "save", "--game", game.Str()}), Dump(in)) << name;
     }
 }
@@ -158,7 +136,7 @@ TEST_F(SaveCommand, RefusesWhatItCannotRead)
     gamekit::SaveFileSpec spec;
     spec.title = "Other";
     const fs::path other = game.Path() / "Save" / "SaveData01.sav";
-    WriteBytes(other, gamekit::SaveFile(spec));
+    gamekit::WriteFileBytes(other, gamekit::SaveFile(spec));
     testsupport::ToolRun r = testsupport::RunZorvtool({"dump", other.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("another game"), std::string::npos) << r.err;
@@ -166,7 +144,7 @@ TEST_F(SaveCommand, RefusesWhatItCannotRead)
 
     // Outside any game the dump asks for one.
     testsupport::TempFolder loose("savecmd-loose");
-    WriteBytes(loose.Path() / "x.sav", gamekit::SaveFile(gamekit::SaveFileSpec()));
+    gamekit::WriteFileBytes(loose.Path() / "x.sav", gamekit::SaveFile(gamekit::SaveFileSpec()));
     r = testsupport::RunZorvtool({"dump", (loose.Path() / "x.sav").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("--game"), std::string::npos) << r.err;

@@ -68,7 +68,9 @@ int64_t MaxSaveStringLength(int prefixWidth)
 {
     switch (prefixWidth) {
     case 1: return 0xFF - 1;
-    case 2: return 0xFFFF - 1;
+    // Two-byte lengths are signed: the prefix (length + 1) stays at or
+    // below 32,767.
+    case 2: return 0x7FFF - 1;
     default: return INT32_MAX - 1;
     }
 }
@@ -155,7 +157,8 @@ bool SaveBuffer::ReadString(int prefixWidth, std::string& text)
     } else if (prefixWidth == 2) {
         int16_t n = 0;
         if (!ReadInt16(n)) return false;
-        length = static_cast<uint16_t>(n);
+        // Signed: a negative length is damage, not a text of up to 65,534 bytes.
+        length = n;
     } else {
         if (!ReadInt32(length)) return false;
     }

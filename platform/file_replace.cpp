@@ -42,12 +42,17 @@ void ReportRefusedOnce(const std::string& path)
     std::fprintf(stderr, "%s is a link or not a regular file; nothing is written to it.\n", path.c_str());
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Makes the rename itself durable. A failure here changes nothing for the
 // caller: the new contents are already in place.
 void SyncFolderOf(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = FolderOf(path);
     FileSeam& seam = ActiveFileSeam();
     const int fd = seam.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return;
@@ -93,6 +98,13 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t
     // The caller tells a full disk from a refused file by this.
     errno = error;
     return false;
+}
+
+std::optional<uint64_t> FreeBytesBeside(const std::string& path)
+{
+    struct statvfs info {};
+    if (ActiveFileSeam().StatFs(FolderOf(path).c_str(), &info) != 0) return std::nullopt;
+    return static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
 }
 
 bool AppendToRegularFile(const std::string& path, std::string_view bytes)

@@ -3,6 +3,8 @@
 // CSV export, the error log) inside a game folder whose author may have
 // planted links: nothing here ever writes through a link or into anything
 // but a regular file.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -22,6 +24,10 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& t
 // with errno telling why (ENOSPC for a full disk). The folder is flushed
 // after the rename.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+
+// The bytes an unprivileged writer may still put into the folder that holds
+// `path`; nullopt when the file system cannot tell.
+std::optional<uint64_t> FreeBytesBeside(const std::string& path);
 
 // Appends the bytes to a regular file, creating it when missing. A link or
 // a file that is not regular (a FIFO would block) is refused and reported

@@ -18,6 +18,7 @@ ssize_t FileSeam::Write(int fd, const void* data, size_t size) { return ::write(
 int FileSeam::Sync(int fd) { return ::fsync(fd); }
 int FileSeam::Close(int fd) { return ::close(fd); }
 int FileSeam::Rename(const char* from, const char* to) { return std::rename(from, to); }
+int FileSeam::StatFs(const char* path, struct statvfs* info) { return ::statvfs(path, info); }
 
 FileSeam& ActiveFileSeam() { return *activeSeam.load(); }
 

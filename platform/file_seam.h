@@ -1,7 +1,9 @@
 #pragma once
 // The raw file calls under the writers that must not lose data (settings,
-// text files, saved images, the CSV export, the staging merge). Tests install a replacement to make a chosen open,
-// write, flush, close or rename fail and check that nothing was lost.
+// text files, saved images, saves, the CSV export, the staging merge).
+// Tests install a replacement to make a chosen open, write, flush, close or
+// rename fail, or a disk look full, and check that nothing was lost.
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 namespace platform {
@@ -15,6 +17,7 @@ public:
     virtual int Sync(int fd);
     virtual int Close(int fd);
     virtual int Rename(const char* from, const char* to);
+    virtual int StatFs(const char* path, struct statvfs* info);
 };
 
 FileSeam& ActiveFileSeam();

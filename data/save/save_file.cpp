@@ -1,6 +1,7 @@
 #include "data/save/save_blocks.h"
 #include "data/save/save_slot.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <span>
@@ -91,6 +92,28 @@ void SaveDataManager::Clear()
     missing.clear();
 }
 
+std::optional<std::vector<uint8_t>> BuildSaveImage(const SaveSlot& slot,
+                                                   const std::array<uint8_t, SAVE_HEADER_BYTES>& header)
+{
+    const std::string& title = RunningTitle();
+    if (title.size() >= MAX_INT16_COUNT) return std::nullopt;
+    SaveBuffer buffer;
+    buffer.BeginMeasure();
+    if (!SerialiseBody(buffer, slot, title)) return std::nullopt;
+    const int32_t measured = buffer.Position;
+    buffer.BeginWrite(100);
+    if (!SerialiseBody(buffer, slot, title) || buffer.Position != measured) return std::nullopt;
+    std::vector<uint8_t> image(buffer.Data.begin(), buffer.Data.begin() + measured);
+    std::copy(header.begin(), header.end(), image.begin());
+    const uint8_t seeds[3] = {header[0], header[3], header[9]};
+    uint8_t checksum = 0;
+    ScrambleDataFile(image, HEADER_BYTES, measured, 3, seeds, -3, &checksum);
+    image[2] = checksum;
+    image[8] = 0;
+    image[6] = 'U';
+    return image;
+}
+
 bool WriteSaveFile(int32_t slot, bool capture, std::string base)
 {
     if (ReplayPlaying) return true;
@@ -101,27 +124,25 @@ bool WriteSaveFile(int32_t slot, bool capture, std::string base)
         return false;
     }
     const std::string name = SaveFileName(slot, base);
+    // An empty name (slot 0 with no name from the script) names no file.
+    if (name.empty() || name.front() == '/') return false;
     // Folders first, so the file's own name resolves; an outward path
     // stops the walk and is refused by the resolution.
-    if (name.front() != '/') MakeDirectoriesForPath(name, GetExeFolderUtf8());
-    std::optional<std::string> resolved = name.front() == '/' ? std::nullopt : ResolveSavePath(name);
+    MakeDirectoriesForPath(name, GetExeFolderUtf8());
+    std::optional<std::string> resolved = ResolveSavePath(name);
     if (!resolved) return false;
-    const std::string& path = *resolved;
+    const std::string path = *resolved;
 
     SaveSlot& entry = SaveManager.Entry(path);
     if (capture && captureRunningGame) captureRunningGame(entry);
-
-    const std::string& title = RunningTitle();
-    if (title.size() >= MAX_INT16_COUNT) return false;
-    SaveBuffer buffer;
-    buffer.BeginMeasure();
-    if (!SerialiseBody(buffer, entry, title)) return false;
-    const int32_t measured = buffer.Position;
-    buffer.Position = measured;
-    buffer.BeginWrite(100);
-    if (!SerialiseBody(buffer, entry, title) || buffer.Position != measured) return false;
-    const int32_t length = buffer.Position;
-    entry.saveDataFlag = 1;
+    // The entry now holds what the file does not: a failure drops it with
+    // its marks, so the next read goes to the disk.
+    const auto fail = [&path] {
+        SaveManager.cache.erase(path);
+        SaveManager.upToDate.erase(path);
+        SaveManager.missing.erase(path);
+        return false;
+    };
 
     CRuntimeRandom random(static_cast<uint32_t>(platform::GetUnixSeconds()));
     uint8_t seeds[3] = {};
@@ -129,75 +150,102 @@ bool WriteSaveFile(int32_t slot, bool capture, std::string base)
         for (auto& seed : seeds) seed = static_cast<uint8_t>(random.Next() >> 4);
         if (seeds[0] || seeds[1] || seeds[2]) break;
     }
-    uint8_t checksum = 0;
-    std::span<uint8_t> image(buffer.Data.data(), static_cast<size_t>(length));
-    ScrambleDataFile(image, HEADER_BYTES, length, 3, seeds, -3, &checksum);
-    for (int i = 0; i < HEADER_BYTES; ++i) image[static_cast<size_t>(i)] = static_cast<uint8_t>(random.Next() >> 8);
-    image[0] = seeds[0];
-    image[3] = seeds[1];
-    image[9] = seeds[2];
-    image[2] = checksum;
-    image[8] = 0;
-    image[6] = 'U';
+    std::array<uint8_t, SAVE_HEADER_BYTES> header{};
+    for (auto& byte : header) byte = static_cast<uint8_t>(random.Next() >> 8);
+    header[0] = seeds[0];
+    header[3] = seeds[1];
+    header[9] = seeds[2];
+    const std::optional<std::vector<uint8_t>> image = BuildSaveImage(entry, header);
+    if (!image) return fail();
 
+    const auto showNoSpace = [] {
+        ShowErrorMessage(GetSystemMessage("セーブ処理エラー：ハードディスク容量が足りませんでした"),
+                         GetSystemMessage("不要なデータを削除して、ファイル容量を増やしてください"), "");
+    };
+    // The margin of 200 bytes is the one stored games have always been
+    // written under; a file system that cannot tell lets the write decide.
+    const std::optional<uint64_t> free = platform::FreeBytesBeside(path);
+    if (free && static_cast<int64_t>(*free) < static_cast<int64_t>(image->size()) - TRAILING_TOLERANCE) {
+        showNoSpace();
+        return fail();
+    }
     errno = 0;
-    if (!platform::ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()))) {
+    if (!platform::ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(image->data()), image->size()))) {
         const int error = errno;
-        // A failed write may have touched the entry's file: the next read
-        // goes to the disk.
-        SaveManager.upToDate.erase(path);
         if (error == ENOSPC || error == EDQUOT)
-            ShowErrorMessage(GetSystemMessage("セーブ処理エラー：ハードディスク容量が足りませんでした"),
-                             GetSystemMessage("不要なデータを削除して、ファイル容量を増やしてください"), "");
+            showNoSpace();
         else
             ShowErrorMessage(
                 GetSystemMessage("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
                 path, "");
-        return false;
+        return fail();
     }
+    entry.saveDataFlag = 1;
     SaveManager.upToDate[path] = true;
     SaveManager.missing[path] = false;
     return true;
 }
 
-namespace {
-
-enum class ReadOutcome { Good, Silent, BadMarker, Damaged, OtherGame };
-
-// Parses the whole body into `slot`: markers, header, blocks, trailing
-// rule. Nothing global changes unless apply.
-ReadOutcome ParseBody(SaveBuffer& buffer, SaveSlot& slot, bool apply, std::string& storedTitle)
+bool SaveDataManager::CheckHeader(SaveBuffer& buffer, std::string& storedTitle)
 {
-    buffer.Position = HEADER_BYTES;
-    uint8_t marker = 0;
-    if (!buffer.ReadInt8(marker)) return ReadOutcome::Silent;
-    if (marker != SAVE_MARKER) return ReadOutcome::BadMarker;
-    int16_t length = 0;
-    if (!buffer.ReadInt16(length) || length < 0) {
-        buffer.Overrun = 1;
-        return ReadOutcome::Silent;
-    }
     std::string title;
-    buffer.Position -= 2;
-    if (!buffer.ReadString(2, title)) return ReadOutcome::Silent;
+    if (!buffer.ReadString(2, title)) return false;
     if (!buffer.Utf8) title = CodePageToUtf8KeepEscapes(std::move(title), std::string(GameLocaleName()));
     storedTitle = title;
     int16_t version = 0;
-    if (!buffer.ReadInt16(version)) return ReadOutcome::Silent;
+    if (!buffer.ReadInt16(version)) return false;
     buffer.Version = version;
-    if (title != RunningTitle() || version > SAVE_VERSION) return ReadOutcome::OtherGame;
+    return title == RunningTitle() && version <= SAVE_VERSION;
+}
+
+namespace {
+
+// Parses the whole body into `slot`: markers, header, blocks, trailing
+// rule. Nothing global changes unless apply.
+SaveReadOutcome ParseBody(SaveBuffer& buffer, SaveSlot& slot, bool apply, SaveImageFacts& facts)
+{
+    buffer.Position = HEADER_BYTES;
+    uint8_t marker = 0;
+    if (!buffer.ReadInt8(marker)) return SaveReadOutcome::Silent;
+    if (marker != SAVE_MARKER) return SaveReadOutcome::BadMarker;
+    if (!SaveDataManager::CheckHeader(buffer, facts.title)) {
+        facts.version = buffer.Version;
+        return buffer.Overrun ? SaveReadOutcome::Silent : SaveReadOutcome::OtherGame;
+    }
+    facts.version = buffer.Version;
     for (const SaveBlock& block : SaveBlocks())
         if (!block.read(buffer, slot, apply)) {
             buffer.Overrun = 1;
-            return ReadOutcome::Damaged;
+            return SaveReadOutcome::Damaged;
         }
-    if (buffer.Overrun || buffer.Size - buffer.Position > TRAILING_TOLERANCE) return ReadOutcome::Damaged;
-    if (!buffer.ReadInt8(marker)) return ReadOutcome::Silent;
-    if (marker != SAVE_MARKER) return ReadOutcome::BadMarker;
-    return ReadOutcome::Good;
+    if (buffer.Overrun || buffer.Size - buffer.Position > TRAILING_TOLERANCE) return SaveReadOutcome::Damaged;
+    if (!buffer.ReadInt8(marker)) return SaveReadOutcome::Silent;
+    if (marker != SAVE_MARKER) return SaveReadOutcome::BadMarker;
+    return SaveReadOutcome::Good;
 }
 
 } // namespace
+
+SaveReadOutcome ParseSaveImage(std::vector<uint8_t> bytes, SaveSlot& slot, bool apply, SaveImageFacts& facts)
+{
+    if (bytes.size() <= static_cast<size_t>(HEADER_BYTES)) return SaveReadOutcome::Silent;
+    SaveBuffer buffer;
+    buffer.LoadForRead(std::move(bytes));
+    std::span<uint8_t> image(buffer.Data.data(), buffer.Data.size());
+    std::copy(image.begin(), image.begin() + HEADER_BYTES, facts.header.begin());
+    const uint8_t seeds[3] = {image[0], image[3], image[9]};
+    ScrambleDataFile(image, HEADER_BYTES, buffer.Size, 3, seeds, 0, nullptr);
+    buffer.Utf8 = image[6] == 'U' ? 1 : 0;
+    facts.utf8 = buffer.Utf8 != 0;
+    const SaveReadOutcome outcome = ParseBody(buffer, slot, apply, facts);
+    if (outcome == SaveReadOutcome::Good && (seeds[0] || seeds[1] || seeds[2])) {
+        // The sum covers the body up to the closing marker: the tolerated
+        // trailing bytes stay outside it.
+        uint8_t sum = image[2];
+        facts.checksumGood = ScrambleDataFile(image, HEADER_BYTES, buffer.Position, 0, nullptr, 3, &sum);
+    }
+    return outcome;
+}
 
 bool SaveDataManager::ReadSaveFile(int32_t slot, bool apply, bool replay, std::string base)
 {
@@ -224,50 +272,32 @@ bool SaveDataManager::ReadSaveFile(int32_t slot, bool apply, bool replay, std::s
 bool SaveDataManager::ReadSaveImage(const std::string& path, std::vector<uint8_t> bytes, bool apply, bool replay)
 {
     currentFile = path;
-    SaveBuffer buffer;
-    buffer.LoadForRead(std::move(bytes));
-    if (buffer.Size <= HEADER_BYTES) {
-        upToDate.erase(path);
-        cache.erase(path);
-        return false;
-    }
-    std::span<uint8_t> image(buffer.Data.data(), buffer.Data.size());
-    const uint8_t seeds[3] = {image[0], image[3], image[9]};
-    const uint8_t storedChecksum = image[2];
-    ScrambleDataFile(image, HEADER_BYTES, buffer.Size, 3, seeds, 0, nullptr);
-    buffer.Utf8 = image[6] == 'U' ? 1 : 0;
-
     // Parse into a fresh slot; the cache entry changes only after every
     // check has passed.
     SaveSlot fresh;
-    std::string storedTitle;
-    const ReadOutcome outcome = ParseBody(buffer, fresh, apply, storedTitle);
-    bool checksumGood = true;
-    if (outcome == ReadOutcome::Good && (seeds[0] || seeds[1] || seeds[2])) {
-        uint8_t sum = storedChecksum;
-        checksumGood = ScrambleDataFile(image, HEADER_BYTES, buffer.Position, 0, nullptr, 3, &sum);
-    }
-    if (outcome != ReadOutcome::Good) {
+    SaveImageFacts facts;
+    const SaveReadOutcome outcome = ParseSaveImage(std::move(bytes), fresh, apply, facts);
+    if (outcome != SaveReadOutcome::Good || !facts.checksumGood) {
         // A failed read drops the entry and its mark: the next read opens
         // the file again.
         cache.erase(path);
         upToDate.erase(path);
     }
     switch (outcome) {
-    case ReadOutcome::Silent: return false;
-    case ReadOutcome::BadMarker: ShowErrorMessage(GetSystemMessage(DAMAGED), "", ""); return false;
-    case ReadOutcome::Damaged: {
+    case SaveReadOutcome::Silent: return false;
+    case SaveReadOutcome::BadMarker: ShowErrorMessage(GetSystemMessage(DAMAGED), "", ""); return false;
+    case SaveReadOutcome::Damaged: {
         const std::string renamed = RenamedOrSame(path, ".broken");
         ShowErrorMessage(GetSystemMessage(DAMAGED), renamed, "");
         return false;
     }
-    case ReadOutcome::OtherGame: {
+    case SaveReadOutcome::OtherGame: {
         const std::string renamed = RenamedOrSame(path, ".anotherGame");
         const std::string deleteLine = FormatSystemMessage("ファイル 「%s」 を削除して下さい", renamed);
-        if (storedTitle != RunningTitle())
+        if (facts.title != RunningTitle())
             ShowErrorMessage(GetSystemMessage("【セーブエラー】"),
                              FormatSystemMessage("異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します",
-                                                 storedTitle),
+                                                 facts.title),
                              deleteLine);
         else
             ShowErrorMessage(GetSystemMessage("【セーブエラー】"),
@@ -275,13 +305,9 @@ bool SaveDataManager::ReadSaveImage(const std::string& path, std::vector<uint8_t
                              deleteLine);
         return false;
     }
-    case ReadOutcome::Good: break;
+    case SaveReadOutcome::Good: break;
     }
-    if (!checksumGood) {
-        cache.erase(path);
-        upToDate.erase(path);
-        ReportBrokenDataFile(path);
-    }
+    if (!facts.checksumGood) ReportBrokenDataFile(path);
 
     fresh.saveDataFlag = 1;
     if (replay) {

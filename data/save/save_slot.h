@@ -3,8 +3,10 @@
 // such states that lets scripts read and change single variables of save
 // files without reading and descrambling a file each time.
 #include <any>
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 #include "core/replay_record.h"
@@ -14,6 +16,9 @@
 inline constexpr uint8_t SAVE_MARKER = 25;
 inline constexpr uint8_t SAVE_DATABASE_MARKER = 111;
 inline constexpr int16_t SAVE_VERSION = 138;
+inline constexpr int32_t SAVE_HEADER_BYTES = 20;
+
+class SaveBuffer;
 
 // The seven records of a slot. The map, system state, hero and pictures
 // belong to the game-world layer above; their blocks keep what they need
@@ -45,12 +50,41 @@ public:
     // The same for a file already read into memory: every check, the
     // renames of a damaged or foreign file, the cache marks.
     bool ReadSaveImage(const std::string& path, std::vector<uint8_t> bytes, bool apply, bool replay);
+    // Reads the title and the save version at the stream's position into
+    // `storedTitle` and the stream's Version. False when either runs past
+    // the data (a negative title length counts so; Overrun is set then) or
+    // when the file belongs to another game or to a newer program; the
+    // caller renames the file and says which.
+    static bool CheckHeader(SaveBuffer& buffer, std::string& storedTitle);
     void Clear();
     // The slot filed under a resolved path, made on first use.
     SaveSlot& Entry(const std::string& path) { return cache[path]; }
 };
 
 extern SaveDataManager& SaveManager;
+
+enum class SaveReadOutcome { Good, Silent, BadMarker, Damaged, OtherGame };
+
+// What a parse learnt about the file beside the state it holds.
+struct SaveImageFacts {
+    std::array<uint8_t, SAVE_HEADER_BYTES> header{};
+    std::string title;
+    int16_t version = 0;
+    bool utf8 = true;
+    // False only when the seeds ask for a sum and the body's differs.
+    bool checksumGood = true;
+};
+
+// Parses a whole file image into `slot`: markers, header, blocks, trailing
+// rule, checksum. Touches neither the cache nor the disk, and no global
+// unless apply.
+SaveReadOutcome ParseSaveImage(std::vector<uint8_t> bytes, SaveSlot& slot, bool apply, SaveImageFacts& facts);
+
+// The file image of a slot behind the given header: the seeds at 0, 3 and
+// 9 scramble the body, the checksum, 'U' and 0 are stored, the other bytes
+// stay as given. nullopt when a count does not fit its field.
+std::optional<std::vector<uint8_t>> BuildSaveImage(const SaveSlot& slot,
+                                                   const std::array<uint8_t, SAVE_HEADER_BYTES>& header);
 
 // Writes the save named by slot and base; capture copies the running game
 // into the file's cache entry first. True when written, and during replay

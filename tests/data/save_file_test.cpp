@@ -8,20 +8,24 @@
 #include "platform/clock.h"
 #include "platform/file_seam.h"
 #include "platform/log.h"
+#include "picture/game_system_state.h"
 #include "runtime/game_state.h"
 #include "tests/support/exit_trap.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_env.h"
+#include "tools/gamekit/data_files.h"
 #include "tools/gamekit/save_files.h"
 #include "tools/gamekit/scramble.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
 #include <functional>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,19 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFileBytes(const fs::path& path, const Bytes& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<std::string> TakeReports()
 {
@@ -53,15 +44,6 @@ std::vector<std::string> TakeReports()
     return reports;
 }
 
-// Files of a folder, recursively, as relative paths.
-std::vector<std::string> Listing(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& item : fs::recursive_directory_iterator(folder))
-        if (item.is_regular_file()) names.push_back(fs::relative(item.path(), folder).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct SaveFileTest : ::testing::Test {
     testsupport::TempFolder game{"save"};
@@ -279,7 +261,7 @@ TEST_F(SaveFileTest, WriteFollowsTheHeaderAndBodyTables)
     platform::FakeClock clock;
     clock.SetLocalDateTime({1970, 1, 1, 0, 0, 1, 0});
     ASSERT_TRUE(WriteSaveFile(1, true, "Save/SaveData"));
-    const Bytes file = ReadBytes(Path("Save/SaveData01.sav"));
+    const Bytes file = testsupport::ReadFileBytes(Path("Save/SaveData01.sav"));
     ASSERT_GT(file.size(), 40u);
     Bytes header(file.begin(), file.begin() + 20);
     Bytes expected = {0x02, 0x4A, 0, 0x82, 0x72, 0x69, 0x55, 0x16, 0x00, 0x8B,
@@ -298,7 +280,7 @@ TEST_F(SaveFileTest, WriteFollowsTheHeaderAndBodyTables)
     EXPECT_EQ(plain[plain.size() - 2], 0);
     EXPECT_EQ(plain.back(), 25);
     EXPECT_TRUE(SaveManager.upToDate[Path("Save/SaveData01.sav").string()]);
-    EXPECT_EQ(Listing(game.Path()), std::vector<std::string>{"Save/SaveData01.sav"}) << "no temporary left";
+    EXPECT_EQ(testsupport::FilesUnder(game.Path()), std::vector<std::string>{"Save/SaveData01.sav"}) << "no temporary left";
 }
 
 TEST_F(SaveFileTest, NamesStayInsideTheGameFolder)
@@ -320,10 +302,10 @@ TEST_F(SaveFileTest, NamesStayInsideTheGameFolder)
         {0, "Save/out/x.sav", ""},
     };
     for (const Case& c : cases) {
-        const auto before = Listing(game.Path());
+        const auto before = testsupport::FilesUnder(game.Path());
         const bool ok = WriteSaveFile(c.slot, true, c.base);
         EXPECT_EQ(ok, !c.written.empty()) << c.base;
-        auto after = Listing(game.Path());
+        auto after = testsupport::FilesUnder(game.Path());
         if (!c.written.empty()) {
             EXPECT_TRUE(fs::is_regular_file(Path(c.written))) << c.base;
         } else {
@@ -340,7 +322,7 @@ TEST_F(SaveFileTest, DemoLayoutRoundTripsByteIdentical)
         gamekit::SaveFileSpec spec = DemoSpec();
         if (!scrambled) spec.seeds[0] = spec.seeds[1] = spec.seeds[2] = 0;
         const Bytes file = gamekit::SaveFile(spec);
-        WriteFileBytes(Path("Save/SaveData03.sav"), file);
+        gamekit::WriteFileBytes(Path("Save/SaveData03.sav"), file);
         SaveManager.Clear();
         ASSERT_TRUE(SaveManager.ReadSaveFile(3, false, false, "Save/SaveData")) << TakeReports().size();
         SaveSlot& slot = SaveManager.cache.begin()->second;
@@ -348,7 +330,7 @@ TEST_F(SaveFileTest, DemoLayoutRoundTripsByteIdentical)
         EXPECT_EQ(slot.saveDataFlag, 1);
         // Written back from the cache: the same body.
         ASSERT_TRUE(WriteSaveFile(3, false, "Save/SaveData"));
-        Bytes again = ReadBytes(Path("Save/SaveData03.sav"));
+        Bytes again = testsupport::ReadFileBytes(Path("Save/SaveData03.sav"));
         const uint8_t seeds[3] = {again[0], again[3], again[9]};
         gamekit::ScrambleBody(again, 20, again.size(), seeds);
         EXPECT_EQ(Bytes(again.begin() + 20, again.end()), gamekit::SaveBody(spec)) << scrambled;
@@ -374,7 +356,23 @@ TEST_F(SaveFileTest, DamagedFilesAreRenamedOrRefused)
          "Save data is corrupted. Save data has been renamed."},
         {"10 bytes", nullptr, [](Bytes& b) { b.resize(10); }, false, "", ""},
         {"another game", [](auto& s) { s.title = "T"; }, nullptr, false, ".anotherGame", "[Save Error]"},
-        {"version 139", [](auto& s) { s.version = 139; }, nullptr, false, ".anotherGame", "[Save Error]"},
+        // The newer program's line is shown as it stands in every language.
+        {"version 139", [](auto& s) { s.version = 139; }, nullptr, false, ".anotherGame",
+         "[Save Error] | 新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。 | Please delete file ["},
+        {"negative title length",
+         [](auto& s) { s.seeds[0] = s.seeds[1] = s.seeds[2] = 0; },
+         [](Bytes& b) { b[21] = 0xF0, b[22] = 0xFF; }, false, "", ""},
+        {"version 110 text of 40,000 bytes: a negative int16 length",
+         [](auto& s) {
+             s.version = 110;
+             s.variables.strings = {std::string(40'000, 'x')};
+         },
+         nullptr, false, ".broken", "Save data is corrupted. Save data has been renamed."},
+        {"version 110 text of 32,765 bytes", [](auto& s) {
+             s.version = 110;
+             s.variables.strings = {std::string(32'765, 'x')};
+         },
+         nullptr, true, "", ""},
         {"negative M, 10 bytes left",
          [](auto& s) {
              s.rawVariables = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -389,7 +387,7 @@ TEST_F(SaveFileTest, DamagedFilesAreRenamedOrRefused)
         Bytes file = gamekit::SaveFile(spec);
         if (c.damage) c.damage(file);
         fs::remove_all(Path("Save"));
-        WriteFileBytes(Path("Save/SaveData01.sav"), file);
+        gamekit::WriteFileBytes(Path("Save/SaveData01.sav"), file);
         SaveManager.Clear();
         platform::ClearLog();
         EXPECT_EQ(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"), c.result) << c.what;
@@ -419,7 +417,7 @@ TEST_F(SaveFileTest, AnotherGamesFileIsRenamedWithoutReplacingAnOlderOne)
     gamekit::SaveFileSpec spec = DemoSpec();
     spec.title = "T";
     for (const char* expected : {"Save/SaveData01.sav.anotherGame", "Save/SaveData01.sav.anotherGamex"}) {
-        WriteFileBytes(Path("Save/SaveData01.sav"), gamekit::SaveFile(spec));
+        gamekit::WriteFileBytes(Path("Save/SaveData01.sav"), gamekit::SaveFile(spec));
         platform::ClearLog();
         EXPECT_FALSE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
         EXPECT_TRUE(fs::exists(Path(expected)));
@@ -435,7 +433,7 @@ TEST_F(SaveFileTest, AFlippedBodyByteEndsTheProgram)
 {
     Bytes file = gamekit::SaveFile(DemoSpec());
     file[35] ^= 0x10; // inside the stored seed: a valid body with a wrong sum
-    WriteFileBytes(Path("Save/SaveData01.sav"), file);
+    gamekit::WriteFileBytes(Path("Save/SaveData01.sav"), file);
     testsupport::ExitTrap trap;
     try {
         SaveManager.ReadSaveFile(1, false, false, "Save/SaveData");
@@ -447,10 +445,11 @@ TEST_F(SaveFileTest, AFlippedBodyByteEndsTheProgram)
     EXPECT_TRUE(SaveManager.cache.empty());
 }
 
-// Fails the chosen call of the save writer.
+// Fails the chosen call of the save writer, or reports a nearly full disk.
 struct FailingSeam : platform::FileSeam {
-    enum What { None, FailOpen, FailWrite, FailSync, FailRename } what = None;
+    enum What { None, FailOpen, FailWrite, FailSync, FailRename, FreeSpace } what = None;
     int error = EACCES;
+    uint64_t freeBytes = 0;
     int Open(const char* path, int flags, mode_t mode) override
     {
         if (what == FailOpen) return errno = error, -1;
@@ -471,50 +470,153 @@ struct FailingSeam : platform::FileSeam {
         if (what == FailRename) return errno = error, -1;
         return FileSeam::Rename(from, to);
     }
+    int StatFs(const char* path, struct statvfs* info) override
+    {
+        const int result = FileSeam::StatFs(path, info);
+        if (what == FreeSpace) {
+            info->f_frsize = 1;
+            info->f_bavail = freeBytes;
+        }
+        return result;
+    }
 };
 
-TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFile)
+TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFileAndDropsTheEntry)
 {
+    Variables.numberSets = {{1, 2, 3}};
     ASSERT_TRUE(WriteSaveFile(1, true, "Save/SaveData"));
-    const Bytes old = ReadBytes(Path("Save/SaveData01.sav"));
-    const std::string access = "Save/SaveData01.sav";
-    const std::string space = "Please delete unnecessary files to clear space.";
+    const Bytes old = testsupport::ReadFileBytes(Path("Save/SaveData01.sav"));
+    const std::string path = Path("Save/SaveData01.sav").string();
+    // The log names files inside the game folder from there.
+    const std::string access =
+        "ERROR: Saved data could not be saved, please check file access permissions. | Save/SaveData01.sav | ";
+    const std::string space = "Save error: Not enough space on HDD | Please delete unnecessary files to clear space. | ";
+    // The same state again measures the same length.
+    const uint64_t length = old.size();
     struct Case {
         FailingSeam::What what;
         int error;
+        uint64_t freeBytes;
         std::string report;
     } cases[] = {
-        {FailingSeam::FailOpen, EACCES, access},
-        {FailingSeam::FailWrite, ENOSPC, space},
-        {FailingSeam::FailSync, EIO, access},
-        {FailingSeam::FailRename, EACCES, access},
+        {FailingSeam::FailOpen, EACCES, 0, access},
+        {FailingSeam::FailWrite, ENOSPC, 0, space},
+        {FailingSeam::FailSync, EIO, 0, access},
+        {FailingSeam::FailRename, EACCES, 0, access},
+        {FailingSeam::FreeSpace, 0, length - 201, space},
     };
     for (const Case& c : cases) {
+        SaveManager.Clear();
         ASSERT_TRUE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
+        ASSERT_EQ(SaveManager.Entry(path).variables.numberSets[0][1], 2);
+        // The state that fails to reach the disk.
+        Variables.numberSets = {{7, 8, 9}};
         FailingSeam seam;
         seam.what = c.what;
         seam.error = c.error;
+        seam.freeBytes = c.freeBytes;
         {
             platform::ScopedFileSeam scoped(seam);
             EXPECT_FALSE(WriteSaveFile(1, true, "Save/SaveData"));
         }
-        const auto reports = TakeReports();
+        Variables.numberSets = {{1, 2, 3}};
+        const auto reports = platform::LogLines();
+        platform::ClearLog();
         ASSERT_EQ(reports.size(), 1u) << c.what;
-        EXPECT_NE(reports[0].find(c.report), std::string::npos) << reports[0];
-        EXPECT_EQ(ReadBytes(Path("Save/SaveData01.sav")), old) << c.what;
-        EXPECT_EQ(Listing(game.Path() / "Save"), std::vector<std::string>{"SaveData01.sav"}) << c.what;
-        // The next read goes to the disk again.
-        EXPECT_FALSE(SaveManager.upToDate[Path("Save/SaveData01.sav").string()]) << c.what;
+        EXPECT_EQ(reports[0], "ERROR: " + c.report) << c.what;
+        EXPECT_EQ(testsupport::ReadFileBytes(Path("Save/SaveData01.sav")), old) << c.what;
+        EXPECT_EQ(testsupport::FilesUnder(game.Path() / "Save"), std::vector<std::string>{"SaveData01.sav"}) << c.what;
+        // The captured state is gone with its marks: the next read opens
+        // the file and finds what it holds.
+        EXPECT_EQ(SaveManager.cache.count(path), 0u) << c.what;
+        EXPECT_EQ(SaveManager.upToDate.count(path), 0u) << c.what;
+        EXPECT_EQ(SaveManager.missing.count(path), 0u) << c.what;
+        ASSERT_TRUE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData")) << c.what;
+        EXPECT_EQ(SaveManager.Entry(path).variables.numberSets[0][1], 2) << c.what;
     }
+    // Exactly the margin left is enough.
+    FailingSeam seam;
+    seam.what = FailingSeam::FreeSpace;
+    seam.freeBytes = length - 200;
+    platform::ScopedFileSeam scoped(seam);
+    EXPECT_TRUE(WriteSaveFile(1, true, "Save/SaveData"));
+    EXPECT_TRUE(platform::LogLines().empty());
+}
+
+TEST_F(SaveFileTest, RefusedWritesLeaveNoFileAndNoEntry)
+{
+    struct Case {
+        const char* what;
+        int slot;
+        std::string base;
+        std::string title;
+        bool result;
+    } cases[] = {
+        {"empty name", 0, "", "Zorv Demo", false},
+        {"title of 32,767 bytes", 1, "Save/SaveData", std::string(32'767, 't'), false},
+        {"title of 32,766 bytes", 1, "Save/SaveData", std::string(32'766, 't'), true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Path("Save"));
+        SaveManager.Clear();
+        BasicGameData.GameTitle() = c.title;
+        EXPECT_EQ(WriteSaveFile(c.slot, true, c.base), c.result) << c.what;
+        EXPECT_EQ(fs::exists(Path("Save/SaveData01.sav")), c.result) << c.what;
+        if (c.result) {
+            // The longest title a two-byte length holds reads back.
+            SaveManager.Clear();
+            EXPECT_TRUE(SaveManager.ReadSaveFile(c.slot, false, false, c.base)) << c.what;
+            EXPECT_EQ(SaveManager.cache.begin()->second.saveDataFlag, 1) << c.what;
+        } else {
+            EXPECT_TRUE(SaveManager.cache.empty()) << c.what;
+            EXPECT_TRUE(SaveManager.upToDate.empty()) << c.what;
+        }
+    }
+}
+
+// Writes half of what it is given, then the process dies as a killed one
+// does: nothing after the write runs.
+struct DyingSeam : platform::FileSeam {
+    ssize_t Write(int fd, const void* data, size_t size) override
+    {
+        FileSeam::Write(fd, data, size / 2);
+        ::raise(SIGKILL);
+        return -1;
+    }
+};
+
+TEST_F(SaveFileTest, ASaveKilledMidWriteLeavesTheOldFile)
+{
+    ASSERT_TRUE(WriteSaveFile(1, true, "Save/SaveData"));
+    const Bytes old = testsupport::ReadFileBytes(Path("Save/SaveData01.sav"));
+    Variables.numberSets = {std::vector<int32_t>(5000, 4)};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DyingSeam seam;
+        platform::ScopedFileSeam scoped(seam);
+        WriteSaveFile(1, true, "Save/SaveData");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("Save/SaveData01.sav")), old);
+    SaveManager.Clear();
+    EXPECT_TRUE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
 }
 
 // ---- the cache -------------------------------------------------------------
 
 TEST_F(SaveFileTest, CacheReadsAnswerFromMemoryAndTouchNoGlobal)
 {
-    WriteFileBytes(Path("Save/SaveData01.sav"), gamekit::SaveFile(DemoSpec()));
+    gamekit::WriteFileBytes(Path("Save/SaveData01.sav"), gamekit::SaveFile(DemoSpec()));
     const int seed = GenerateRandom(1, 0);
     const auto variables = Variables.numberSets;
+    SystemState.playTimeSeconds = 321;
+    const auto replayCodes = Replay.Codes;
+    const auto replayValues = Replay.Values;
     ASSERT_TRUE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
     // Later reads never open the file: it may even be gone.
     fs::rename(Path("Save/SaveData01.sav"), Path("Save/elsewhere"));
@@ -525,6 +627,10 @@ TEST_F(SaveFileTest, CacheReadsAnswerFromMemoryAndTouchNoGlobal)
     EXPECT_EQ(GenerateRandom(1, 0), seed);
     EXPECT_EQ(Variables.numberSets, variables);
     EXPECT_EQ(MessageLanguage, 1);
+    EXPECT_EQ(SystemState.playTimeSeconds, 321);
+    EXPECT_EQ(Replay.Codes, replayCodes);
+    EXPECT_EQ(Replay.Values, replayValues);
+    EXPECT_FALSE(ReplayPlaying);
     EXPECT_EQ(SaveManager.cache.begin()->second.saveDataFlag, 1);
 
     // A missing file is tried once until it is written.

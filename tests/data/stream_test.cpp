@@ -160,6 +160,15 @@ TEST(SaveBuffer, ReadEndingAtSizeSucceedsAndTheNextOverruns)
         {"string text past size", Bytes({5, 'a', 0}), [](SaveBuffer& s) { std::string t; return s.ReadString(1, t); }},
         {"string prefix 4 negative", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0}),
          [](SaveBuffer& s) { std::string t; return s.ReadString(4, t); }},
+        // Two-byte lengths are signed: 0x9C41 is damage even with 40,001
+        // bytes behind it, not a text of that length.
+        {"string prefix 2 negative, bytes enough behind it",
+         [] {
+             std::vector<uint8_t> b(2 + 40'001, 'x');
+             b[0] = 0x41, b[1] = 0x9C;
+             return b;
+         }(),
+         [](SaveBuffer& s) { std::string t; return s.ReadString(2, t); }},
     };
     for (const auto& c : cases) {
         SaveBuffer s;
@@ -172,6 +181,18 @@ TEST(SaveBuffer, ReadEndingAtSizeSucceedsAndTheNextOverruns)
 
 TEST(SaveBuffer, LongTextIsCutToItsPrefix)
 {
+    // A two-byte prefix holds at most 32,767: 32,766 bytes and the NUL.
+    EXPECT_EQ(MaxSaveStringLength(2), 32'766);
+    SaveBuffer wide;
+    wide.BeginWrite();
+    wide.WriteString(std::string(40'000, 'w'), 2);
+    ASSERT_EQ(wide.Data.size(), 2u + 32'767u);
+    SaveBuffer wideIn;
+    wideIn.LoadForRead(wide.Data);
+    std::string wideBack;
+    ASSERT_TRUE(wideIn.ReadString(2, wideBack));
+    EXPECT_EQ(wideBack, std::string(32'766, 'w'));
+
     SaveBuffer out;
     out.BeginWrite();
     out.WriteString(std::string(300, 'a'), 1);

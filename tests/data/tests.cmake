@@ -3,3 +3,10 @@ add_test(NAME data.database_csv_roundtrip
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/database_csv_roundtrip.py $<TARGET_FILE:zorvtool>)
 set_tests_properties(data.database_csv_roundtrip PROPERTIES LABELS "unit;data"
   ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZORV_HEADLESS=1")
+
+# Our save files against a reader of the save format written apart from
+# the program's, through zorvtool.
+add_test(NAME data.check_save
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_save.py $<TARGET_FILE:zorvtool>)
+set_tests_properties(data.check_save PROPERTIES LABELS "unit;data"
+  ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZORV_HEADLESS=1")

@@ -326,11 +326,12 @@ int RunDump(const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--kind" && i + 1 < args.size()) kindName = args[++i];
         else if (args[i] == "--language" && i + 1 < args.size()) language = std::atoi(args[++i].c_str());
+        else if (args[i] == "--game" && i + 1 < args.size()) DumpGameFolder() = args[++i];
         else if (path.empty()) path = args[i];
         else path.clear(), i = args.size();
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: zorvtool dump [--kind KIND] [--language N] FILE\n");
+        std::fprintf(stderr, "usage: zorvtool dump [--kind KIND] [--language N] [--game GAME] FILE\n");
         return 2;
     }
     // Readers report through message boxes and the error display; a tool
@@ -368,14 +369,14 @@ int RunDump(const std::vector<std::string>& args)
         return 2;
     }
     if (language >= 0) GameLanguage = language;
-    else if (kind->name != "game-dat") UseLanguageOfGameAbove(path);
+    else if (kind->name != "game-dat" && kind->name != "save") UseLanguageOfGameAbove(path);
     JsonWriter json;
     if (!kind->dump(path, std::move(*bytes), json)) return 1;
     std::printf("%s\n", json.Result().c_str());
     return 0;
 }
 
-CommandRegistrar reg{"dump", "dump [--kind KIND] [--language N] FILE", RunDump};
+CommandRegistrar reg{"dump", "dump [--kind KIND] [--language N] [--game GAME] FILE", RunDump};
 
 } // namespace
 } // namespace zorvtool

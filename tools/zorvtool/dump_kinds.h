@@ -61,6 +61,10 @@ struct DumpKind {
 
 std::vector<DumpKind>& DumpKinds();
 
+// The game folder `dump --game` names ("" when none): kinds whose files
+// need their game's data (saves) read it from there.
+std::string& DumpGameFolder();
+
 struct DumpKindRegistrar {
     explicit DumpKindRegistrar(DumpKind kind) { DumpKinds().push_back(std::move(kind)); }
 };

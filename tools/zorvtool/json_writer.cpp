@@ -35,6 +35,12 @@ std::vector<DumpKind>& DumpKinds()
     return kinds;
 }
 
+std::string& DumpGameFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
 void JsonWriter::BeforeValue()
 {
     if (afterKey_) {

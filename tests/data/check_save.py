@@ -1,0 +1,202 @@
+"""Checks the save files zorvtool writes byte by byte against the save
+format, with a reader, a random generator and a scrambler of its own (it
+shares nothing with the program's code). Standard library only.
+
+usage: check_save.py ZORVTOOL
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+SAVE_MARKER = 25
+SAVE_DATABASE_MARKER = 111
+SAVE_VERSION = 138
+HEADER = 20
+
+
+class CRand:
+    """The C runtime's generator: state * 214013 + 2531011, (state >> 16) & 0x7FFF."""
+
+    def __init__(self, seed):
+        self.state = seed & 0xFFFFFFFF
+
+    def next(self):
+        self.state = (self.state * 214013 + 2531011) & 0xFFFFFFFF
+        return (self.state >> 16) & 0x7FFF
+
+
+def expected_header(seconds):
+    """Seeds and filler a save made at `seconds` after 1970 carries (the
+    checksum byte is left 0)."""
+    rand = CRand(seconds)
+    for _ in range(2):
+        seeds = [(rand.next() >> 4) & 0xFF for _ in range(3)]
+        if any(seeds):
+            break
+    header = [(rand.next() >> 8) & 0xFF for _ in range(HEADER)]
+    header[0], header[3], header[9] = seeds
+    header[2] = 0
+    header[8] = 0
+    header[6] = ord("U")
+    return header
+
+
+def descramble(data, seeds):
+    """XOR passes over the body: seed 1 every byte, seed 2 every second,
+    seed 3 every fifth, each byte with a draw >> 12."""
+    body = bytearray(data)
+    if not any(seeds):
+        return body
+    for seed, stride in zip(seeds, (1, 2, 5)):
+        rand = CRand(seed)
+        for at in range(HEADER, len(body), stride):
+            body[at] ^= (rand.next() >> 12) & 0xFF
+    return body
+
+
+class Reader:
+    def __init__(self, data, at):
+        self.data, self.at = data, at
+
+    def take(self, n):
+        if n < 0 or self.at + n > len(self.data):
+            raise ValueError("read past the end at %d (%d bytes)" % (self.at, n))
+        out = self.data[self.at:self.at + n]
+        self.at += n
+        return out
+
+    def u8(self):
+        return self.take(1)[0]
+
+    def i16(self):
+        return struct.unpack("<h", self.take(2))[0]
+
+    def i32(self):
+        return struct.unpack("<i", self.take(4))[0]
+
+    def text32(self):
+        n = self.i32()
+        raw = self.take(n)
+        if n < 1 or raw[-1] != 0:
+            raise ValueError("text of length %d without its NUL" % n)
+        return raw[:-1].decode("utf-8")
+
+
+def parse(data):
+    """The plain file as a dict; raises on any byte out of place."""
+    r = Reader(data, HEADER)
+    out = {}
+    if r.u8() != SAVE_MARKER:
+        raise ValueError("opening marker")
+    length = r.i16()
+    title = r.take(length)
+    if length < 1 or title[-1] != 0:
+        raise ValueError("title without its NUL")
+    out["title"] = title[:-1].decode("utf-8")
+    out["version"] = r.i16()
+    # Map and system-state blocks: empty until their subsystems write them.
+    out["seed"] = r.i32()
+    maps = []
+    for _ in range(r.i32()):
+        events = []
+        for _ in range(r.i32()):
+            events.append([r.i32() for _ in range(r.u8())])
+        maps.append(events)
+    out["mapSelf"] = maps
+    out["numberSets"] = [[r.i32() for _ in range(r.i32())] for _ in range(r.i32())]
+    out["strings"] = [r.text32() for _ in range(r.i32())]
+    out["commonNumbers"] = [[r.i32() for _ in range(r.u8())] for _ in range(r.i32())]
+    out["commonStrings"] = [[r.text32() for _ in range(r.u8())] for _ in range(r.i32())]
+    # Hero block: empty as well.
+    out["pictures"] = r.i16()
+    if r.u8() != SAVE_DATABASE_MARKER:
+        raise ValueError("database marker")
+    types = []
+    for _ in range(r.i32()):
+        if r.i32() != -2:
+            raise ValueError("type opening")
+        mode = r.i32()
+        codes = [r.i32() for _ in range(r.i32())]
+        numbers = sum(1 for c in codes if 1000 <= c < 2000)
+        texts = sum(1 for c in codes if c >= 2000)
+        rows = []
+        for _ in range(r.i32()):
+            rows.append(([r.i32() for _ in range(numbers)], [r.text32() for _ in range(texts)]))
+        types.append({"mode": mode, "codes": codes, "rows": rows})
+    out["database"] = types
+    out["replayFlag"] = r.u8()
+    if r.u8() != SAVE_MARKER:
+        raise ValueError("closing marker")
+    if r.at != len(data):
+        raise ValueError("%d bytes after the closing marker" % (len(data) - r.at))
+    return out
+
+
+def check_file(path, seconds):
+    with open(path, "rb") as f:
+        data = f.read()
+    problems = []
+    header = list(data[:HEADER])
+    seeds = [header[0], header[3], header[9]]
+    plain = descramble(data, seeds)
+    want = expected_header(seconds)
+    want[2] = sum(plain[HEADER:]) % 256
+    if header != want:
+        problems.append("header %s, expected %s" % (bytes(header).hex(" "), bytes(want).hex(" ")))
+    for at in range(HEADER):
+        if at not in (0, 2, 3, 6, 9) and header[at] > 127:
+            problems.append("filler byte %d is %d" % (at, header[at]))
+    try:
+        save = parse(plain)
+    except ValueError as error:
+        return problems + ["body: %s" % error], None
+    if save["version"] != SAVE_VERSION:
+        problems.append("version %d" % save["version"])
+    if save["pictures"] != 0 or save["replayFlag"] != 0:
+        problems.append("pictures %d, replay flag %d" % (save["pictures"], save["replayFlag"]))
+    return problems, save
+
+
+def main():
+    zorvtool = sys.argv[1]
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        game = os.path.join(folder, "game")
+        subprocess.run([zorvtool, "make-demo", game], check=True, stdout=subprocess.DEVNULL)
+        cases = [
+            (1, ["set", "2000005", "77", "sets", "3000001", "h\u00e9llo"]),
+            (1_700_000_000, ["set", "2000010", "-3"]),
+        ]
+        for slot, (seconds, ops) in enumerate(cases, start=1):
+            run = subprocess.run([zorvtool, "save", "write", game, "--slot", str(slot), "--time", str(seconds)] + ops,
+                                 capture_output=True, text=True)
+            if run.returncode != 0:
+                failures.append("save write %s: %s %s" % (ops, run.stdout, run.stderr))
+                continue
+            path = os.path.join(game, "Save", "SaveData%02d.sav" % slot)
+            problems, save = check_file(path, seconds)
+            failures += ["%s: %s" % (path, p) for p in problems]
+            if save is None:
+                continue
+            if save["title"] != "Zorv Demo":
+                failures.append("title %r" % save["title"])
+            if save["database"] != [{"mode": 0, "codes": [2000, 1000], "rows": [([50], ["Potion"])]}]:
+                failures.append("database %r" % save["database"])
+            if slot == 1 and (save["numberSets"][0][5] != 77 or save["strings"][1] != "h\u00e9llo"):
+                failures.append("values %r %r" % (save["numberSets"][0][:6], save["strings"][:2]))
+            # Our reader and writer give the same bytes back.
+            copy = os.path.join(folder, "copy.sav")
+            subprocess.run([zorvtool, "save", "roundtrip", game, path, copy], check=True, stdout=subprocess.DEVNULL)
+            with open(path, "rb") as a, open(copy, "rb") as b:
+                if a.read() != b.read():
+                    failures.append("%s: round trip differs" % path)
+    for failure in failures:
+        print(failure)
+    print("check_save: %s" % ("FAILED" if failures else "ok"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -38,6 +38,7 @@
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
 #include "sound/sound_manager.h"
+#include "text/icons.h"
 
 // What start-up builds and a return to the title keeps (the title set-up
 // reloads the data files into it).
@@ -59,6 +60,7 @@ struct ProgramObjects {
     TileSetListType TileSetList;
     int32_t TilesetFormat = 4;
     MaskScreen Masks;
+    IconTable Icons;
     InputState Input;
     ReplayRecord Replay{ReplayRecord::Empty{}};
     bool ReplayPlaying = false;

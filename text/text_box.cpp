@@ -116,6 +116,14 @@ size_t FindStop(std::string_view text, size_t at, char stop)
     return at;
 }
 
+// The four line tables hold `line` (new entries 0).
+void GrowLines(TextBox& box, size_t line)
+{
+    for (auto* lines : {&box.lineWidths, &box.lineTops, &box.lineHeights, &box.lineRawWidths}) {
+        if (lines->size() < line + 1) lines->resize(line + 1, 0);
+    }
+}
+
 // The characters of a marker-free text, each as its bytes.
 std::vector<std::string_view> Characters(std::string_view text)
 {
@@ -170,9 +178,7 @@ void TextBox::AddLineMetrics(int32_t lineHeight)
 {
     if (lineIndex < 0) return;
     const size_t line = static_cast<size_t>(lineIndex);
-    for (auto* lines : {&lineWidths, &lineTops, &lineHeights, &lineRawWidths}) {
-        if (lines->size() < line + 1) lines->resize(line + 1, 0);
-    }
+    GrowLines(*this, line);
     const int32_t scale = std::max(1, pixelScale);
     const int32_t width = penX * 2 / scale;
     if (width > lineWidths[line]) {
@@ -503,9 +509,7 @@ void LayoutPass::EndLine()
     }
     h_ = b.fontSize;
     const size_t line = static_cast<size_t>(b.lineIndex);
-    for (auto* lines : {&b.lineWidths, &b.lineTops, &b.lineHeights, &b.lineRawWidths}) {
-        if (lines->size() < line + 1) lines->resize(line + 1, 0);
-    }
+    GrowLines(b, line);
     if (!draw_) b.lineHeights[line] = b.pixelScale * b.fontSize / 2;
 }
 

@@ -6,7 +6,10 @@
 #include "files/folder_listing_cache.h"
 #include "files/data_source.h"
 #include "tests/picture/picture_fixture.h"
+#include "picture/loaded_graphics.h"
 #include "text/fonts.h"
+#include "text/text_box.h"
+#include "text/text_codes.h"
 #include "tools/gamekit/archive_writer.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +116,26 @@ TEST_F(IconsTest, ArchiveNeedsTheListFile)
              gamekit::ArchiveItem::File("EncodedIconList.xxxxx", std::vector<uint8_t>(list.begin(), list.end()))});
     LoadIcons();
     EXPECT_EQ(Loaded(), (std::vector<std::pair<int, int>>{{3, 6}}));
+}
+
+TEST_F(IconsTest, PictureMarkersLoadOnlySafeNamesBelowTheDataFolder)
+{
+    WriteImage("100%.png", 8, 8);
+    WriteImage("pics/a.png", 8, 8);
+    for (const char* escaped : {"\\img[100%.png]", "\\imgS[pics/a.png]", "\\img[/etc/hostname]", "\\img[../x.png]",
+                                "\\img[missing.png]"}) {
+        TextBox box;
+        box.revealAll = true;
+        box.sourceText = ExpandTextCodes(escaped, -1, -1, 1);
+        box.Render(false, 0.0, 1.0, 1.0);
+        box.Render(true, 0.0, 1.0, 1.0);
+        box.Render(true, 0.0, 1.0, 1.0);
+    }
+    std::vector<std::string> loaded;
+    for (const auto& [name, index] : LoadedGraphicIndex) loaded.push_back(name);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"100%.png", "pics/a.png"}));
+    const std::string report = TakeReport();
+    EXPECT_TRUE(report.empty()) << report;
 }
 
 } // namespace

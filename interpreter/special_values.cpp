@@ -30,7 +30,7 @@
 #include "platform/input_devices.h"
 #include "platform/window.h"
 #include "sound/sound_manager.h"
-#include "text/font_slots.h"
+#include "text/fonts.h"
 #include "files/text_markers.h"
 
 namespace {

@@ -22,6 +22,8 @@ public:
     std::string MessageText;
     std::string transitionRuleName;
     std::string ChoiceText;
+    // Rows of the choice handed over with ChoiceText.
+    int32_t ChoiceCount = 0;
     int32_t MessageRequesterKind = -1;
 
     // Booked hero transfer (half-tile cells).

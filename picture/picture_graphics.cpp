@@ -39,6 +39,19 @@ int PictureGraphics::SetImageMovieVolume(int, int) { return 0; }
 
 int PictureGraphics::EnableMaskLayer(int on) { return platform::EnableMaskLayer(on); }
 
+int PictureGraphics::DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent)
+{
+    return platform::DrawImageStretched(x1, y1, x2, y2, image, transparent);
+}
+
+int PictureGraphics::DrawImageRotatedScaledXY(int x, int y, int cx, int cy, double scaleX, double scaleY,
+                                              double angle, int image, int transparent)
+{
+    return platform::DrawImageRotatedScaledXY(x, y, cx, cy, scaleX, scaleY, angle, image, transparent);
+}
+
+int PictureGraphics::SetSamplingFilter(int mode) { return platform::SetSamplingFilter(mode); }
+
 namespace {
 PictureGraphics defaultGraphics;
 PictureGraphics* installed = nullptr;

@@ -31,6 +31,12 @@ public:
     virtual int PlayImageMovie(int image, int playType, int flag);
     virtual int SetImageMovieVolume(int volume, int image);
     virtual int EnableMaskLayer(int on);
+    // Images in texts: stretched over a box, or scaled and turned about a
+    // point; the sampling filter (0 nearest, 1 bilinear) for later draws.
+    virtual int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent);
+    virtual int DrawImageRotatedScaledXY(int x, int y, int cx, int cy, double scaleX, double scaleY, double angle,
+                                         int image, int transparent);
+    virtual int SetSamplingFilter(int mode);
 };
 
 // The operations in use; a test's own until it installs null again.

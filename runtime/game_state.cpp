@@ -100,6 +100,7 @@ std::map<std::string, int32_t>& ImportedCommonFiles = RunningGame.program.Import
 TileSetListType& TileSetList = RunningGame.program.TileSetList;
 int32_t& TilesetFormat = RunningGame.program.TilesetFormat;
 MaskScreen& Masks = RunningGame.program.Masks;
+IconTable& Icons = RunningGame.program.Icons;
 InputState& Input = RunningGame.program.Input;
 ReplayRecord& Replay = RunningGame.program.Replay;
 bool& ReplayPlaying = RunningGame.program.ReplayPlaying;

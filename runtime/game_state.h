@@ -45,6 +45,7 @@
 #include "text/choice_window.h"
 #include "text/fonts.h"
 #include "text/message_window.h"
+#include "text/icons.h"
 
 // What start-up builds and a return to the title keeps (the title set-up
 // reloads the data files into it).
@@ -68,6 +69,7 @@ struct ProgramObjects {
     TileSetListType TileSetList;
     int32_t TilesetFormat = 4;
     MaskScreen Masks;
+    IconTable Icons;
     InputState Input;
     ReplayRecord Replay{ReplayRecord::Empty{}};
     bool ReplayPlaying = false;

@@ -41,7 +41,8 @@
 #include "platform/window.h"
 #include "sound/midi_player.h"
 #include "sound/sound_manager.h"
-#include "text/font_slots.h"
+#include "text/fonts.h"
+#include "text/icons.h"
 #include "interpreter/precompile.h"
 
 namespace {

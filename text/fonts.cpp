@@ -78,6 +78,27 @@ void FontKit::ReportError(const std::string& line1, const std::string& line2, co
     ShowErrorMessage(line1, line2, line3);
 }
 
+int FontKit::DeleteFontHandle(int handle) { return platform::DeleteFontHandle(handle); }
+int FontKit::IsFontHandleValid(int handle) { return platform::IsFontHandleValid(handle); }
+int FontKit::GetFontCacheState(int handle) { return platform::GetFontCacheState(handle); }
+int FontKit::MeasureTextWithFont(std::string_view text, int handle) { return platform::MeasureTextWithFont(text, handle); }
+int FontKit::DrawTextWithFont(int x, int y, std::string_view text, uint32_t colour, int handle, uint32_t edgeColour)
+{
+    return platform::DrawTextWithFont(x, y, text, colour, handle, edgeColour, 0);
+}
+int FontKit::DrawTextScaled(float x, float y, double scaleX, double scaleY, std::string_view text, uint32_t colour,
+                            int handle, uint32_t edgeColour)
+{
+    return platform::DrawTextScaled(x, y, scaleX, scaleY, text, colour, handle, edgeColour, 0);
+}
+int FontKit::DrawTextRotated(int x, int y, double scaleX, double scaleY, int cx, int cy, double angle,
+                             std::string_view text, uint32_t colour, int handle, uint32_t edgeColour)
+{
+    return platform::DrawTextRotated(x, y, scaleX, scaleY, cx, cy, angle, text, colour, handle, edgeColour, 0);
+}
+
+FontKit& GetFontKit() { return *kit; }
+
 void SetFontKit(FontKit* replacement) { kit = replacement ? replacement : &realKit; }
 
 // ---- The cache ----

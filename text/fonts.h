@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct FontHandleCache {
@@ -64,6 +65,19 @@ public:
     virtual void SetDefaultFontFace(const std::string& face, int charset);
     virtual void SetFontLanguage(const std::string& language);
     virtual void ReportError(const std::string& line1, const std::string& line2, const std::string& line3);
+    // What the text layout asks of a handle: its glyph state, its widths,
+    // its drawing, and deleting one the cache drops.
+    virtual int DeleteFontHandle(int handle);
+    virtual int IsFontHandleValid(int handle);
+    virtual int GetFontCacheState(int handle);
+    virtual int MeasureTextWithFont(std::string_view text, int handle);
+    virtual int DrawTextWithFont(int x, int y, std::string_view text, uint32_t colour, int handle, uint32_t edgeColour);
+    virtual int DrawTextScaled(float x, float y, double scaleX, double scaleY, std::string_view text, uint32_t colour,
+                               int handle, uint32_t edgeColour);
+    virtual int DrawTextRotated(int x, int y, double scaleX, double scaleY, int cx, int cy, double angle,
+                                std::string_view text, uint32_t colour, int handle, uint32_t edgeColour);
 };
 // nullptr puts the real font service back.
 void SetFontKit(FontKit* kit);
+// The font operations in use (a test's own while it has one installed).
+FontKit& GetFontKit();

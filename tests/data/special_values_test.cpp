@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "sound/sound_manager.h"
-#include "text/font_slots.h"
+#include "text/fonts.h"
 #include "runtime/game_state.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,13 @@
+#include "platform/image_codec.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/test_env.h"
+#include "tools/gamekit/demo_game.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,3 +84,42 @@ TEST(TextCommand, MarkerConversions)
     }
     EXPECT_EQ(RunText({"upgrade", "extra"}, "").status, 2);
 }
+
+namespace {
+
+// Pixels near the colour, each channel within 30.
+int CountNear(const std::vector<uint8_t>& rgba, int r, int g, int b)
+{
+    int count = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        count += std::abs(rgba[i] - r) < 30 && std::abs(rgba[i + 1] - g) < 30 && std::abs(rgba[i + 2] - b) < 30;
+    return count;
+}
+
+TEST(TextCommand, RenderDrawsColoursAndIconsOfTheGame)
+{
+    testsupport::TempFolder game("textrender");
+    gamekit::WriteDemoGame(game.Path());
+    const std::string out = game.Str() + "text.png";
+    // Colour 2 of the demo is (255, 80, 80); its icon 1 a gold coin.
+    const std::string text = "\\c[2]Red text\n\\c[0]An icon \\i[1]\nthird";
+    for (const char* zoom : {"1", "2"}) {
+        testsupport::ToolRun run = testsupport::RunZorvtool({"text", "render", game.Str(), "--zoom", zoom, text, out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("lines 3 width ", 0), 0u) << run.out;
+        std::ifstream in(out, std::ios::binary);
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        auto image = platform::DecodeImageFile(bytes.data(), bytes.size());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, 640);
+        EXPECT_GT(CountNear(image->rgba, 255, 80, 80), 20) << "zoom " << zoom;
+        EXPECT_GT(CountNear(image->rgba, 250, 200, 40), 100) << "zoom " << zoom;
+        EXPECT_GT(CountNear(image->rgba, 255, 255, 255), 50) << "zoom " << zoom;
+    }
+    testsupport::ToolRun none = testsupport::RunZorvtool({"text", "render", game.Str(), "--progress", "0", text, out});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(testsupport::RunZorvtool({"text", "render", game.Str(), "--zoom", "9", text, out}).status, 2);
+    EXPECT_EQ(testsupport::RunZorvtool({"text", "render", game.Str(), text}).status, 2);
+}
+
+} // namespace

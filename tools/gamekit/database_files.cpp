@@ -86,6 +86,16 @@ DatabaseTypeSpec MakeType(const std::string& name, const std::string& kinds, con
 
 } // namespace
 
+const std::vector<DemoColour>& DemoTextColours()
+{
+    static const std::vector<DemoColour> colours = {
+        {255, 255, 255}, {0, 0, 0},       {255, 80, 80},   {80, 140, 255},  {80, 220, 100},
+        {255, 220, 60},  {160, 160, 160}, {80, 220, 220},  {220, 90, 220},  {255, 150, 40},
+        {230, 230, 230}, {90, 90, 90},    {255, 250, 190}, {255, 200, 120},
+    };
+    return colours;
+}
+
 DatabaseSpec DemoSystemDatabase()
 {
     DatabaseSpec db;
@@ -97,6 +107,12 @@ DatabaseSpec DemoSystemDatabase()
     for (const char* name : {"BGM", "BGS", "SE"})
         db.types.push_back(MakeType(name, "tnnn", {"File", "Volume", "Tempo", "Loop"}, {{{100, 100, 0}, {""}}}));
     for (int t = 4; t < 14; ++t) {
+        if (t == 12) {
+            std::vector<DatabaseRowSpec> rows;
+            for (const DemoColour& c : DemoTextColours()) rows.push_back({{c.red, c.green, c.blue}, {}});
+            db.types.push_back(MakeType("Text Colours", "nnn", {"Red", "Green", "Blue"}, rows));
+            continue;
+        }
         if (t == 7) {
             // The start position: map, tile x, tile y.
             db.types.push_back(MakeType("Start", "nnn", {"Map", "X", "Y"},

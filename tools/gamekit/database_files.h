@@ -59,9 +59,16 @@ inline constexpr const char* DEMO_MAP_FILE = "MapData/Demo.mps";
 constexpr int32_t DEMO_START_X = 4;
 constexpr int32_t DEMO_START_Y = 3;
 
+// The text colours of type 12 (red, green, blue): rows 0-9 for colour
+// markers, 10-12 the text input's, 13 the ruby readings'.
+struct DemoColour {
+    int32_t red, green, blue;
+};
+const std::vector<DemoColour>& DemoTextColours();
+
 // A system database shaped as the runtime reads it: 0 map settings (map 0
-// the demo map), 1-3 the sound lists, 7 the start position, 14-23 the
-// variable-set sizes; 24 types in all.
+// the demo map), 1-3 the sound lists, 7 the start position, 12 the text
+// colours, 14-23 the variable-set sizes; 24 types in all.
 DatabaseSpec DemoSystemDatabase();
 
 } // namespace gamekit

@@ -6,6 +6,7 @@
 
 #include "tools/gamekit/audio_files.h"
 #include "tools/gamekit/data_files.h"
+#include "tools/gamekit/png_writer.h"
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/map_fixture.h"
 
@@ -106,6 +107,10 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         type.name = "Party";
         WriteDatabaseFiles(basic, "CDataBase", DatabaseSpec{{type}});
     }
+    // One icon for texts, listed so that it loads from an archive too.
+    WriteFileBytes(basic / DEMO_ICON_FILE, DemoIconPng());
+    const std::string iconList = std::string(DEMO_ICON_FILE) + "\n";
+    WriteFileBytes(basic / "EncodedIconList.xxxxx", std::vector<uint8_t>(iconList.begin(), iconList.end()));
     if (options.writeMusic) {
         std::filesystem::create_directories(folder / "Data" / "BGM");
         WriteFileBytes(folder / "Data" / DEMO_BGM_NAME, DemoTuneOgg());
@@ -114,6 +119,28 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         std::ofstream ini(folder / "Game.ini", std::ios::binary);
         ini << *options.gameIni;
     }
+}
+
+std::vector<uint8_t> DemoIconPng()
+{
+    // A 24 x 24 gold coin with a dark rim on transparent ground.
+    constexpr int SIZE = 24;
+    std::vector<uint8_t> rgba(SIZE * SIZE * 4, 0);
+    for (int y = 0; y < SIZE; ++y) {
+        for (int x = 0; x < SIZE; ++x) {
+            const int dx = 2 * x - (SIZE - 1);
+            const int dy = 2 * y - (SIZE - 1);
+            const int d2 = dx * dx + dy * dy;
+            if (d2 > (SIZE - 1) * (SIZE - 1)) continue;
+            uint8_t* p = &rgba[static_cast<size_t>((y * SIZE + x) * 4)];
+            const bool rim = d2 > (SIZE - 5) * (SIZE - 5);
+            p[0] = rim ? 140 : 250;
+            p[1] = rim ? 90 : 200;
+            p[2] = rim ? 10 : 40;
+            p[3] = 255;
+        }
+    }
+    return WritePngRgba(rgba, SIZE, SIZE);
 }
 
 } // namespace gamekit

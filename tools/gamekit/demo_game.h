@@ -1,9 +1,11 @@
 #pragma once
 // The bundled demo game and the small games that the runtime's tests play:
 // a game folder with Data/BasicData/Game.dat and CommonEvent.dat.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gamekit {
 
@@ -27,6 +29,9 @@ struct DemoGameOptions {
 
 // The demo music's path below the data folder.
 inline constexpr const char* DEMO_BGM_NAME = "BGM/demo_theme.ogg";
+// The demo's icon 1 in BasicData, which its messages show with \i[1].
+inline constexpr const char* DEMO_ICON_FILE = "icon001.png";
+std::vector<uint8_t> DemoIconPng();
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
 

@@ -1,4 +1,0 @@
-// Placeholder: see the header.
-#include "text/font_slots.h"
-
-void LoadIcons() {}

@@ -1,9 +1,11 @@
 #pragma once
 // The bundled demo game and the small games that the runtime's tests play:
 // a game folder with Data/BasicData/Game.dat and CommonEvent.dat.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gamekit {
 
@@ -21,12 +23,17 @@ struct DemoGameOptions {
     // The looping tune Data/BGM/demo_theme.ogg, BGM entry 0 of the system
     // database.
     bool writeMusic = true;
+    // MIDI mode on, with the song Data/BGM/demo_song.mid as BGM entry 1.
+    bool writeMidi = true;
     // Written as Game.ini next to Data/ when set (the bytes as given).
     std::optional<std::string> gameIni;
 };
 
 // The demo music's path below the data folder.
 inline constexpr const char* DEMO_BGM_NAME = "BGM/demo_theme.ogg";
+// The demo's MIDI song below the data folder, and its bytes.
+inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
+std::vector<uint8_t> DemoSongMidi();
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
 

@@ -300,8 +300,9 @@ TEST_F(MidiSynth, RefusedFilesAreNotAdded)
 {
     const auto good = Beats(2);
     Add(3, good);
+    for (size_t n = 1; n < good.size(); ++n)
+        EXPECT_EQ(platform::MidiAddListFromMemory(good.data(), static_cast<int>(n), 1, 4), -1) << n;
     const std::vector<uint8_t> cut(good.begin(), good.end() - 5);
-    EXPECT_EQ(platform::MidiAddListFromMemory(cut.data(), static_cast<int>(cut.size()), 1, 4), -1);
     // A refused file under a used id leaves the song there as it was.
     EXPECT_EQ(platform::MidiAddListFromMemory(cut.data(), static_cast<int>(cut.size()), 1, 3), -1);
     int32_t info[9] = {};

@@ -4,6 +4,7 @@
 #include "platform/headless.h"
 #include "platform/input_events.h"
 #include "platform/log.h"
+#include "platform/midi_synth.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -244,6 +245,8 @@ int ShutDown()
 {
     WindowState& s = State();
     if (!s.started) return 0;
+    // Nothing renders MIDI after the platform's end.
+    detail::CloseMidiDevice();
     detail::CloseAudio();
     detail::CloseInputDevices();
     if (s.context) SDL_GL_DeleteContext(s.context);

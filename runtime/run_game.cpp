@@ -184,7 +184,10 @@ void StartMidi()
             SystemMessage("実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
             SystemMessage("初期化失敗"), platform::MessageBoxButtons::OkCancel);
         MidiLibraryLoaded = 0;
+        return;
     }
+    const MidiEntries& midi = GetMidiPlayer().entries;
+    if (midi.GGS4OpenDevice) midi.GGS4OpenDevice(BasicGameData.MidiDevice() == 0 ? -1 : -1100, 0);
 }
 
 int CountRowsOrSpare(int type)
@@ -432,6 +435,9 @@ void ResetProgramState()
     // A download left running by the previous run is stopped before its
     // record is forgotten.
     InitHttpDownloadState();
+    // The MIDI library's entries are empty until start-up loads it; the
+    // synth itself may stay made, as loading it again changes nothing.
+    GetMidiPlayer().entries = {};
     ResetGameState(ResetScope::Program);
     gameIniRead = false;
 }

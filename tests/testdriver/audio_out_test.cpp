@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
 #include "files/data_sound.h"
 #include "platform/sound.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wave_file.h"
 #include "tools/gamekit/audio_files.h"
 #include "tools/gamekit/demo_game.h"
 #include "tools/testdriver/test_driver.h"
@@ -21,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr double FRAME_SAMPLES = platform::MIX_RATE / 60.0;
-
-// Left-channel samples of a 16-bit stereo WAVE with a 44-byte header.
-std::vector<int16_t> WaveLeft(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<int16_t> left;
-    for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
-        left.push_back(static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8)));
-    return left;
-}
 
 double Rms(const std::vector<int16_t>& s, size_t from, size_t to)
 {
@@ -61,7 +49,7 @@ TEST(DriverAudio, TheMixLastsAsLongAsTheFakeTimeAndHoldsTheMusic)
     EXPECT_GT(music, 0);
     EXPECT_NEAR(static_cast<double>(r.audioFrames), 120 * FRAME_SAMPLES, FRAME_SAMPLES);
 
-    const auto left = WaveLeft(o.audioOut);
+    const auto left = testsupport::ReadWaveLeft(o.audioOut);
     ASSERT_EQ(static_cast<int64_t>(left.size()), r.audioFrames);
     // Silent before the hook plays the music, sounding after it.
     const auto start = static_cast<size_t>(playStartedFrame * FRAME_SAMPLES);
@@ -94,7 +82,7 @@ TEST(DriverAudio, OldGamesTakeVolumeAsAPercentage)
         };
         EXPECT_EQ(testdriver::RunGameHeadless(o).exitStatus, 0);
         EXPECT_GT(h, 0);
-        const auto left = WaveLeft(o.audioOut);
+        const auto left = testsupport::ReadWaveLeft(o.audioOut);
         loudness[dataVersion] = Rms(left, 0, left.size());
     }
     EXPECT_GT(loudness[200], 0.3);

@@ -9,6 +9,7 @@
 #include "tools/gamekit/png_writer.h"
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/map_fixture.h"
+#include "tools/gamekit/midi_files.h"
 
 namespace gamekit {
 namespace {
@@ -67,6 +68,21 @@ const std::vector<uint8_t>& DemoTuneOgg()
 
 } // namespace
 
+// The demo's MIDI song: the tune's phrase on a piano over a bass line, at
+// 120 BPM.
+std::vector<uint8_t> DemoSongMidi()
+{
+    MidiSong song;
+    song.tempos = {{0, 120.0}};
+    const std::vector<int> phrase = {12, 7, 4, 7, 9, 5, 0, 5, 7, 4, 0, 4, 2, 7, 11, 12};
+    for (size_t i = 0; i < phrase.size(); ++i) {
+        const int64_t at = static_cast<int64_t>(i) * 240;
+        song.notes.push_back({at, 220, 0, 69 + phrase[i], 100});
+        if (i % 4 == 0) song.notes.push_back({at, 900, 1, 45 + phrase[i] % 12, 90});
+    }
+    return WriteMidiFile(song);
+}
+
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options)
 {
     const auto basic = folder / "Data" / "BasicData";
@@ -74,7 +90,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
 
     GameDatContent game = DefaultGameDat(options.title);
     game.byteSettings[0] = static_cast<int8_t>(options.tileSize);
-    game.byteSettings[3] = 0;  // no MIDI
+    game.byteSettings[3] = options.writeMidi ? 1 : 0;  // MIDI mode
     game.byteSettings[4] = static_cast<int8_t>(options.frameRate);
     game.byteSettings[20] = static_cast<int8_t>(options.messageLanguage);
     game.byteSettings[21] = -1;  // the stored screen size as it is
@@ -95,6 +111,10 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     if (options.writeDatabases) {
         DatabaseSpec system = DemoSystemDatabase();
         if (options.writeMusic) system.types[1].rows[0].strings[0] = DEMO_BGM_NAME;
+        if (options.writeMidi) {
+            system.types[1].rows.push_back({{100, 100, 0}, {DEMO_MIDI_NAME}});
+            system.types[1].dataNames.push_back("BGM1");
+        }
         WriteDatabaseFiles(basic, "SysDataBase", system);
         DatabaseTypeSpec type;
         type.name = "Items";
@@ -114,6 +134,10 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     if (options.writeMusic) {
         std::filesystem::create_directories(folder / "Data" / "BGM");
         WriteFileBytes(folder / "Data" / DEMO_BGM_NAME, DemoTuneOgg());
+    }
+    if (options.writeMidi) {
+        std::filesystem::create_directories(folder / "Data" / "BGM");
+        WriteFileBytes(folder / "Data" / DEMO_MIDI_NAME, DemoSongMidi());
     }
     if (options.gameIni) {
         std::ofstream ini(folder / "Game.ini", std::ios::binary);

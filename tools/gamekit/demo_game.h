@@ -23,6 +23,8 @@ struct DemoGameOptions {
     // The looping tune Data/BGM/demo_theme.ogg, BGM entry 0 of the system
     // database.
     bool writeMusic = true;
+    // MIDI mode on, with the song Data/BGM/demo_song.mid as BGM entry 1.
+    bool writeMidi = true;
     // Written as Game.ini next to Data/ when set (the bytes as given).
     std::optional<std::string> gameIni;
 };
@@ -32,6 +34,9 @@ inline constexpr const char* DEMO_BGM_NAME = "BGM/demo_theme.ogg";
 // The demo's icon 1 in BasicData, which its messages show with \i[1].
 inline constexpr const char* DEMO_ICON_FILE = "icon001.png";
 std::vector<uint8_t> DemoIconPng();
+// The demo's MIDI song below the data folder, and its bytes.
+inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
+std::vector<uint8_t> DemoSongMidi();
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
 

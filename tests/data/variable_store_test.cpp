@@ -10,6 +10,7 @@
 #include "picture/display_state.h"
 #include "platform/log.h"
 #include "runtime/game_state.h"
+#include "tests/support/reports.h"
 
 #include <gtest/gtest.h>
 
@@ -29,21 +30,7 @@ void MakeSystemDatabase(int typeCount, std::vector<int> setRows)
     }
 }
 
-// The reports since the last call, as "line1|line2|line3".
-std::vector<std::string> TakeReports()
-{
-    std::vector<std::string> reports;
-    for (const std::string& line : platform::LogLines()) {
-        if (line.rfind("ERROR: ", 0) != 0) continue;
-        std::string r = line.substr(7);
-        // Erased around the bar rather than replaced: gcc 12 -O3 warns
-        // falsely of an overlap inside std::string::replace.
-        for (size_t at; (at = r.find(" | ")) != std::string::npos;) r.erase(at + 2, 1).erase(at, 1);
-        reports.push_back(r);
-    }
-    platform::ClearLog();
-    return reports;
-}
+using testsupport::TakeReports;
 
 struct VariableStoreTest : ::testing::Test {
     void SetUp() override

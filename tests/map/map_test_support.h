@@ -7,6 +7,7 @@
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "platform/log.h"
+#include "tests/support/reports.h"
 #include "tools/gamekit/map_fixture.h"
 #include "tools/gamekit/test_game.h"
 
@@ -19,18 +20,6 @@ inline void StartWithMap(const MapData& map)
     gamekit::ShowMap(map, gamekit::FixtureTileSet());
 }
 
-// The reports since the last call, as "line1|line2|line3".
-inline std::vector<std::string> TakeReports()
-{
-    std::vector<std::string> reports;
-    for (const std::string& line : platform::LogLines()) {
-        if (line.rfind("ERROR: ", 0) != 0) continue;
-        std::string r = line.substr(7);
-        for (size_t at; (at = r.find(" | ")) != std::string::npos;) r.replace(at, 3, "|");
-        reports.push_back(r);
-    }
-    platform::ClearLog();
-    return reports;
-}
+using testsupport::TakeReports;
 
 } // namespace map_test

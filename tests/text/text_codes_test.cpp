@@ -8,6 +8,7 @@
 #include "messages/system_message.h"
 #include "platform/log.h"
 #include "runtime/game_state.h"
+#include "tests/support/reports.h"
 #include "tests/support/test_env.h"
 #include "text/markers.h"
 #include "tools/gamekit/test_game.h"
@@ -42,19 +43,7 @@ std::string Hex(std::string_view text)
     return out;
 }
 
-// The reports since the last call, as "line1|line2|line3".
-std::vector<std::string> TakeReports()
-{
-    std::vector<std::string> reports;
-    for (const std::string& line : platform::LogLines()) {
-        if (line.rfind("ERROR: ", 0) != 0) continue;
-        std::string r = line.substr(7);
-        for (size_t at; (at = r.find(" | ")) != std::string::npos;) r.erase(at + 2, 1).erase(at, 1);
-        reports.push_back(r);
-    }
-    platform::ClearLog();
-    return reports;
-}
+using testsupport::TakeReports;
 
 constexpr int32_t TYPE = 3;
 

@@ -31,6 +31,7 @@
 #include "messages/system_message.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
+#include "picture/picture_list.h"
 #include "platform/default_font.h"
 #include "platform/file_replace.h"
 #include "platform/sound.h"
@@ -154,9 +155,13 @@ std::string EventGraphicText(const Game_Event& event)
     return text;
 }
 
-// Stand-in until the numbered pictures keep their file names and texts:
-// no picture is ever found.
-std::optional<std::string> PictureFileName(int32_t) { return std::nullopt; }
+// A shown picture's text when it is a string picture, else its file name.
+std::optional<std::string> PictureFileName(int32_t number)
+{
+    const Game_ScreenPicture* picture = FindShownPicture(number);
+    if (!picture) return std::nullopt;
+    return picture->isStringPicture ? picture->textBox.sourceText : picture->fileName;
+}
 
 std::string SoundLengthText(const std::string& path)
 {

@@ -347,13 +347,7 @@ bool Game_Interpreter::CommandVariableOperationPlus()
     }
     case OTHER_VALUES: v = OtherValue(Arg(3)); break;
     case PICTURE: {
-        const int32_t number = ReadOperand(Arg(3));
-        int32_t position = 0;
-        FindPicturePosition(number, position);
-        const Game_ScreenPicture* picture = nullptr;
-        if (position >= 0 && static_cast<size_t>(position) < Pictures.pictures.size() &&
-            Pictures.pictures[static_cast<size_t>(position)].id == number)
-            picture = &Pictures.pictures[static_cast<size_t>(position)];
+        const Game_ScreenPicture* picture = FindShownPicture(ReadOperand(Arg(3)));
         const int32_t kind = Arg(4);
         v = picture ? picture->GetValue(kind) : (kind == 9 ? 0 : -1);
         break;

@@ -43,6 +43,15 @@ void FindPicturePosition(int32_t number, int32_t& position)
     position = pos;
 }
 
+const Game_ScreenPicture* FindShownPicture(int32_t number)
+{
+    int32_t position = 0;
+    FindPicturePosition(number, position);
+    if (position < 0 || static_cast<size_t>(position) >= Pictures.pictures.size()) return nullptr;
+    const Game_ScreenPicture& picture = Pictures.pictures[static_cast<size_t>(position)];
+    return picture.id == number ? &picture : nullptr;
+}
+
 int PictureLayerClass(int32_t number)
 {
     if (number <= -100000) return -2;

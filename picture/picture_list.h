@@ -36,6 +36,8 @@ extern PictureList& Pictures;
 // more (the list's size when there is none). It searches the live list
 // whatever list the caller works on.
 void FindPicturePosition(int32_t number, int32_t& position);
+// The shown picture numbered `number` in `Pictures`, or null.
+const Game_ScreenPicture* FindShownPicture(int32_t number);
 
 // The layer class of a picture number: -2 (-100000 and below), -1 (-99999
 // to -1), 0 (0 to 99999) or 1 (100000 and above).

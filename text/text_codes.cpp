@@ -224,12 +224,9 @@ struct Expansion {
         case 40: return std::to_string(Variables.GetVariable(Wrap(int64_t{9000000} + n)));
         case 41: return Variables.GetStringVariable(Wrap(int64_t{9900000} + n));
         case 150: {
-            int32_t position = 0;
-            FindPicturePosition(n, position);
-            if (position < 0 || static_cast<size_t>(position) >= Pictures.pictures.size()) return "<<NotFound>>";
-            const Game_ScreenPicture& picture = Pictures.pictures[static_cast<size_t>(position)];
-            if (picture.id != n) return "<<NotFound>>";
-            return picture.isStringPicture ? picture.textBox.text : picture.fileName;
+            const Game_ScreenPicture* picture = FindShownPicture(n);
+            if (!picture) return "<<NotFound>>";
+            return picture->isStringPicture ? picture->textBox.sourceText : picture->fileName;
         }
         default:
             if (id >= 11 && id <= 19) {

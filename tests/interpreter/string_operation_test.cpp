@@ -22,6 +22,7 @@
 #include "map/game_map.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
+#include "picture/picture_list.h"
 #include "tests/interpreter/harness.h"
 #include "tools/gamekit/archive_writer.h"
 #include "tools/gamekit/audio_files.h"
@@ -339,6 +340,14 @@ TEST_F(StringFileTest, Queries)
     GameMap.events[0].graphicName = "hero.png";
     GameMap.events[0].overlayNames = {"hat.png"};
     h.SetCommonEvent(5, {}, "Heal");
+    Game_ScreenPicture sun, words;
+    sun.id = 2;
+    sun.fileName = "Picture/sun.png";
+    words.id = 3;
+    words.isStringPicture = true;
+    words.textBox.sourceText = "hello";
+    Pictures.pictures = {sun, words};
+    Pictures.RebuildIndex();
 
     const struct {
         std::string query;
@@ -355,6 +364,8 @@ TEST_F(StringFileTest, Queries)
         {"<<GET_COMMONEVENT_ID_FROM_NAME>>Heal", "5"},
         {"<<GET_COMMONEVENT_ID_FROM_NAME>>Harm", "<<NotFound>>"},
         {"<<GET_FILENAME_FROM_PICTURE>>1", "<<NotFound>>"},
+        {"<<GET_FILENAME_FROM_PICTURE>>2", "Picture/sun.png"},
+        {"<<GET_FILENAME_FROM_PICTURE>>3", "hello"},
         {"<<GET_TILE_FILENAME>>0", "base.png"},
         {"<<GET_TILE_FILENAME>>31", "auto31.png"},
         {"<<GET_TILE_FILENAME>>32", "<<NotFound>>"},

@@ -275,7 +275,7 @@ TEST_F(TextCodesTest, PictureCodeGivesAShownPicturesFileOrText)
     text.id = 9;
     text.isStringPicture = true;
     text.fileName = "unused";
-    text.textBox.text = "hello";
+    text.textBox.sourceText = "hello";
     Pictures.pictures = {file, text};
     Pictures.RebuildIndex();
     EXPECT_EQ(Expand("\\pic[7]/\\pic[9]"), "Picture/sun.png/hello");

@@ -76,8 +76,10 @@ TEST(MapDriver, AnEventPastTheMapIsReportedAndPulledIn)
     o.onFrame = [&](int frame) { trace.push_back(testdriver::FrameTraceLine(frame)); };
     const auto r = testdriver::RunGameHeadless(o);
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(HasLine(r.logLines, "エラー：キャラクター5をマップ外[X10 Y0](Map1)に場所移動させようとしました"));
-    EXPECT_TRUE(HasLine(r.logLines, "強制的にマップ内におさめます、このマップ最大位置は[9,9]です"));
+    // One report: both lines and the processing point (no script runs while
+    // the map is set up, so it names line 0).
+    EXPECT_TRUE(HasLine(r.logLines, "ERROR: エラー：キャラクター5をマップ外[X10 Y0](Map1)に場所移動させようとしました | "
+                                    "強制的にマップ内におさめます、このマップ最大位置は[9,9]です | 処理地点:【行 0 】"));
     ASSERT_FALSE(trace.empty());
     EXPECT_NE(trace.back().find("{\"id\":5,\"cell\":[18,0]"), std::string::npos) << trace.back();
     EXPECT_NE(trace.back().find("\"map\":1,"), std::string::npos) << trace.back();

@@ -8,6 +8,7 @@
 #include "platform/headless.h"
 #include "platform/log.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_env.h"
 #include "tools/gamekit/data_files.h"
 #include "tools/gamekit/database_files.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr long PEAK_LIMIT_KB = 300 * 1024;
+constexpr long PEAK_LIMIT_KB = 300 * 1024 * testsupport::SANITIZER_MEMORY_FACTOR;
 
 void PutLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 {

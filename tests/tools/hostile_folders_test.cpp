@@ -26,8 +26,8 @@ namespace {
 using testsupport::ToolRun;
 
 constexpr double STOP_PLAYER_AFTER_SECONDS = 4;
-constexpr double LONGEST_RUN_SECONDS = 10;
-constexpr long MOST_PEAK_RSS_KB = 300 * 1024;
+constexpr double LONGEST_RUN_SECONDS = 10 * testsupport::SANITIZER_TIME_FACTOR;
+constexpr long MOST_PEAK_RSS_KB = 300 * 1024 * testsupport::SANITIZER_MEMORY_FACTOR;
 const std::string PRECIOUS = "precious outside bytes\n";
 
 // What an outside folder holds: each entry's kind and bytes, read without

@@ -9,7 +9,10 @@ function(zorv_warnings target)
 endfunction()
 
 if(ZORV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1, as sanitizer builds usually are: several times faster than -O0, so
+  # the suite and the fuzz targets cover more in their time, with stack
+  # traces that stay readable.
+  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ZORV_TSAN)

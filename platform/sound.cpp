@@ -495,7 +495,11 @@ int64_t VoiceMilliseconds(int handle, int64_t (Voice::*frames)() const)
 {
     int64_t ms = -1;
     WithVoice(handle, [&](Voice& v) {
-        ms = (v.*frames)() * 1000 / v.NativeRate();
+        // A damaged header may claim any length: no product may overflow.
+        const int64_t count = std::max<int64_t>((v.*frames)(), 0);
+        const int64_t rate = std::max<int64_t>(v.NativeRate(), 1);
+        const int64_t seconds = count / rate;
+        ms = seconds > INT64_MAX / 1000 - 1000 ? INT64_MAX : seconds * 1000 + count % rate * 1000 / rate;
         return 0;
     });
     return ms;

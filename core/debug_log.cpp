@@ -2,3 +2,4 @@
 
 
 void CloseDebugWindow() { DebugWindowOpen = 0; }
+void OpenDebugWindow() { DebugWindowOpen = 1; }

@@ -12,5 +12,7 @@ extern int& DebugWindowOpen;
 // Set when DebugLogText changed, so the window shows it again.
 extern int& DebugLogTextChanged;
 
+// Opens the debug window (stand-in: marks it open).
+void OpenDebugWindow();
 // Closes the debug window (stand-in: marks it closed).
 void CloseDebugWindow();

@@ -45,6 +45,9 @@ struct StartupValues {
     int TitleReturnCause = 0;
     // The millisecond tick at which the current second of play time began.
     int PlaySecondStartMs = 0;
+    // The Windows key was pressed: full screen is set up again once the
+    // window is active.
+    int FullScreenRestorePending = 0;
     Rect MonitorRect;
 
     std::vector<std::u16string> RegisteredFonts;
@@ -84,6 +87,7 @@ extern int& MainWindowHandle;
 extern int& WindowMaximised;
 extern int& TitleReturnCause;
 extern int& PlaySecondStartMs;
+extern int& FullScreenRestorePending;
 extern Rect& MonitorRect;
 extern std::vector<std::u16string>& RegisteredFonts;
 extern std::vector<std::string>& PreloadedArchives;

@@ -270,7 +270,7 @@ bool Game_Interpreter::CommandCaptureScreen()
 bool Game_Interpreter::CommandReturnToTitle()
 {
     Display.SceneState = 0;
-    SystemState.titleReturnKind = 2;
+    TitleReturnCause = 2;
     return CommandEndEvent();
 }
 

@@ -9,7 +9,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/graphics_reload.h"
 #include "core/input_state.h"
 #include "core/error_message.h"
 #include "core/game_ini.h"
@@ -24,6 +23,7 @@
 #include "map/character_fields.h"
 #include "map/game_player.h"
 #include "picture/display_state.h"
+#include "picture/graphics_reload.h"
 #include "picture/game_system_state.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"

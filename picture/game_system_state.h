@@ -167,8 +167,6 @@ public:
     int32_t messageNumber = 0;
     // 1 in a state that a save slot holds (special value 24).
     int32_t saveDataFlag = 0;
-    // How the last return to the title came about (2 = by a script).
-    int32_t titleReturnKind = 0;
     TileImageSettings tileImageSettings;
 };
 

@@ -1,6 +1,7 @@
 #include "picture/picture_graphics.h"
 
 #include "files/data_image.h"
+#include "platform/default_font.h"
 #include "platform/graphics.h"
 
 int PictureGraphics::CreateImageFromFileImage(const void* bytes, int64_t count)
@@ -51,6 +52,20 @@ int PictureGraphics::DrawImageRotatedScaledXY(int x, int y, int cx, int cy, doub
 }
 
 int PictureGraphics::SetSamplingFilter(int mode) { return platform::SetSamplingFilter(mode); }
+
+int PictureGraphics::DrawDefaultFontText(int x, int y, std::string_view text, uint32_t colour)
+{
+    return platform::DrawDefaultFontText(x, y, text, colour);
+}
+
+int PictureGraphics::DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int filled)
+{
+    return platform::DrawRectangle(x1, y1, x2, y2, colour, filled);
+}
+
+int PictureGraphics::SelectBlendMode(int mode, int value) { return platform::SelectBlendMode(mode, value); }
+
+int PictureGraphics::SetColourMultiplier(int r, int g, int b) { return platform::SetColourMultiplier(r, g, b); }
 
 namespace {
 PictureGraphics defaultGraphics;

@@ -37,6 +37,14 @@ public:
     virtual int DrawImageRotatedScaledXY(int x, int y, int cx, int cy, double scaleX, double scaleY, double angle,
                                          int image, int transparent);
     virtual int SetSamplingFilter(int mode);
+    // The runtime's own screens (the function keys' notices, the status
+    // line's overlay): a text in the default font with the top left of its
+    // cell at (x, y), a rectangle (x2, y2 exclusive), and the blend state
+    // they draw with. Colours are 0xRRGGBB.
+    virtual int DrawDefaultFontText(int x, int y, std::string_view text, uint32_t colour);
+    virtual int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int filled);
+    virtual int SelectBlendMode(int mode, int value);
+    virtual int SetColourMultiplier(int r, int g, int b);
 };
 
 // The operations in use; a test's own until it installs null again.

@@ -17,6 +17,8 @@ struct KeyPair {
     uint8_t code;
 };
 
+constexpr int PRINT_SCREEN_CODE = 0xB7;
+
 // Key position -> the game's key code (DirectInput scan code).
 constexpr KeyPair KEY_TABLE[] = {
     {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
@@ -228,6 +230,16 @@ int GetKeyboardState(uint8_t keys[KEY_CODE_COUNT])
         if (code) keys[code] = 1;
     }
     return 0;
+}
+
+int IsPrintScreenDown()
+{
+    DeviceState& d = Devices();
+    if (d.script) return d.script->active && d.script->keys[PRINT_SCREEN_CODE] ? 1 : 0;
+    if (!IsStartedUp()) return 0;
+    SDL_PumpEvents();
+    const Uint8* sdlKeys = SDL_GetKeyboardState(nullptr);
+    return sdlKeys[SDL_SCANCODE_PRINTSCREEN] || sdlKeys[SDL_SCANCODE_SYSREQ] ? 1 : 0;
 }
 
 int GetPadCount()

@@ -30,6 +30,9 @@ int PovAngleFromDpad(bool up, bool down, bool left, bool right);
 // Fills 256 bytes, 1 for each held key. An unfocused window reads every key
 // released. Returns 0.
 int GetKeyboardState(uint8_t keys[KEY_CODE_COUNT]);
+// Whether PrintScreen is down right now, read from the system rather than
+// the last poll (a press can come and go between two polls). 1 or 0.
+int IsPrintScreenDown();
 
 // Pads are numbered from 1. Pad 1 is the first SDL game controller, or the
 // first joystick when no controller is connected.

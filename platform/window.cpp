@@ -14,7 +14,10 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -64,6 +67,10 @@ struct WindowState {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     std::function<void(WindowNotification)> hook;
+
+    std::optional<ScreenRect> testWorkArea;
+    bool recordRequests = false;
+    std::vector<std::string> requests;
 };
 
 WindowState& State()
@@ -75,6 +82,21 @@ WindowState& State()
 void Notify(WindowNotification n)
 {
     if (State().hook) State().hook(n);
+}
+
+void RecordRequest(std::string line)
+{
+    if (State().recordRequests) State().requests.push_back(std::move(line));
+}
+
+std::string ScaleText(double scale)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", scale);
+    std::string out = text;
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+    return out;
 }
 
 int ClientWidth() { return std::max(1, static_cast<int>(std::lround(State().screenWidth * State().scaleX))); }
@@ -348,6 +370,7 @@ int GetWindowMode() { return State().windowed; }
 
 int ChooseWindowStyle(int style)
 {
+    RecordRequest("style " + std::to_string(style));
     State().style = style;
     if (State().window) SDL_SetWindowBordered(State().window, style == 2 ? SDL_FALSE : SDL_TRUE);
     return 0;
@@ -365,6 +388,7 @@ int SetWindowScale(double x, double y)
     if (!(x > 0.0) || x > 64.0) return -1;
     if (y < 0.0) y = x;
     if (y == 0.0 || y > 64.0) return -1;
+    RecordRequest("scale " + ScaleText(x) + (y == x ? "" : " " + ScaleText(y)));
     State().scaleX = x;
     State().scaleY = y;
     ApplyWindowSize();
@@ -507,19 +531,60 @@ int ConfineMouse(bool on, const ScreenRect& windowRect)
 
 void MaximiseWindow()
 {
-    if (State().window) SDL_MaximizeWindow(State().window);
+    WindowState& s = State();
+    RecordRequest("maximise");
+    if (s.window) SDL_MaximizeWindow(s.window);
+    if (!s.maximised) {
+        s.maximised = true;
+        Notify(WindowNotification::Maximised);
+    }
 }
 
 void RestoreWindow()
 {
-    if (State().window) SDL_RestoreWindow(State().window);
+    WindowState& s = State();
+    RecordRequest("restore");
+    if (s.window) SDL_RestoreWindow(s.window);
+    if (s.maximised) {
+        s.maximised = false;
+        Notify(WindowNotification::Restored);
+    }
 }
 
-bool IsWindowMaximised()
+bool IsWindowMaximised() { return State().maximised; }
+
+void KeepWindowTopOnDesktop()
 {
-    if (State().window) return (SDL_GetWindowFlags(State().window) & SDL_WINDOW_MAXIMIZED) != 0 || State().maximised;
-    return false;
+    WindowState& s = State();
+    if (!s.window) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(s.window, &x, &y);
+    if (y < 0) SDL_SetWindowPosition(s.window, x, 0);
 }
+
+ScreenRect GetWorkArea()
+{
+    WindowState& s = State();
+    if (s.testWorkArea) return *s.testWorkArea;
+    bool ownVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    if (ownVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {};
+    int display = s.window ? SDL_GetWindowDisplayIndex(s.window) : ResolveDisplay();
+    SDL_Rect r{};
+    ScreenRect area;
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &r) == 0) area = {r.x, r.y, r.x + r.w, r.y + r.h};
+    if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return area;
+}
+
+void SetTestWorkArea(std::optional<ScreenRect> area) { State().testWorkArea = area; }
+
+void RecordWindowRequests(bool on)
+{
+    State().recordRequests = on;
+    State().requests.clear();
+}
+
+std::vector<std::string> TakeWindowRequests() { return std::exchange(State().requests, {}); }
 
 void SetWindowMessageHook(std::function<void(WindowNotification)> hook) { State().hook = std::move(hook); }
 

@@ -9,6 +9,7 @@
 // Every call is for the main thread only.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,9 +91,29 @@ int IsMouseCursorShown();
 // Keeps the mouse inside a rectangle of window pixels; on = false frees it.
 int ConfineMouse(bool on, const ScreenRect& windowRect = {});
 
+// Both tell the window hook at once, as the Windows kit's window procedure
+// hears its own maximise and restore commands.
 void MaximiseWindow();
 void RestoreWindow();
+// The state last requested; window events correct it where a window
+// manager sends them, so it holds in headless runs too.
 bool IsWindowMaximised();
+
+// Moves the window down to the desktop's top when its top edge lies above
+// it (y < 0), as a larger scale can leave it.
+void KeepWindowTopOnDesktop();
+
+// The work area: the usable bounds (task bars left out) of the display the
+// window is on, or of the display it would open on. A test's own area wins
+// while it is set (nullopt gives the real one back).
+ScreenRect GetWorkArea();
+void SetTestWorkArea(std::optional<ScreenRect> area);
+
+// For tests: while recording, every request of the window's frame style,
+// scale, maximise and restore is kept as a line ("style 7", "scale 2.001",
+// "maximise", "restore"). Taking the lines empties the record.
+void RecordWindowRequests(bool on);
+std::vector<std::string> TakeWindowRequests();
 
 // Told when the window is maximised or restored and when it gains or loses
 // the focus; it may not call PumpMessages.

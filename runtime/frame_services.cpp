@@ -22,6 +22,8 @@
 #include "text/choice_window.h"
 #include "text/message_window.h"
 #include "interpreter/precompile.h"
+#include "runtime/status_line.h"
+#include "runtime/system_keys.h"
 
 namespace {
 FrameServices defaultServices;
@@ -93,7 +95,7 @@ void FrameServices::DrawChoiceWindow()
 }
 void FrameServices::DrawTransition() { Display.DrawTransition(); }
 void FrameServices::DrawTextInputFields() {}
-void FrameServices::UpdateStatusLine() {}
+void FrameServices::UpdateStatusLine() { ::UpdateStatusLine(); }
 void FrameServices::UpdateDebugWindow() {}
 
 void FrameServices::SelectRenderTarget(int target) { platform::SelectRenderTarget(target); }
@@ -129,13 +131,8 @@ void FrameServices::PrepareInputDevices()
     if (platform::GetPadRawState(1, &raw) == 0 && raw.pov[0] != -1) Input.PovUsable = 0;
 }
 void FrameServices::PollInput() { ::PollInput(); }
-// Stand-in until the function keys are built: of F12's return to the
-// title only the step that stops a running download.
-void FrameServices::HandleSystemKeys()
-{
-    if (Input.F12Pressed && F12_Reset != 0) CancelHttpDownload();
-}
-void FrameServices::CountFrames() {}
+void FrameServices::HandleSystemKeys() { ::HandleSystemKeys(); }
+void FrameServices::CountFrames() { ::CountFrames(true); }
 bool FrameServices::FinishReplayFrame() { return ::FinishReplayFrame(); }
 FrameServices::ReplayButtons FrameServices::GetReplayButtons()
 {
@@ -148,3 +145,5 @@ void FrameServices::StopSoundOnLeave()
     MainSoundManager.StopSe(0);
     MainSoundManager.ReleaseSounds(true);
 }
+void FrameServices::SetWindowTitle(const std::string& title) { platform::SetWindowTitle(title); }
+void FrameServices::ReloadGameData() { ::ReloadGameData(); }

@@ -85,6 +85,11 @@ public:
     virtual void EndReplay();
     // Stops the music and sound effects when the frame loop leaves.
     virtual void StopSoundOnLeave();
+
+    // ---- Function keys and status line ----
+    virtual void SetWindowTitle(const std::string& title);
+    // Test play's F11: the changed data files are read again.
+    virtual void ReloadGameData();
 };
 
 // The render target that stands for the window's back buffer.

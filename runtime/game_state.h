@@ -18,7 +18,6 @@
 #include "core/debug_log.h"
 #include "core/error_message.h"
 #include "core/game_ini.h"
-#include "core/graphics_reload.h"
 #include "core/input_state.h"
 #include "core/replay_record.h"
 #include "core/startup.h"
@@ -46,6 +45,7 @@
 #include "text/fonts.h"
 #include "text/message_window.h"
 #include "text/icons.h"
+#include "runtime/status_line.h"
 
 // What start-up builds and a return to the title keeps (the title set-up
 // reloads the data files into it).
@@ -105,8 +105,9 @@ struct ProgramObjects {
     std::array<int32_t, 7> AnimationThresholds = THREE_PATTERN_THRESHOLDS;
     // Calls of the stand-ins, seen by tests.
     int CancelHttpDownloadCount = 0;
-    int ReloadScreenGraphicsCount = 0;
     int ClearFontHandlesCount = 0;
+    // The frame counter's and the status line's own values.
+    StatusLineState StatusLine;
 };
 
 // What a return to the title builds afresh. Members are built in this

@@ -28,6 +28,7 @@
 #include "messages/system_message.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
+#include "picture/graphics_reload.h"
 #include "picture/loaded_graphics.h"
 #include "picture/mask_screen.h"
 #include "picture/picture_list.h"
@@ -360,6 +361,7 @@ int RunGame(const std::vector<std::string>& argv)
         if (n == platform::WindowNotification::Maximised) WindowMaximised = 1;
         if (n == platform::WindowNotification::Restored) WindowMaximised = 0;
     });
+    platform::SetDeviceRestoreHandler(RestoreLostGraphics);
     MainWindowHandle = 1;
     RemoveFileIfPresent(ExeFolder + "Game_ErrorLog.txt");
     DrawStartupScreen(1);

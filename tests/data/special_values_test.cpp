@@ -1,5 +1,4 @@
 #include "core/game_ini.h"
-#include "core/graphics_reload.h"
 #include "core/input_state.h"
 #include "core/key_config.h"
 #include "core/random.h"
@@ -188,7 +187,7 @@ TEST_F(SpecialValueTest, WritesWithEffectsBeyondTheField)
     EXPECT_EQ(Input.MouseY, 60);
 
     // Full screen, then back to a window: each switch reloads the screen graphics.
-    const int reloads = ReloadScreenGraphicsCount;
+    const int reloads = Display.createWorkScreensCount;
     store.SetSpecialValue(138, 2);
     EXPECT_EQ(WindowModeFlag, 0);
     EXPECT_EQ(store.GetSpecialValue(138), 2);
@@ -196,7 +195,7 @@ TEST_F(SpecialValueTest, WritesWithEffectsBeyondTheField)
     EXPECT_EQ(WindowModeFlag, 1);
     EXPECT_EQ(store.GetSpecialValue(138), 0);
     store.SetSpecialValue(138, 7);
-    EXPECT_EQ(ReloadScreenGraphicsCount, reloads + 2);
+    EXPECT_EQ(Display.createWorkScreensCount, reloads + 2);
 }
 
 TEST_F(SpecialValueTest, KeyWritesSwapClashesAndRefuseCodesOutOfRange)

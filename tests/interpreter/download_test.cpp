@@ -15,6 +15,7 @@
 #include "files/encoding.h"
 #include "files/http_download.h"
 #include "files/path_utilities.h"
+#include "core/startup.h"
 #include "picture/display_state.h"
 #include "platform/file_seam.h"
 #include "platform/http_client.h"
@@ -351,6 +352,13 @@ TEST_F(Download, CancelStopsTheWorkerAndRemovesItsTemporaryFile)
         EXPECT_EQ(h.Var(DOWNLOAD_STATE), -1);
         EXPECT_FALSE(HasTempFile(game.Path()));
         EXPECT_FALSE(fs::exists(game.Path() / "big.bin"));
+        if (how == 1) {
+            // F12 goes on to the title set-up, which makes the running
+            // game anew.
+            EXPECT_EQ(Display.SceneState, 0);
+            EXPECT_EQ(TitleReturnCause, 1);
+            continue;
+        }
         h.RunFrame();
         EXPECT_EQ(h.Main().downloadWait, 0);
         EXPECT_FALSE(h.Main().IsRunning());

@@ -1,6 +1,7 @@
 // The commands the dispatcher does itself, and the string branch.
 #include <gtest/gtest.h>
 
+#include "core/startup.h"
 #include "core/debug_log.h"
 #include "data/tile_set.h"
 #include "map/game_map.h"
@@ -120,7 +121,7 @@ TEST(InlineCommandsTest, ReturnToTitleEndsTheEventAndRestoresItsFacing)
     h.RunFrame();
     // The start turned it (toward the hero) and remembered its direction.
     EXPECT_EQ(Display.SceneState, 0);
-    EXPECT_EQ(SystemState.titleReturnKind, 2);
+    EXPECT_EQ(TitleReturnCause, 2);
     EXPECT_FALSE(h.Main().IsRunning());
     EXPECT_EQ(GameMap.events[0].turnedForEvent, 0);
     EXPECT_EQ(GameMap.events[0].direction, 4);

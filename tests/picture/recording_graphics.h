@@ -64,6 +64,17 @@ public:
         return PictureGraphics::EnableMaskLayer(on);
     }
 
+    int DrawDefaultFontText(int x, int y, std::string_view text, uint32_t colour) override
+    {
+        texts.push_back({std::string(text), x, y, colour});
+        return PictureGraphics::DrawDefaultFontText(x, y, text, colour);
+    }
+    int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int filled) override
+    {
+        rectangles.push_back({x1, y1, x2, y2, colour, filled});
+        return PictureGraphics::DrawRectangle(x1, y1, x2, y2, colour, filled);
+    }
+
     // The lines logged that begin with the prefix.
     std::vector<std::string> Lines(const std::string& prefix) const
     {
@@ -77,6 +88,22 @@ public:
     std::set<int> live;
     int foreignReleases = 0;
     std::optional<int> fakeHandleCount;
+
+    // Texts and rectangles drawn, in order.
+    struct DrawnText {
+        std::string text;
+        int x = 0, y = 0;
+        uint32_t colour = 0;
+        bool operator==(const DrawnText&) const = default;
+    };
+    struct DrawnRectangle {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        uint32_t colour = 0;
+        int filled = 0;
+        bool operator==(const DrawnRectangle&) const = default;
+    };
+    std::vector<DrawnText> texts;
+    std::vector<DrawnRectangle> rectangles;
 
 private:
     void Note(std::string line) { log.push_back(std::move(line)); }

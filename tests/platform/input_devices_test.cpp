@@ -175,6 +175,17 @@ TEST(ScriptedInput, ReplacesEveryDeviceWhileItLives)
     EXPECT_EQ(platform::GetMouseButtons(), 0);
 }
 
+TEST(ScriptedInput, PrintScreenReadsLiveWhileTheWindowIsActive)
+{
+    platform::SetHeadless(true);
+    platform::ScriptedInput input;
+    EXPECT_EQ(platform::IsPrintScreenDown(), 0);
+    input.SetKey(0xB7, true);
+    EXPECT_EQ(platform::IsPrintScreenDown(), 1);
+    input.SetWindowActive(false);
+    EXPECT_EQ(platform::IsPrintScreenDown(), 0);
+}
+
 TEST(RealDevices, HeadlessWindowReadsIdleDevicesAndSmoothWheelSteps)
 {
     platform::SetHeadless(true);
@@ -183,6 +194,7 @@ TEST(RealDevices, HeadlessWindowReadsIdleDevicesAndSmoothWheelSteps)
     ASSERT_EQ(platform::StartUp(), 0);
     uint8_t keys[platform::KEY_CODE_COUNT];
     EXPECT_EQ(platform::GetKeyboardState(keys), 0);
+    EXPECT_EQ(platform::IsPrintScreenDown(), 0);
     platform::PadRawState raw;
     if (platform::GetPadCount() == 0) {
         EXPECT_EQ(platform::GetPadRawState(1, &raw), -1);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,49 @@ TEST_F(HeadlessWindow, ScaleSetsTheClientSizeAndTheViewportFitsTheScreen)
     EXPECT_EQ(v.height, 480);
     EXPECT_EQ(platform::SetWindowScale(0.0), -1);
     EXPECT_DOUBLE_EQ(platform::GetWindowScale(), 2.0);
+}
+
+TEST_F(HeadlessWindow, MaximiseAndRestoreAreKeptAndToldAtOnce)
+{
+    std::vector<platform::WindowNotification> heard;
+    platform::SetWindowMessageHook([&](platform::WindowNotification n) { heard.push_back(n); });
+    platform::RecordWindowRequests(true);
+    EXPECT_FALSE(platform::IsWindowMaximised());
+    platform::MaximiseWindow();
+    platform::PumpMessages();
+    EXPECT_TRUE(platform::IsWindowMaximised());
+    // A second maximise changes nothing and tells nobody.
+    platform::MaximiseWindow();
+    platform::RestoreWindow();
+    platform::PumpMessages();
+    EXPECT_FALSE(platform::IsWindowMaximised());
+    platform::ChooseWindowStyle(7);
+    platform::SetWindowScale(2.001);
+    platform::SetWindowScale(1.0, 2.0);
+    EXPECT_EQ(platform::TakeWindowRequests(),
+              (std::vector<std::string>{"maximise", "maximise", "restore", "style 7", "scale 2.001", "scale 1 2"}));
+    EXPECT_TRUE(platform::TakeWindowRequests().empty());
+    EXPECT_EQ(heard, (std::vector<platform::WindowNotification>{platform::WindowNotification::Maximised,
+                                                                platform::WindowNotification::Restored}));
+    platform::RecordWindowRequests(false);
+    platform::SetWindowMessageHook(nullptr);
+    platform::MaximiseWindow();
+    EXPECT_TRUE(platform::TakeWindowRequests().empty());
+    // A new window starts restored.
+    platform::ShutDown();
+    ASSERT_EQ(platform::StartUp(), 0);
+    EXPECT_FALSE(platform::IsWindowMaximised());
+}
+
+TEST_F(HeadlessWindow, WorkAreaIsTheDisplaysUsableAreaUnlessATestSetsOne)
+{
+    const platform::ScreenRect real = platform::GetWorkArea();
+    EXPECT_GT(real.right - real.left, 0);
+    EXPECT_GT(real.bottom - real.top, 0);
+    platform::SetTestWorkArea(platform::ScreenRect{0, 30, 1920, 1080});
+    EXPECT_EQ(platform::GetWorkArea(), (platform::ScreenRect{0, 30, 1920, 1080}));
+    platform::SetTestWorkArea(std::nullopt);
+    EXPECT_EQ(platform::GetWorkArea(), real);
 }
 
 TEST(WindowSettings, TitleIsKeptBeforeStartUpAndReadBackAfter)

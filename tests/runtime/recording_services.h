@@ -125,6 +125,16 @@ public:
     void HandleSystemKeys() override {}
     void CountFrames() override {}
     ReplayButtons GetReplayButtons() override { return replay; }
+    void SetWindowTitle(const std::string& title) override
+    {
+        Note("title " + title);
+        titles.push_back(title);
+        FrameServices::SetWindowTitle(title);
+    }
+    void ReloadGameData() override { Note("reload game data"); }
+
+    // The window titles set, in order.
+    std::vector<std::string> titles;
 };
 
 // Calls whose name starts with one of the prefixes, in order.

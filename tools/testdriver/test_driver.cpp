@@ -25,6 +25,8 @@ struct GameExit {
     int status;
 };
 
+constexpr int64_t PUMP_US = 20;
+
 class DriverServices : public FrameServices {
 public:
     DriverServices(const DriverOptions& options, platform::FakeClock& clock, platform::ScriptedInput& input,
@@ -81,6 +83,9 @@ public:
     {
         if (options_.presentedFrames >= 0 && result_.presentCount >= options_.presentedFrames)
             platform::RequestWindowClose();
+        // A pump takes a little time, so that the fast pacing's spin, which
+        // pumps until the frame's time has passed, ends on the fake clock.
+        clock_.AdvanceMicroseconds(PUMP_US);
         return FrameServices::PumpMessages();
     }
 
@@ -115,6 +120,7 @@ DriverResult RunGameHeadless(const DriverOptions& given)
     }
 
     platform::FakeClock clock;
+    if (options.localDateTime) clock.SetLocalDateTime(*options.localDateTime);
     platform::ScriptedInput input;
     input.SetWindowActive(true);
     DriverServices services(options, clock, input, result);

@@ -1,13 +1,16 @@
 #pragma once
 // Runs a whole game in-process on the headless platform, frame by frame:
 // a fake clock that moves only by the runtime's own waits plus a set work
-// cost per frame, scripted input at given frames, and the presented frames
-// saved as PNG files on request.
+// cost per frame and 20 µs per message pump, scripted input at given
+// frames, and the presented frames saved as PNG files on request.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/clock.h"
 
 namespace testdriver {
 
@@ -34,6 +37,8 @@ struct DriverOptions {
     // the window.
     int presentedFrames = -1;
     int64_t frameWorkUs = 2000;
+    // The local date and time the game reads (the real one when unset).
+    std::optional<platform::LocalDateTime> localDateTime;
     std::vector<ScriptedEvent> input;
     // After every this many presented frames the screen, as the window
     // shows it, is saved into outFolder as "frame-P.png", P counting the

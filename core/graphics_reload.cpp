@@ -1,4 +1,0 @@
-// Placeholder: see the header.
-#include "core/graphics_reload.h"
-
-void ReloadScreenGraphics() { ++ReloadScreenGraphicsCount; }

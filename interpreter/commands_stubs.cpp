@@ -14,9 +14,6 @@ bool Game_Interpreter::SetupChoices(const EventCommand&) { return true; }
 // Transfer (130).
 bool Game_Interpreter::CommandTransfer() { return true; }
 
-// Sound (140).
-bool Game_Interpreter::CommandSound() { return true; }
-
 // Picture (150).
 bool Game_Interpreter::CommandPicture() { return true; }
 

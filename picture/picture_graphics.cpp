@@ -2,6 +2,7 @@
 
 #include "files/data_image.h"
 #include "platform/graphics.h"
+#include "platform/text_input.h"
 
 int PictureGraphics::CreateImageFromFileImage(const void* bytes, int64_t count)
 {
@@ -51,6 +52,14 @@ int PictureGraphics::DrawImageRotatedScaledXY(int x, int y, int cx, int cy, doub
 }
 
 int PictureGraphics::SetSamplingFilter(int mode) { return platform::SetSamplingFilter(mode); }
+int PictureGraphics::SetTextInputColours(const platform::TextInputColours& colours)
+{
+    return platform::SetTextInputColours(colours);
+}
+int PictureGraphics::DrawTextInput(int x, int y, int handle, int cursorFlag)
+{
+    return platform::DrawTextInput(x, y, handle, cursorFlag);
+}
 
 namespace {
 PictureGraphics defaultGraphics;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_input.h"
+
 class PictureGraphics {
 public:
     virtual ~PictureGraphics() = default;
@@ -37,6 +39,10 @@ public:
     virtual int DrawImageRotatedScaledXY(int x, int y, int cx, int cy, double scaleX, double scaleY, double angle,
                                          int image, int transparent);
     virtual int SetSamplingFilter(int mode);
+    // The text-entry field: its colour pairs (platform/text_input.h) and
+    // its drawing at a point of the drawing screen.
+    virtual int SetTextInputColours(const platform::TextInputColours& colours);
+    virtual int DrawTextInput(int x, int y, int handle, int cursorFlag);
 };
 
 // The operations in use; a test's own until it installs null again.

@@ -21,7 +21,13 @@ int32_t TextEntryService::Open(int32_t maxBytes, bool cancelAllowed, const std::
     return handle;
 }
 
-int TextEntryService::GetStatus(int32_t handle) { return platform::GetTextInputStatus(handle); }
+// A field that no longer exists (or was never made) ends as cancelled: the
+// player confirmed nothing.
+int TextEntryService::GetStatus(int32_t handle)
+{
+    const int status = platform::GetTextInputStatus(handle);
+    return status < 0 ? TEXT_ENTRY_CANCELLED : status;
+}
 std::string TextEntryService::GetContent(int32_t handle) { return platform::GetTextInputContent(handle); }
 void TextEntryService::Delete(int32_t handle) { platform::DeleteTextInput(handle); }
 // The platform deletes every field when it shuts down.

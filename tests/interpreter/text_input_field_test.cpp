@@ -55,12 +55,14 @@ TEST(RealTextEntry, StoresWhatWasTypedOrThePresetAlone)
         bool escape;       // Escape pressed (on the field and in the input record)
         bool forcedEnter;  // the automatic input command's Enter
         const char* stored;  // null: still open
+        bool vanished = false;  // the field is gone before the frame
     } cases[] = {
         {"typed and confirmed", 250, true, false, false, "pc\x01\x02\x01" "d"},
         {"Escape without cancel at 231 is ignored", 231, false, true, false, nullptr},
         {"Escape without cancel at 202 cancels", 202, false, true, false, "p"},
         {"Escape with cancel", 250, true, true, false, "p"},
         {"a scripted Enter confirms", 250, false, false, true, "pc\x01\x02\x01" "d"},
+        {"a field that is gone reads as cancelled", 250, true, false, false, "p", true},
     };
     for (const auto& c : cases) {
         Harness h;
@@ -76,6 +78,7 @@ TEST(RealTextEntry, StoresWhatWasTypedOrThePresetAlone)
         Input.EscPressed = c.escape ? 1 : 0;
         Input.ForcedEnter = c.forcedEnter ? 1 : 0;
         const int32_t handle = h.Main().textInputHandle;
+        if (c.vanished) platform::DeleteTextInput(handle);
         h.RunFrame();
         if (!c.stored) {
             EXPECT_EQ(h.Main().textInputHandle, handle) << c.name;
@@ -86,6 +89,7 @@ TEST(RealTextEntry, StoresWhatWasTypedOrThePresetAlone)
             continue;
         }
         EXPECT_EQ(h.Text(STRING0), c.stored) << c.name;
+        EXPECT_EQ(SystemState.textInputState, c.stored == std::string("p") ? -1 : 0) << c.name;
         EXPECT_EQ(h.Main().textInputHandle, 0) << c.name;
         // The run deleted the field.
         EXPECT_EQ(platform::GetTextInputStatus(handle), -1) << c.name;

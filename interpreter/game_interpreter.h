@@ -135,6 +135,9 @@ public:
     // While a text entry is open: false as long as the player is typing;
     // true once it has ended and its text is stored, so the run goes on.
     bool UpdateTextEntry();
+    // Draws the text-entry field of the run this interpreter shows: its own,
+    // or that of the innermost first child.
+    void DrawTextInputField() const;
     bool CharacterWaitHolds();
     bool MoveWaitHolds();
     bool DeliverChildResult();

@@ -3,6 +3,7 @@
 #include "files/data_image.h"
 #include "platform/default_font.h"
 #include "platform/graphics.h"
+#include "platform/text_input.h"
 
 int PictureGraphics::CreateImageFromFileImage(const void* bytes, int64_t count)
 {
@@ -52,6 +53,14 @@ int PictureGraphics::DrawImageRotatedScaledXY(int x, int y, int cx, int cy, doub
 }
 
 int PictureGraphics::SetSamplingFilter(int mode) { return platform::SetSamplingFilter(mode); }
+int PictureGraphics::SetTextInputColours(const platform::TextInputColours& colours)
+{
+    return platform::SetTextInputColours(colours);
+}
+int PictureGraphics::DrawTextInput(int x, int y, int handle, int cursorFlag)
+{
+    return platform::DrawTextInput(x, y, handle, cursorFlag);
+}
 
 int PictureGraphics::DrawDefaultFontText(int x, int y, std::string_view text, uint32_t colour)
 {

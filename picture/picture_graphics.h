@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_input.h"
+
 class PictureGraphics {
 public:
     virtual ~PictureGraphics() = default;
@@ -45,6 +47,10 @@ public:
     virtual int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int filled);
     virtual int SelectBlendMode(int mode, int value);
     virtual int SetColourMultiplier(int r, int g, int b);
+    // The text-entry field: its colour pairs (platform/text_input.h) and
+    // its drawing at a point of the drawing screen.
+    virtual int SetTextInputColours(const platform::TextInputColours& colours);
+    virtual int DrawTextInput(int x, int y, int handle, int cursorFlag);
 };
 
 // The operations in use; a test's own until it installs null again.

@@ -94,7 +94,14 @@ void FrameServices::DrawChoiceWindow()
     if (SceneChoiceWindow) SceneChoiceWindow->Draw();
 }
 void FrameServices::DrawTransition() { Display.DrawTransition(); }
-void FrameServices::DrawTextInputFields() {}
+void FrameServices::DrawTextInputFields()
+{
+    SystemState.mainInterpreter.DrawTextInputField();
+    for (const Game_Event& event : GameMap.events)
+        if (!event.interpreters.empty()) event.interpreters.front().DrawTextInputField();
+    for (const ParallelCommonEventRunner& runner : GameMap.parallelCommonEvents)
+        if (!runner.Interpreters.empty()) runner.Interpreters.front().DrawTextInputField();
+}
 void FrameServices::UpdateStatusLine() { ::UpdateStatusLine(); }
 void FrameServices::UpdateDebugWindow() {}
 

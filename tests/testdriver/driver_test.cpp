@@ -9,6 +9,7 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "platform/graphics.h"
+#include "platform/image_codec.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/demo_game.h"
@@ -153,6 +154,21 @@ TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
         EXPECT_EQ(be32(16), 640u);
         EXPECT_EQ(be32(20), 480u);
     }
+    // The name entry opened a second in: the last shot shows its text in
+    // row 10 of the text colours at the field's place (4.7 and 12.5 tiles).
+    const std::string last = ReadFile(r.shots.back());
+    const auto image = platform::DecodePng(reinterpret_cast<const uint8_t*>(last.data()), last.size());
+    ASSERT_TRUE(image.has_value());
+    const gamekit::DemoColour ink = gamekit::DemoTextColours()[10];
+    int inked = 0;
+    for (int y = 400; y < 440; ++y) {
+        for (int x = 150; x < 250; ++x) {
+            const uint8_t* p = &image->rgba[static_cast<size_t>((y * image->width + x) * 4)];
+            if (std::abs(p[0] - ink.red) <= 2 && std::abs(p[1] - ink.green) <= 2 && std::abs(p[2] - ink.blue) <= 2)
+                ++inked;
+        }
+    }
+    EXPECT_GT(inked, 20);
 }
 
 TEST(DriverScenarios, ScreenSizeAndFrameStepComeFromGameDat)
@@ -274,7 +290,20 @@ TEST(DriverScenarios, InputScriptLines)
     EXPECT_EQ(events[2].code, 16);
     EXPECT_EQ(events[3].y, 20);
     EXPECT_EQ(events[4].kind, testdriver::ScriptedEvent::Kind::CloseWindow);
-    for (const char* bad : {"x key 1 down", "3 key 1", "3 jump", "-1 close", "3 mouse 1 2"}) {
+    // Quoted texts run to the last quote and keep what they hold.
+    events.clear();
+    ASSERT_TRUE(testdriver::ParseInputScript("2 text \"a \\\"b\"\n3 compose \"にほん\" 1 2\n4 text \"\"\n", events, error))
+        << error;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, testdriver::ScriptedEvent::Kind::Text);
+    EXPECT_EQ(events[0].text, "a \\\"b");
+    EXPECT_EQ(events[1].kind, testdriver::ScriptedEvent::Kind::Compose);
+    EXPECT_EQ(events[1].text, "にほん");
+    EXPECT_EQ(events[1].x, 1);
+    EXPECT_EQ(events[1].y, 2);
+    EXPECT_EQ(events[2].text, "");
+    for (const char* bad : {"x key 1 down", "3 key 1", "3 jump", "-1 close", "3 mouse 1 2", "3 text abc", "3 text \"a",
+                            "3 text \"a\" 1", "3 compose \"a\" 1", "3 compose \"a\" -1 2", "3 close \"a\""}) {
         events.clear();
         EXPECT_FALSE(testdriver::ParseInputScript(bad, events, error)) << bad;
     }

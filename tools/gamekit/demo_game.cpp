@@ -10,6 +10,7 @@
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/map_fixture.h"
 #include "tools/gamekit/midi_files.h"
+#include "tools/gamekit/test_game.h"
 
 namespace gamekit {
 namespace {
@@ -103,7 +104,18 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         std::vector<CommonEventData> events = {
             MakeCommonEvent(0, "Start", 0x20),
             MakeCommonEvent(1, "Clock", 0x23),
+            MakeCommonEvent(2, "Name Entry", 0x22),
         };
+        // A second in, the name entry opens on string variable 0, starting
+        // with the demo's name; then the event rests, so it opens once.
+        events[2].Commands = MakeCommands({
+            Wait(DEMO_NAME_ENTRY_FRAME),
+            Cmd(122, {DEMO_NAME_VARIABLE, 0, 0}, 0, {DEMO_NAME_START}),
+            Cmd(122, {DEMO_NAME_VARIABLE, 0x2000 | 0x1000 | 3, 8}),
+            LoopStart(),
+            Wait(600, 1),
+            LoopEnd(),
+        });
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
     }
     WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), OpenMap(20, 15),

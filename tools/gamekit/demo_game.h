@@ -29,6 +29,12 @@ struct DemoGameOptions {
     std::optional<std::string> gameIni;
 };
 
+// The demo's name entry: a parallel common event opens a text-entry field
+// on this string variable at this frame, starting with this text.
+inline constexpr int32_t DEMO_NAME_VARIABLE = 3000000;
+inline constexpr int DEMO_NAME_ENTRY_FRAME = 60;
+inline constexpr const char* DEMO_NAME_START = "Zorv";
+
 // The demo music's path below the data folder.
 inline constexpr const char* DEMO_BGM_NAME = "BGM/demo_theme.ogg";
 // The demo's icon 1 in BasicData, which its messages show with \i[1].

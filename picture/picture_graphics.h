@@ -37,6 +37,19 @@ public:
     virtual int DrawImageRotatedScaledXY(int x, int y, int cx, int cy, double scaleX, double scaleY, double angle,
                                          int image, int transparent);
     virtual int SetSamplingFilter(int mode);
+    // The screen effects: render targets, the filter screen, the captures,
+    // the tone and flash rectangles.
+    virtual int SelectRenderTarget(int target);
+    virtual int GetRenderTarget();
+    virtual int CreateRenderTargetImage(int width, int height, int withAlpha);
+    virtual int DrawImage(int x, int y, int image, int transparent);
+    virtual int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4);
+    virtual int CreatePixelBuffer(int width, int height);
+    virtual int CapturePixelBuffer(int x1, int y1, int x2, int y2, int buffer);
+    virtual int DeletePixelBuffer(int buffer);
+    virtual int SetColourMultiplier(int red, int green, int blue);
+    virtual int SelectBlendMode(int mode, int param);
+    virtual int DrawRectangle(int x1, int y1, int x2, int y2, unsigned int colour, int filled);
 };
 
 // The operations in use; a test's own until it installs null again.

@@ -14,11 +14,7 @@ protected:
     void SetUp() override
     {
         PictureTest::SetUp();
-        if (IsSkipped()) return;
-        DrawScreenWidth = 640;
-        DrawScreenHeight = 480;
-        DrawScreenZoom = 1;
-        FrameStep = 1;
+        if (!IsSkipped()) UsePlainScreen();
     }
 
     static std::string Hsb(int mode, int h, int s, int b)

@@ -34,10 +34,7 @@ protected:
     {
         PictureTest::SetUp();
         if (IsSkipped()) return;
-        DrawScreenWidth = 640;
-        DrawScreenHeight = 480;
-        DrawScreenZoom = 1;
-        TileSize = 32;
+        UsePlainScreen();
         FrameSkip = 0;
         BasicGameData.DataVersion() = 300;
         SetSoundRows(30, 9);

@@ -250,6 +250,19 @@ TEST_F(SystemStateSaveTest, EverySavedMemberRoundTrips)
     EXPECT_EQ(b.hsb2From, a.hsb2From);
 }
 
+TEST_F(SystemStateSaveTest, LongShortTextsAreCutAtACharacter)
+{
+    // A text with an int16 length keeps that length a positive int16.
+    Game_SystemState a;
+    a.messageTextSlot1 = std::string(32'765, 'a') + "é";  // the last character would end at 32,767
+    a.fogName = std::string(40'000, 'b');
+    Game_SystemState b;
+    SaveBuffer buffer = Reading(Write(a), 138);
+    ASSERT_TRUE(b.ReadSave(buffer));
+    EXPECT_EQ(b.messageTextSlot1, std::string(32'765, 'a'));
+    EXPECT_EQ(b.fogName, std::string(32'766, 'b'));
+}
+
 TEST_F(SystemStateSaveTest, DamagedBlocksStopWithOverrun)
 {
     gamekit::SaveSystemState stored;

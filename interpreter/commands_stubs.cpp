@@ -20,8 +20,7 @@ bool Game_Interpreter::CommandSound() { return true; }
 // Picture (150).
 bool Game_Interpreter::CommandPicture() { return true; }
 
-// Screen colour, prepared transition, scroll (151, 162, 281).
-bool Game_Interpreter::CommandScreenColor() { return true; }
+// Prepared transition, scroll (162, 281).
 bool Game_Interpreter::CommandPrepareTransition() { return true; }
 bool Game_Interpreter::CommandScrollScreen() { return true; }
 

@@ -76,6 +76,34 @@ int PictureGraphics::SelectBlendMode(int mode, int value) { return platform::Sel
 
 int PictureGraphics::SetColourMultiplier(int r, int g, int b) { return platform::SetColourMultiplier(r, g, b); }
 
+int PictureGraphics::SelectRenderTarget(int target) { return platform::SelectRenderTarget(target); }
+
+int PictureGraphics::GetRenderTarget() { return platform::GetRenderTarget(); }
+
+int PictureGraphics::CreateRenderTargetImage(int width, int height, int withAlpha)
+{
+    return platform::CreateRenderTargetImage(width, height, withAlpha);
+}
+
+int PictureGraphics::DrawImage(int x, int y, int image, int transparent)
+{
+    return platform::DrawImage(x, y, image, transparent);
+}
+
+int PictureGraphics::ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4)
+{
+    return platform::ApplyImageFilter(image, kind, p1, p2, p3, p4);
+}
+
+int PictureGraphics::CreatePixelBuffer(int width, int height) { return platform::CreatePixelBuffer(width, height); }
+
+int PictureGraphics::CapturePixelBuffer(int x1, int y1, int x2, int y2, int buffer)
+{
+    return platform::CapturePixelBuffer(x1, y1, x2, y2, buffer);
+}
+
+int PictureGraphics::DeletePixelBuffer(int buffer) { return platform::DeletePixelBuffer(buffer); }
+
 namespace {
 PictureGraphics defaultGraphics;
 PictureGraphics* installed = nullptr;

@@ -51,6 +51,17 @@ public:
     // its drawing at a point of the drawing screen.
     virtual int SetTextInputColours(const platform::TextInputColours& colours);
     virtual int DrawTextInput(int x, int y, int handle, int cursorFlag);
+    // The screen effects: render targets, the filter screen, the captures,
+    // the tone and flash rectangles (with the blend, multiplier and rectangle
+    // operations above).
+    virtual int SelectRenderTarget(int target);
+    virtual int GetRenderTarget();
+    virtual int CreateRenderTargetImage(int width, int height, int withAlpha);
+    virtual int DrawImage(int x, int y, int image, int transparent);
+    virtual int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4);
+    virtual int CreatePixelBuffer(int width, int height);
+    virtual int CapturePixelBuffer(int x1, int y1, int x2, int y2, int buffer);
+    virtual int DeletePixelBuffer(int buffer);
 };
 
 // The operations in use; a test's own until it installs null again.

@@ -194,7 +194,7 @@ void MainScene::Draw()
     FrameServices& services = GetFrameServices();
     const int64_t t0 = services.GetMicrosecondTick();
 
-    services.SelectRenderTarget(SystemState.screenFilterOn != 0 ? SystemState.filterScreen : BACK_BUFFER_TARGET);
+    services.ApplyScreenFilter(0);
     services.ClearRenderTarget();
     SpeedAccumulator = 0.0f;
     services.SetSamplingFilter(0);

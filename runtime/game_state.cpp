@@ -10,6 +10,7 @@
 #include "interpreter/commands_variable.h"
 #include "interpreter/special_values.h"
 #include "map/character_fields.h"
+#include "picture/save_slot_world.h"
 #include "platform/default_font.h"
 #include "text/text_codes.h"
 
@@ -167,7 +168,10 @@ namespace {
 // they reach them through these.
 [[maybe_unused]] const bool saveHooksRegistered = [] {
     SetSaveTextMarkerUpgrade(UpgradeTextMarkers);
+    SaveBlocks()[static_cast<size_t>(SaveBlockId::SystemState)] = {"systemState", WriteSystemStateBlock,
+                                                                   ReadSystemStateBlock};
     SetCaptureRunningGame([](SaveSlot& slot) {
+        SlotWorld(slot).systemState = SystemState;
         slot.variables = Variables;
         slot.seed = GenerateRandom(1, 0);
         slot.database = ChangeableDatabase;

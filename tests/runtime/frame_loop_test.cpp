@@ -32,7 +32,7 @@ protected:
         std::vector<bool> drawn;
         for (const auto& c : services.calls) {
             if (c == "poll") drawn.push_back(false);
-            if (c == "target -2" && !drawn.empty()) drawn.back() = true;
+            if (c == "filter 0" && !drawn.empty()) drawn.back() = true;
         }
         return drawn;
     }

@@ -117,6 +117,13 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
                                     std::vector<int32_t>(100, 0)};
     spec.variables.commonStrings = {{"a", "", "", "", ""}, {"", "", "", "", "z"}, {"", "", "", "", ""}};
     spec.database = {{0, {2000, 1000}, {{{50}, {"Potion"}}, {{8}, {"Ether"}}}}};
+    gamekit::SaveSystemState state;
+    // Sounds played by name (-3) are written back as they are, whatever
+    // the game's sound lists hold.
+    state.currentBgmIndex = state.currentBgsIndex = -3;
+    state.partyStrings = {"Hero"};
+    state.panoramaName = "sky.png";
+    spec.systemStateBlock = gamekit::SaveSystemStateBlock(state, spec.version, true, spec.codePage);
     gamekit::WriteFileBytes(game.Path() / "Save" / "SaveData04.sav", gamekit::SaveFile(spec));
     spec.seeds[0] = 9;
     spec.seeds[2] = 200;

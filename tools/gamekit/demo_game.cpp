@@ -116,6 +116,18 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
             Wait(600, 1),
             LoopEnd(),
         });
+        // Autorun while the started variable is 0; its last command sets it.
+        CommonEventData& start = events[0];
+        start.Trigger = 0x21;
+        start.ConditionVariable = DEMO_STARTED_VARIABLE;
+        start.ConditionValue = 0;
+        const int32_t tone = DEMO_TONE_PERCENT | (DEMO_TONE_PERCENT << 8) | (DEMO_TONE_PERCENT << 16);
+        const int32_t white = 0x1000000 | 100 | (100 << 8) | (100 << 16);
+        start.Commands = MakeCommands({
+            {151, {tone, DEMO_TONE_FRAMES}},
+            {151, {white, DEMO_FLASH_FRAMES}},
+            {121, {DEMO_STARTED_VARIABLE, 1, 0, 0}},
+        });
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
     }
     WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), OpenMap(20, 15),

@@ -44,6 +44,15 @@ std::vector<uint8_t> DemoIconPng();
 inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
 std::vector<uint8_t> DemoSongMidi();
 
+// The start event (an autorun common event that runs once) brightens the
+// screen's tone to DEMO_TONE_PERCENT over DEMO_TONE_FRAMES frames and
+// flashes it white once over DEMO_FLASH_FRAMES frames; normal variable
+// DEMO_STARTED_VARIABLE records that it ran.
+inline constexpr int DEMO_TONE_PERCENT = 150;
+inline constexpr int DEMO_TONE_FRAMES = 300;
+inline constexpr int DEMO_FLASH_FRAMES = 180;
+inline constexpr int32_t DEMO_STARTED_VARIABLE = 2000099;
+
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
 
 } // namespace gamekit

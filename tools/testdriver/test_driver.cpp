@@ -83,6 +83,12 @@ public:
         if (options_.onPresent) options_.onPresent(result_.frameCount + 1);
     }
 
+    void DrawMap() override
+    {
+        FrameServices::DrawMap();
+        if (options_.drawMap) options_.drawMap();
+    }
+
     // Asked at the start-up screen, before and inside the frame loop: a
     // limit of presents ends the run there, before another frame starts.
     int PumpMessages() override

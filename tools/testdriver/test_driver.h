@@ -55,6 +55,10 @@ struct DriverOptions {
     // right after each present (with the frame that presents).
     std::function<void(int frame)> onFrame;
     std::function<void(int frame)> onPresent;
+    // Draws the map layer of each drawn frame, after the runtime's own map
+    // drawing, under the tone's multiply pass and before its additive pass
+    // (tests paint a known picture there).
+    std::function<void()> drawMap;
 };
 
 struct DriverResult {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "data/map_data.h"
+
 namespace gamekit {
 
 struct DemoGameOptions {
@@ -37,6 +39,13 @@ std::vector<uint8_t> DemoIconPng();
 // The demo's MIDI song below the data folder, and its bytes.
 inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
 std::vector<uint8_t> DemoSongMidi();
+
+// The demo's start map: 20 x 15 tiles with a walker on a repeating route
+// and a parallel event that lets characters move during scripts.
+inline constexpr int32_t DEMO_WALKER_ID = 1;
+inline constexpr int32_t DEMO_WALKER_X = 8;
+inline constexpr int32_t DEMO_WALKER_Y = 6;
+MapData DemoMap();
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
 

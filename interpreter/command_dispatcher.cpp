@@ -322,11 +322,7 @@ bool Game_Interpreter::CommandStartEvent()
     if (page >= static_cast<int32_t>(record->Pages.size())) return true;
     // A page holding only its closing line has no command to start; an
     // autorun event would otherwise restart it without end.
-    const std::vector<EventCommand>* list = event->CurrentCommands();
-    const bool noCommand =
-        !list || list->empty() || (list->size() == 1 && list->front().Numbers == std::vector<int32_t>{-1});
-    if (noCommand || event->fadeEraseTotal != -1) return true;
-    event->startFlag = 1;
+    event->Start();
     return true;
 }
 

@@ -24,10 +24,6 @@ bool Game_Interpreter::CommandPicture() { return true; }
 bool Game_Interpreter::CommandPrepareTransition() { return true; }
 bool Game_Interpreter::CommandScrollScreen() { return true; }
 
-// Erase event and move route (173, 201).
-bool Game_Interpreter::CommandEraseEvent() { return true; }
-bool Game_Interpreter::CommandMoveRoute() { return true; }
-
 // Save data (220, 221, 222).
 bool Game_Interpreter::CommandSaveLoad() { return true; }
 bool Game_Interpreter::CommandReadSaveData() { return true; }

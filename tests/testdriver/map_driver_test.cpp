@@ -96,3 +96,40 @@ TEST(MapDriver, AMissingStartMapEndsWithStatusOne)
 }
 
 } // namespace
+
+namespace {
+
+// The "cell" pair of character `id` in a trace line.
+std::string TracedCell(const std::string& line, int id)
+{
+    const std::string key = "{\"id\":" + std::to_string(id) + ",\"cell\":[";
+    const size_t at = line.find(key);
+    if (at == std::string::npos) return {};
+    const size_t end = line.find(']', at);
+    return line.substr(at + key.size(), end - at - key.size());
+}
+
+TEST(MapDriver, TheDemoWalkerPacesAndComesBack)
+{
+    testsupport::TempFolder game("walker");
+    gamekit::WriteDemoGame(game.Path());
+    auto o = OptionsFor(game, 240);
+    std::vector<std::string> trace;
+    o.onFrame = [&](int frame) { trace.push_back(testdriver::FrameTraceLine(frame)); };
+    const auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    ASSERT_FALSE(trace.empty());
+    const std::string home = std::to_string(2 * gamekit::DEMO_WALKER_X) + "," + std::to_string(2 * gamekit::DEMO_WALKER_Y);
+    const std::string far = std::to_string(2 * gamekit::DEMO_WALKER_X + 3) + "," + std::to_string(2 * gamekit::DEMO_WALKER_Y);
+    size_t reachedFar = trace.size(), backHome = trace.size();
+    for (size_t i = 0; i < trace.size(); ++i) {
+        const std::string cell = TracedCell(trace[i], gamekit::DEMO_WALKER_ID);
+        if (cell == far && reachedFar == trace.size()) reachedFar = i;
+        if (cell == home && reachedFar < i && backHome == trace.size()) backHome = i;
+    }
+    EXPECT_LT(reachedFar, trace.size());
+    EXPECT_LT(backHome, trace.size());
+    EXPECT_NE(trace.back().find("\"page\":0,\"start\":0,\"erased\":0,\"fade\":[-1,-1]"), std::string::npos) << trace.back();
+}
+
+} // namespace

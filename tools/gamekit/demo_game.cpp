@@ -8,6 +8,7 @@
 #include "tools/gamekit/data_files.h"
 #include "tools/gamekit/png_writer.h"
 #include "tools/gamekit/database_files.h"
+#include "tools/gamekit/event_pages.h"
 #include "tools/gamekit/map_fixture.h"
 #include "tools/gamekit/midi_files.h"
 #include "tools/gamekit/test_game.h"
@@ -68,6 +69,21 @@ const std::vector<uint8_t>& DemoTuneOgg()
 }
 
 } // namespace
+
+MapData DemoMap()
+{
+    MapData map = OpenMap(20, 15);
+    // The walker paces three half tiles right and back for ever, drawn as
+    // a wall chip of the tileset.
+    std::vector<MoveCommand> pace;
+    for (uint8_t code : {2, 2, 2, 1, 1, 1}) pace.push_back(RouteStep(code));
+    EventPage walk = MakePage(0, {}, MakeRoute(std::move(pace), {.options = 0x01}));
+    walk.TileGraphic = FIXTURE_WALL;
+    map.Events.push_back(MakeMapEvent(DEMO_WALKER_ID, DEMO_WALKER_X, DEMO_WALKER_Y, {walk}));
+    // Characters go on moving while a script runs (the message waits).
+    map.Events.push_back(MakeMapEvent(2, 0, 0, {MakePage(2, {Cmd(230), Wait(60)})}));
+    return map;
+}
 
 // The demo's MIDI song: the tune's phrase on a piano over a bass line, at
 // 120 BPM.
@@ -130,7 +146,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         });
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
     }
-    WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), OpenMap(20, 15),
+    WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), DemoMap(),
                   FixtureTileSet());
     if (options.writeDatabases) {
         DatabaseSpec system = DemoSystemDatabase();

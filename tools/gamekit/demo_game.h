@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "data/map_data.h"
+
 namespace gamekit {
 
 struct DemoGameOptions {
@@ -52,6 +54,13 @@ inline constexpr int DEMO_TONE_PERCENT = 150;
 inline constexpr int DEMO_TONE_FRAMES = 300;
 inline constexpr int DEMO_FLASH_FRAMES = 180;
 inline constexpr int32_t DEMO_STARTED_VARIABLE = 2000099;
+
+// The demo's start map: 20 x 15 tiles with a walker on a repeating route
+// and a parallel event that lets characters move during scripts.
+inline constexpr int32_t DEMO_WALKER_ID = 1;
+inline constexpr int32_t DEMO_WALKER_X = 8;
+inline constexpr int32_t DEMO_WALKER_Y = 6;
+MapData DemoMap();
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
 

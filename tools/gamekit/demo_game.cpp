@@ -10,6 +10,7 @@
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/map_fixture.h"
 #include "tools/gamekit/midi_files.h"
+#include "tools/gamekit/test_game.h"
 
 namespace gamekit {
 namespace {
@@ -66,6 +67,27 @@ const std::vector<uint8_t>& DemoTuneOgg()
     return ogg;
 }
 
+// The start event runs once (autorun while its own self variable 0 is 0):
+// it shows the demo picture as picture 1 and a circle as picture 2 with
+// the picture command, then sets that variable to 1. The game's normal
+// variables stay untouched for the tools that trace them.
+CommonEventData MakeStartEvent()
+{
+    constexpr int32_t OWN_SELF_0 = 15000000;  // common event 0, self 0
+    CommonEventData e = MakeCommonEvent(0, "Start", 0x21);
+    e.ConditionVariable = OWN_SELF_0;
+    constexpr int32_t NEUTRAL_COLOUR = 0x646464;
+    constexpr int32_t WINDOW_SOURCE = 3 << 4;
+    // word, number, time, cells across / down (window: size), pattern,
+    // opacity, x, y, zoom, angle, string variable, colour.
+    e.Commands = MakeCommands({
+        {150, {0, 1, 0, 1, 1, 1, 255, 40, 40, 100, 0, 0, NEUTRAL_COLOUR}, 0, {DEMO_PICTURE_FILE}},
+        {150, {WINDOW_SOURCE, 2, 0, 64, 64, 1, 200, 200, 40, 100, 0, 0, NEUTRAL_COLOUR}, 0, {"<CIRCLE>"}},
+        VariableOperation(OWN_SELF_0, 1, 0, 0),
+    });
+    return e;
+}
+
 } // namespace
 
 // The demo's MIDI song: the tune's phrase on a piano over a bass line, at
@@ -101,7 +123,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
 
     if (options.writeCommonEvents) {
         std::vector<CommonEventData> events = {
-            MakeCommonEvent(0, "Start", 0x20),
+            MakeStartEvent(),
             MakeCommonEvent(1, "Clock", 0x23),
         };
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
@@ -127,6 +149,8 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         type.name = "Party";
         WriteDatabaseFiles(basic, "CDataBase", DatabaseSpec{{type}});
     }
+    std::filesystem::create_directories(folder / "Data" / "Picture");
+    WriteFileBytes(folder / "Data" / DEMO_PICTURE_FILE, GradientPng(DEMO_PICTURE_WIDTH, DEMO_PICTURE_HEIGHT, 200));
     // One icon for texts, listed so that it loads from an archive too.
     WriteFileBytes(basic / DEMO_ICON_FILE, DemoIconPng());
     const std::string iconList = std::string(DEMO_ICON_FILE) + "\n";

@@ -34,6 +34,11 @@ inline constexpr const char* DEMO_BGM_NAME = "BGM/demo_theme.ogg";
 // The demo's icon 1 in BasicData, which its messages show with \i[1].
 inline constexpr const char* DEMO_ICON_FILE = "icon001.png";
 std::vector<uint8_t> DemoIconPng();
+// The picture the demo's start event shows as picture 1, below the data
+// folder; picture 2 is a circle drawn as a shape.
+inline constexpr const char* DEMO_PICTURE_FILE = "Picture/demo_picture.png";
+inline constexpr int DEMO_PICTURE_WIDTH = 96;
+inline constexpr int DEMO_PICTURE_HEIGHT = 64;
 // The demo's MIDI song below the data folder, and its bytes.
 inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
 std::vector<uint8_t> DemoSongMidi();

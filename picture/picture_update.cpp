@@ -274,7 +274,8 @@ void UpdatePictures()
 
 void PictureImageCache::ReleaseUnused()
 {
-    for (const auto& [name, flag] : ReleaseCandidateNames) {
+    for (const auto& candidate : ReleaseCandidateNames) {
+        const std::string& name = candidate.first;
         const auto owner = ReleaseCandidateOwners.find(name);
         const bool inUse = std::any_of(Pictures.pictures.begin(), Pictures.pictures.end(), [&](const Game_ScreenPicture& p) {
             return p.fileName == name && (owner == ReleaseCandidateOwners.end() || p.id != owner->second);

@@ -17,9 +17,6 @@ bool Game_Interpreter::CommandTransfer() { return true; }
 // Sound (140).
 bool Game_Interpreter::CommandSound() { return true; }
 
-// Picture (150).
-bool Game_Interpreter::CommandPicture() { return true; }
-
 // Prepared transition, scroll (162, 281).
 bool Game_Interpreter::CommandPrepareTransition() { return true; }
 bool Game_Interpreter::CommandScrollScreen() { return true; }

@@ -68,6 +68,32 @@ const std::vector<uint8_t>& DemoTuneOgg()
     return ogg;
 }
 
+// The start event runs once (autorun while its own self variable 0 is 0):
+// it shows the demo picture as picture 1 and a circle as picture 2 with
+// the picture command, then sets that variable to 1. The game's normal
+// variables stay untouched for the tools that trace them.
+CommonEventData MakeStartEvent()
+{
+    constexpr int32_t OWN_SELF_0 = 15000000;  // common event 0, self 0
+    CommonEventData e = MakeCommonEvent(0, "Start", 0x21);
+    e.ConditionVariable = OWN_SELF_0;
+    constexpr int32_t NEUTRAL_COLOUR = 0x646464;
+    constexpr int32_t WINDOW_SOURCE = 3 << 4;
+    // word, number, time, cells across / down (window: size), pattern,
+    // opacity, x, y, zoom, angle, string variable, colour.
+    // The screen brightens to the tone over its frames and flashes white once.
+    const int32_t tone = DEMO_TONE_PERCENT | (DEMO_TONE_PERCENT << 8) | (DEMO_TONE_PERCENT << 16);
+    const int32_t white = 0x1000000 | 100 | (100 << 8) | (100 << 16);
+    e.Commands = MakeCommands({
+        {150, {0, 1, 0, 1, 1, 1, 255, 40, 40, 100, 0, 0, NEUTRAL_COLOUR}, 0, {DEMO_PICTURE_FILE}},
+        {150, {WINDOW_SOURCE, 2, 0, 64, 64, 1, 200, 200, 40, 100, 0, 0, NEUTRAL_COLOUR}, 0, {"<CIRCLE>"}},
+        {151, {tone, DEMO_TONE_FRAMES}},
+        {151, {white, DEMO_FLASH_FRAMES}},
+        VariableOperation(OWN_SELF_0, 1, 0, 0),
+    });
+    return e;
+}
+
 } // namespace
 
 MapData DemoMap()
@@ -118,7 +144,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
 
     if (options.writeCommonEvents) {
         std::vector<CommonEventData> events = {
-            MakeCommonEvent(0, "Start", 0x20),
+            MakeStartEvent(),
             MakeCommonEvent(1, "Clock", 0x23),
             MakeCommonEvent(2, "Name Entry", 0x22),
         };
@@ -131,18 +157,6 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
             LoopStart(),
             Wait(600, 1),
             LoopEnd(),
-        });
-        // Autorun while the started variable is 0; its last command sets it.
-        CommonEventData& start = events[0];
-        start.Trigger = 0x21;
-        start.ConditionVariable = DEMO_STARTED_VARIABLE;
-        start.ConditionValue = 0;
-        const int32_t tone = DEMO_TONE_PERCENT | (DEMO_TONE_PERCENT << 8) | (DEMO_TONE_PERCENT << 16);
-        const int32_t white = 0x1000000 | 100 | (100 << 8) | (100 << 16);
-        start.Commands = MakeCommands({
-            {151, {tone, DEMO_TONE_FRAMES}},
-            {151, {white, DEMO_FLASH_FRAMES}},
-            {121, {DEMO_STARTED_VARIABLE, 1, 0, 0}},
         });
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
     }
@@ -167,6 +181,8 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         type.name = "Party";
         WriteDatabaseFiles(basic, "CDataBase", DatabaseSpec{{type}});
     }
+    std::filesystem::create_directories(folder / "Data" / "Picture");
+    WriteFileBytes(folder / "Data" / DEMO_PICTURE_FILE, GradientPng(DEMO_PICTURE_WIDTH, DEMO_PICTURE_HEIGHT, 200));
     // One icon for texts, listed so that it loads from an archive too.
     WriteFileBytes(basic / DEMO_ICON_FILE, DemoIconPng());
     const std::string iconList = std::string(DEMO_ICON_FILE) + "\n";

@@ -42,18 +42,22 @@ inline constexpr const char* DEMO_BGM_NAME = "BGM/demo_theme.ogg";
 // The demo's icon 1 in BasicData, which its messages show with \i[1].
 inline constexpr const char* DEMO_ICON_FILE = "icon001.png";
 std::vector<uint8_t> DemoIconPng();
+// The picture the demo's start event shows as picture 1, below the data
+// folder; picture 2 is a circle drawn as a shape.
+inline constexpr const char* DEMO_PICTURE_FILE = "Picture/demo_picture.png";
+inline constexpr int DEMO_PICTURE_WIDTH = 96;
+inline constexpr int DEMO_PICTURE_HEIGHT = 64;
 // The demo's MIDI song below the data folder, and its bytes.
 inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
 std::vector<uint8_t> DemoSongMidi();
 
-// The start event (an autorun common event that runs once) brightens the
-// screen's tone to DEMO_TONE_PERCENT over DEMO_TONE_FRAMES frames and
-// flashes it white once over DEMO_FLASH_FRAMES frames; normal variable
-// DEMO_STARTED_VARIABLE records that it ran.
+// The start event (an autorun common event that runs once, guarded by its
+// own self variable) brightens the screen's tone to DEMO_TONE_PERCENT over
+// DEMO_TONE_FRAMES frames and flashes it white once over DEMO_FLASH_FRAMES
+// frames.
 inline constexpr int DEMO_TONE_PERCENT = 150;
 inline constexpr int DEMO_TONE_FRAMES = 300;
 inline constexpr int DEMO_FLASH_FRAMES = 180;
-inline constexpr int32_t DEMO_STARTED_VARIABLE = 2000099;
 
 // The demo's start map: 20 x 15 tiles with a walker on a repeating route
 // and a parallel event that lets characters move during scripts.

@@ -31,6 +31,9 @@ public:
     void ApplySystemSettings();
     bool IsMoving();
     void SetGraphic(const std::string& name);
+    // Overlay sheet n (1-5, clamped) drawn over the base; empty names at
+    // the end of the list are dropped.
+    void SetOverlayGraphic(const std::string& name, int32_t n);
     // halfTileUnits 0: x, y are tiles; 1: cells. A place past the map is
     // reported and clamped into it.
     void MoveTo(int32_t x, int32_t y, int32_t halfTileUnits);

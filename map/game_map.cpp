@@ -58,6 +58,10 @@ int32_t Clamp32(int64_t v)
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+bool mapFailureEndedGame = false;
+
+} // namespace
+
 // Leading decimal digits; 0 when there are none.
 int32_t LeadingNumber(const std::string& s)
 {
@@ -83,10 +87,6 @@ std::string TextLine(const std::string& s, int k)
     const size_t end = s.find('\n', start);
     return s.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
-
-bool mapFailureEndedGame = false;
-
-} // namespace
 
 void EndGameOnMapFailure()
 {

@@ -52,6 +52,24 @@ int PictureGraphics::DrawImageRotatedScaledXY(int x, int y, int cx, int cy, doub
 
 int PictureGraphics::SetSamplingFilter(int mode) { return platform::SetSamplingFilter(mode); }
 
+int PictureGraphics::SelectBlendMode(int mode, int value) { return platform::SelectBlendMode(mode, value); }
+
+int PictureGraphics::SetColourMultiplier(int red, int green, int blue)
+{
+    return platform::SetColourMultiplier(red, green, blue);
+}
+
+int PictureGraphics::DrawImage(int x, int y, int image, int transparent)
+{
+    return platform::DrawImage(x, y, image, transparent);
+}
+
+int PictureGraphics::DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image,
+                                   int transparent)
+{
+    return platform::DrawImagePart(x, y, srcX, srcY, width, height, image, transparent);
+}
+
 namespace {
 PictureGraphics defaultGraphics;
 PictureGraphics* installed = nullptr;

@@ -37,6 +37,11 @@ public:
     virtual int DrawImageRotatedScaledXY(int x, int y, int cx, int cy, double scaleX, double scaleY, double angle,
                                          int image, int transparent);
     virtual int SetSamplingFilter(int mode);
+    // The map's drawing: tiles, sprites, panorama and fog.
+    virtual int SelectBlendMode(int mode, int value);
+    virtual int SetColourMultiplier(int red, int green, int blue);
+    virtual int DrawImage(int x, int y, int image, int transparent);
+    virtual int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent);
 };
 
 // The operations in use; a test's own until it installs null again.

@@ -6,6 +6,7 @@
 // own handles twice). The calls still reach the platform.
 #include "picture/picture_graphics.h"
 
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -64,6 +65,34 @@ public:
         return PictureGraphics::EnableMaskLayer(on);
     }
 
+    // Drawing calls are logged too ("DrawImage x y image transparent" ...),
+    // so map tests can read what reached the screen and in which order.
+    int SelectBlendMode(int mode, int value) override
+    {
+        Note("SelectBlendMode " + Join({mode, value}));
+        return PictureGraphics::SelectBlendMode(mode, value);
+    }
+    int SetColourMultiplier(int red, int green, int blue) override
+    {
+        Note("SetColourMultiplier " + Join({red, green, blue}));
+        return PictureGraphics::SetColourMultiplier(red, green, blue);
+    }
+    int DrawImage(int x, int y, int image, int transparent) override
+    {
+        Note("DrawImage " + Join({x, y, image, transparent}));
+        return PictureGraphics::DrawImage(x, y, image, transparent);
+    }
+    int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent) override
+    {
+        Note("DrawImagePart " + Join({x, y, srcX, srcY, width, height, image, transparent}));
+        return PictureGraphics::DrawImagePart(x, y, srcX, srcY, width, height, image, transparent);
+    }
+    int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent) override
+    {
+        Note("DrawImageStretched " + Join({x1, y1, x2, y2, image, transparent}));
+        return PictureGraphics::DrawImageStretched(x1, y1, x2, y2, image, transparent);
+    }
+
     // The lines logged that begin with the prefix.
     std::vector<std::string> Lines(const std::string& prefix) const
     {
@@ -79,6 +108,12 @@ public:
     std::optional<int> fakeHandleCount;
 
 private:
+    static std::string Join(std::initializer_list<int> values)
+    {
+        std::string out;
+        for (int v : values) out += (out.empty() ? "" : " ") + std::to_string(v);
+        return out;
+    }
     void Note(std::string line) { log.push_back(std::move(line)); }
     int Made(std::string line, int handle)
     {

@@ -1,7 +1,7 @@
 // The map screen as the game draws it: a 40 x 30 map with all three tile
 // layers (chips and autotiles), 100 character sprites and the hero, at
-// 640 x 480, drawn by the scene (tiles, sprites, draw order) and presented
-// headless. Reported as frames per second; the figure goes in
+// 640 x 480, drawn by the scene (tiles, sprites, draw order) headless and
+// waited for. Reported as frames per second; the figure goes in
 // docs/performance.md.
 #include "bench/bench_timing.h"
 #include "core/startup.h"
@@ -38,7 +38,9 @@ bool SetUpMapGame(const std::filesystem::path& folder)
         platform::ConfigureScreen(640, 480, 32, 60);
         if (platform::StartUp() != 0) return false;
     }
+    if (!platform::IsGraphicsReady() && platform::InitGraphics(640, 480) != 0) return false;
     gamekit::StartInMemoryGame();
+    BasicGameData.CharacterExtraGraphic() = 0;  // no shadow sheets here
     std::filesystem::create_directories(folder / "Data" / "MapChip");
     std::filesystem::create_directories(folder / "Data" / "CharaChip");
     gamekit::WriteFileBytes(folder / "Data" / "MapChip" / "fixture.png", gamekit::TilesetPng(16, 32));
@@ -92,10 +94,7 @@ void BM_MapScreen(benchmark::State& state)
         platform::SelectRenderTarget(platform::SCREEN_TARGET);
         platform::ClearRenderTarget();
         scene->DrawMap();
-        if (platform::PresentFrame() != 0) {
-            state.SkipWithError("present failed");
-            break;
-        }
+        // Until the GPU (llvmpipe's worker threads, headless) has drawn it.
         glFinish();
         ++frame;
     }

@@ -64,6 +64,32 @@ TEST_F(BackdropLayerTest, TheSettingTextGivesImageSpeedsAndParallax)
     EXPECT_TRUE(testsupport::TakeReports().empty());
 }
 
+TEST_F(BackdropLayerTest, AFreshLayerTakesTheMapsTextAndNumberZero)
+{
+    // A map set-up leaves its setting text with the number still -1: the
+    // first draw applies it instead of loading "none" over it.
+    PanoramaLayer panorama;
+    EXPECT_EQ(panorama.shownNumber, -1);
+    EXPECT_EQ(panorama.width, 2);
+    SetPanoramaText("Fog/screen.png");
+    panorama.Draw();
+    EXPECT_EQ(SystemState.panoramaNumber, -2);
+    EXPECT_GE(panorama.image, 0);
+
+    // Number 0 of the image list loads on the first draw too.
+    if (SystemDatabase.typeData.size() < 14) SystemDatabase.typeData.resize(14);
+    SystemDatabase.typeData[13].itemCodes = {2000, 1000, 1001};
+    SystemDatabase.typeData[13].rows = {DatabaseRow{{4, 5}, {"Fog/screen.png"}}};
+    FogLayer fog;
+    SystemState.fogNumber = 0;
+    fog.Draw();
+    EXPECT_GE(fog.image, 0);
+    EXPECT_EQ(fog.shownNumber, 0);
+    EXPECT_EQ(SystemState.fogScrollX, 4);
+    EXPECT_EQ(SystemState.fogName, "Fog/screen.png");
+    EXPECT_TRUE(testsupport::TakeReports().empty());
+}
+
 TEST_F(BackdropLayerTest, TheFogDividesItsSpeedByTheFrameStepThePanoramaMultiplies)
 {
     FrameStep = 2;

@@ -9,6 +9,7 @@
 #include "data/basic_game_data.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
+#include "picture/game_system_state.h"
 #include "runtime/main_scene.h"
 #include "tools/gamekit/map_fixture.h"
 #include "tools/gamekit/test_game.h"
@@ -125,6 +126,30 @@ TEST_F(DrawOrderTest, ATileSizeSettingStartUpRefusesRunsAt32)
         EXPECT_FALSE(items.empty());
         EXPECT_EQ(Characters(0), std::vector<int>{DRAW_ITEM_HERO}) << setting;
     }
+}
+
+TEST_F(DrawOrderTest, ARefreshGivesEveryCharacterItsSpriteInTheScene)
+{
+    AddEvent(100);
+    AddEvent(200);
+    scene->panorama.shownNumber = 5;
+    scene->panorama.width = 300;
+    SystemState.fogExtra = 7;
+    scene->RefreshMapGraphics();
+    ASSERT_EQ(scene->eventSprites.size(), 2u);
+    EXPECT_EQ(GameMap.events[0].sprite, &scene->eventSprites[0]);
+    EXPECT_EQ(GameMap.events[1].sprite, &scene->eventSprites[1]);
+    EXPECT_EQ(Hero.sprite, &scene->heroSprite);
+    ASSERT_EQ(scene->followerSprites.size(), 5u);
+    EXPECT_EQ(Hero.followers[4].sprite, &scene->followerSprites[4]);
+    // The layers start over: nothing shown yet, 2 x 2 until loaded.
+    EXPECT_EQ(scene->panorama.shownNumber, -1);
+    EXPECT_EQ(scene->panorama.width, 2);
+    EXPECT_EQ(SystemState.fogExtra, 0);
+    // Gone with the scene, the characters point at nothing.
+    scene.reset();
+    EXPECT_EQ(Hero.sprite, nullptr);
+    EXPECT_EQ(GameMap.events[1].sprite, nullptr);
 }
 
 } // namespace

@@ -36,20 +36,18 @@ BackdropLayer::Settings BackdropLayer::Current() const
 
 int32_t BackdropLayer::Handle() const
 {
-    if (image < 0 || static_cast<size_t>(image) >= LoadedGraphics.size()) return -1;
-    const auto& list = LoadedGraphics[static_cast<size_t>(image)];
-    return list.empty() ? -1 : list.front();
+    const auto* list = LoadedGraphicList(image);
+    return !list || list->empty() ? -1 : list->front();
 }
 
 bool BackdropLayer::TakeImage(const std::string& name)
 {
     if (!LoadGraphic(1, 1, 0, name)) return false;
-    auto found = LoadedGraphicIndex.find(name);
-    if (found == LoadedGraphicIndex.end()) return false;
-    image = found->second;
+    image = LoadedGraphicEntry(name);
+    if (image < 0) return false;
     int w = 0;
     int h = 0;
-    GetPictureGraphics().GetImageSize(Handle(), &w, &h);
+    LoadedGraphicSize(image, w, h);
     // A size of 0 would make the wrap divide by zero.
     width = std::max(w, 1);
     height = std::max(h, 1);

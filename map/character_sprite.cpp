@@ -26,29 +26,10 @@ constexpr int32_t ABOVE_OTHERS_DEPTH = 999;
 
 int32_t PatternCount() { return BasicGameData.CharacterPatterns() == 5 ? 5 : 3; }
 
-int32_t EntryOf(const std::string& name)
-{
-    auto found = LoadedGraphicIndex.find(name);
-    return found == LoadedGraphicIndex.end() ? -1 : found->second;
-}
-
-const std::vector<int32_t>* EntryList(int32_t entry)
-{
-    if (entry < 0 || static_cast<size_t>(entry) >= LoadedGraphics.size()) return nullptr;
-    return &LoadedGraphics[static_cast<size_t>(entry)];
-}
-
-void WholeImageSize(int32_t entry, int& w, int& h)
-{
-    w = h = 0;
-    const auto* list = EntryList(entry);
-    if (list && !list->empty()) GetPictureGraphics().GetImageSize(list->front(), &w, &h);
-}
-
 // The handle of a cell, or -1 when the entry has no such cell.
 int32_t CellHandle(int32_t entry, int32_t cell)
 {
-    const auto* list = EntryList(entry);
+    const auto* list = LoadedGraphicList(entry);
     if (!list || cell < 0 || static_cast<size_t>(cell) >= list->size()) return -1;
     return (*list)[static_cast<size_t>(cell)];
 }
@@ -57,7 +38,7 @@ int32_t CellHandle(int32_t entry, int32_t cell)
 int32_t LoadEntry(int32_t across, int32_t down, const std::string& name)
 {
     if (!::LoadGraphic(across, down, 0, name)) return -1;
-    return EntryOf(name);
+    return LoadedGraphicEntry(name);
 }
 
 // The tile flags of a tile id; an id past the table reads its last entry.
@@ -113,7 +94,7 @@ void CharacterSprite::LoadGraphic()
                 }
                 int w = 0;
                 int h = 0;
-                WholeImageSize(image, w, h);
+                LoadedGraphicSize(image, w, h);
                 cellWidth = loadedKind < 0 ? w : w / imageColumns;
                 cellHeight = loadedKind < 0 ? h : h / 4;
                 halfWidth = cellWidth / 2;
@@ -121,7 +102,7 @@ void CharacterSprite::LoadGraphic()
             }
         } else {
             image = -1;
-            if (::LoadGraphic(T, T, 1, GameMap.tilesetImageName)) image = EntryOf(GameMap.tilesetImageName);
+            if (::LoadGraphic(T, T, 1, GameMap.tilesetImageName)) image = LoadedGraphicEntry(GameMap.tilesetImageName);
             drawnCell = ch.chipIndex + 1;
             cellWidth = cellHeight = height = T;
             halfWidth = T / 2;
@@ -153,7 +134,7 @@ void CharacterSprite::LoadShadow(bool baseReloaded)
     shadowImage = LoadEntry(shadowColumns, 4, name);
     int w = 0;
     int h = 0;
-    WholeImageSize(shadowImage, w, h);
+    LoadedGraphicSize(shadowImage, w, h);
     shadowHalfWidth = w / std::max(shadowColumns, 1) / 2;
     shadowHeight = h / 4;
 }
@@ -189,7 +170,7 @@ void CharacterSprite::LoadOverlays()
         }
         int w = 0;
         int h = 0;
-        WholeImageSize(entry, w, h);
+        LoadedGraphicSize(entry, w, h);
         const int expectedW = single ? cellWidth : columns * cellWidth;
         const int expectedH = single ? cellHeight : 4 * cellHeight;
         if (w != expectedW || h != expectedH) {
@@ -230,7 +211,7 @@ void CharacterSprite::ChooseCell()
     default: drawnCell = r * c + block + p + 1; break;
     }
     shadowCell = r * shadowColumns + p + 1 + (diagonal ? shadowColumns / 2 : 0);
-    const auto* list = EntryList(image);
+    const auto* list = LoadedGraphicList(image);
     if (ch.fixedCell > 0 && list && static_cast<size_t>(ch.fixedCell) < list->size()) drawnCell = ch.fixedCell;
 }
 
@@ -311,7 +292,7 @@ void CharacterSprite::Draw()
 
     const int tone[3] = {SystemState.toneR, SystemState.toneG, SystemState.toneB};
     if (shadowImage >= 0 && BasicGameData.CharacterExtraGraphic() == 1) {
-        const auto* list = EntryList(shadowImage);
+        const auto* list = LoadedGraphicList(shadowImage);
         if (list && list->size() > 1) {
             const int32_t cell = std::clamp<int32_t>(shadowCell, 1, static_cast<int32_t>(list->size()) - 1);
             const int64_t shw = scale(shadowHalfWidth);

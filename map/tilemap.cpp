@@ -26,25 +26,6 @@ int64_t PositiveModulo(int64_t a, int64_t m) { return m <= 0 ? 0 : ((a % m) + m)
 // The image-list mode draws the chips from their own images instead.
 bool ImageListMode() { return SystemState.tileLayerMode != 0; }
 
-const std::vector<int32_t>* EntryList(int32_t entry)
-{
-    if (entry < 0 || static_cast<size_t>(entry) >= LoadedGraphics.size()) return nullptr;
-    return &LoadedGraphics[static_cast<size_t>(entry)];
-}
-
-int32_t EntryOf(const std::string& name)
-{
-    auto found = LoadedGraphicIndex.find(name);
-    return found == LoadedGraphicIndex.end() ? -1 : found->second;
-}
-
-void ImageSizeOf(int32_t entry, int& w, int& h)
-{
-    w = h = 0;
-    const auto* list = EntryList(entry);
-    if (list && !list->empty()) GetPictureGraphics().GetImageSize(list->front(), &w, &h);
-}
-
 // The four quarter digits of an autotile code, top-left first.
 std::array<int32_t, 4> QuarterDigits(int64_t value)
 {
@@ -90,10 +71,10 @@ void Tilemap::LoadTileset()
     tilesetEntry = -1;
     if (!loadedTilesetName.empty()) {
         LoadGraphic(T, T, 1, loadedTilesetName);
-        tilesetEntry = EntryOf(loadedTilesetName);
+        tilesetEntry = LoadedGraphicEntry(loadedTilesetName);
         int w = 0;
         int h = 0;
-        ImageSizeOf(tilesetEntry, w, h);
+        LoadedGraphicSize(tilesetEntry, w, h);
         if (tilesetEntry >= 0 && w != 8 * T) {
             ShowErrorMessage(FormatSystemMessage("基本タイルセットの横サイズが%dピクセルになっていません！ => 横%dピクセル", 8 * T, w),
                              GetSystemMessage("このままでは強制終了の可能性があります。"),
@@ -107,11 +88,11 @@ void Tilemap::LoadTileset()
         autotileLoaded[i] = name.empty() ? 0 : 1;
         if (name.empty()) continue;
         LoadGraphic(T / 2, T / 2, 1, name);
-        autotileEntries[i] = EntryOf(name);
+        autotileEntries[i] = LoadedGraphicEntry(name);
         if (autotileEntries[i] < 0) continue;
         int w = 0;
         int h = 0;
-        ImageSizeOf(autotileEntries[i], w, h);
+        LoadedGraphicSize(autotileEntries[i], w, h);
         autotileFrames[i] = w / std::max(T, 1);
         if (w < T || h < 5 * T) {
             ShowErrorMessage(FormatSystemMessage("オートタイル「%s」が既定値より小さいサイズです！ => 横%d x 縦%dピクセル(既定 %d x %d)",
@@ -142,7 +123,7 @@ void Tilemap::DrawCell(int32_t handle, int x0, int y0, int w, int h) const
 
 void Tilemap::DrawChip(int32_t chip, int x0, int y0) const
 {
-    const auto* list = EntryList(tilesetEntry);
+    const auto* list = LoadedGraphicList(tilesetEntry);
     if (!list || static_cast<size_t>(chip) + 1 >= list->size()) return;
     DrawCell((*list)[static_cast<size_t>(chip) + 1], x0, y0, TileSize, TileSize);
 }
@@ -152,7 +133,7 @@ void Tilemap::DrawAutotile(int32_t value, int x0, int y0) const
     const int32_t n = value / AUTOTILE_UNIT;
     const size_t slot = static_cast<size_t>(n - 2);
     const int32_t entry = autotileEntries[slot];
-    const auto* list = EntryList(entry);
+    const auto* list = LoadedGraphicList(entry);
     const int32_t frames = autotileFrames[slot];
     if (!list || frames <= 0) return;
     const int32_t across = LoadedGraphicCellsAcross[static_cast<size_t>(entry)];
@@ -261,7 +242,7 @@ void Tilemap::DrawLayers(int pass, int row)
                     return;
                 }
                 if (v < AUTOTILE_UNIT) {
-                    const auto* list = EntryList(tilesetEntry);
+                    const auto* list = LoadedGraphicList(tilesetEntry);
                     if (!list || static_cast<size_t>(v) + 1 >= list->size()) continue;
                     if (pass < Priority(int64_t{v} + 32)) break;
                     drawn = L;

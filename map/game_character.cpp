@@ -153,6 +153,16 @@ int32_t ViewWidth() { return DrawScreenWidth / std::max(1, DrawScreenZoom); }
 
 } // namespace
 
+void Game_Character::SetOverlayGraphic(const std::string& name, int32_t n)
+{
+    constexpr int32_t MAX_OVERLAYS = 5;
+    const size_t slot = static_cast<size_t>(std::clamp(n, 1, MAX_OVERLAYS));
+    if (overlayNames.size() < slot) overlayNames.resize(slot);
+    overlayNames[slot - 1] = name;
+    overlaysChanged = 1;
+    while (!overlayNames.empty() && overlayNames.back().empty()) overlayNames.pop_back();
+}
+
 int32_t Game_Character::GetScreenX(bool wrap) const
 {
     int64_t v = CeilQuarter(int64_t{realX} - GameMap.displayX) + TileSize / 2;
@@ -777,8 +787,6 @@ void Game_Character::MoveByPixels(int32_t pixelsX, int32_t pixelsY)
     pixelsMovedY = Clamp32(int64_t{pixelsMovedY} + (int64_t{realY} - startY) / 4);
     stepSize = savedStep;
 }
-
-void Game_Character::SetOverlayGraphic(const std::string&, int32_t) {}
 
 bool Game_Character::IsOverlappable()
 {

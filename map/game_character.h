@@ -31,6 +31,9 @@ public:
     void ApplySystemSettings();
     bool IsMoving();
     void SetGraphic(const std::string& name);
+    // Overlay sheet n (1-5, clamped) drawn over the base; empty names at
+    // the end of the list are dropped.
+    void SetOverlayGraphic(const std::string& name, int32_t n);
     // halfTileUnits 0: x, y are tiles; 1: cells. A place past the map is
     // reported and clamped into it.
     void MoveTo(int32_t x, int32_t y, int32_t halfTileUnits);
@@ -75,9 +78,6 @@ public:
     // Others may stand in it: no graphic or passing through, on a cell
     // the map lets one stand on.
     bool IsOverlappable();
-    // Overlay n (1-5) of the graphic. Drawn by the sprites; until they
-    // exist nothing is kept.
-    void SetOverlayGraphic(const std::string& name, int32_t n);
 
     // ---- Move routes ----
     // Gives the character a forced route; the route it interrupts is put

@@ -58,6 +58,12 @@ int32_t Clamp32(int64_t v)
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+bool mapFailureEndedGame = false;
+// Counts the times the event list was built or emptied.
+uint64_t eventListGeneration = 0;
+
+} // namespace
+
 // Leading decimal digits; 0 when there are none.
 int32_t LeadingNumber(const std::string& s)
 {
@@ -83,12 +89,6 @@ std::string TextLine(const std::string& s, int k)
     const size_t end = s.find('\n', start);
     return s.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
-
-bool mapFailureEndedGame = false;
-// Counts the times the event list was built or emptied.
-uint64_t eventListGeneration = 0;
-
-} // namespace
 
 void EndGameOnMapFailure()
 {

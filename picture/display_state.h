@@ -50,8 +50,16 @@ public:
     int32_t PresentAfterRestart = 0;
     uint8_t ReloadMapLayersAfterLoad = 0;
     int32_t TextInputOpen = 0;
+    // The tilemap's visible window, worked out once a frame: first row
+    // (ViewRowOffset), first column (TileMarker; -99999 until worked out),
+    // the row and column ends, and where screen row and column 0 sit in
+    // the drawn-layer table.
     int32_t ViewRowOffset = 0;
     int32_t TileMarker = -99999;
+    int32_t TileRowEnd = 0;
+    int32_t TileColumnEnd = 0;
+    int32_t TileColumnOffset = 1;
+    int32_t TileRowOffset = 2;
     // Microsecond figures of the status line, newest first.
     std::array<int64_t, 5> UpdateTimes{};
     int64_t DrawDuration = 0;

@@ -62,6 +62,9 @@ public:
     virtual int CreatePixelBuffer(int width, int height);
     virtual int CapturePixelBuffer(int x1, int y1, int x2, int y2, int buffer);
     virtual int DeletePixelBuffer(int buffer);
+    // The map's drawing: tiles, sprites, panorama and fog (with the blend,
+    // multiplier and image operations above).
+    virtual int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent);
 };
 
 // The operations in use; a test's own until it installs null again.

@@ -107,6 +107,14 @@ void MainScene::RunRestartSetup()
     }
 }
 
+// A new map brings new events: the sprites are made again for them, so no
+// sprite keeps a character the set-up has replaced.
+void MainScene::TransferAndRefresh()
+{
+    GetFrameServices().UpdateTransferAndCamera();
+    if (Display.SceneState != -1) RefreshMapGraphics();
+}
+
 void MainScene::UpdateParallelCommonEvents()
 {
     FrameServices& services = GetFrameServices();
@@ -125,7 +133,7 @@ void MainScene::UpdateFrame()
     FrameServices& services = GetFrameServices();
 
     if (GameMap.mapId == -1) {
-        services.UpdateTransferAndCamera();
+        TransferAndRefresh();
         if (Display.SceneState == -1) return;
     }
     if (Display.RestartPending) RunRestartSetup();
@@ -143,7 +151,7 @@ void MainScene::UpdateFrame()
         return SaveLoadedThisFrame || Display.RestartPending || Display.SceneState == -1;
     };
     auto updateAfterHero = [&] {
-        if (Display.TransferRequested) services.UpdateTransferAndCamera();
+        if (Display.TransferRequested) TransferAndRefresh();
         services.UpdateChoiceWindow();
         services.UpdateMessageWindow();
         services.UpdatePictures();

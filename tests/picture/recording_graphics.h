@@ -6,6 +6,7 @@
 // own handles twice). The calls still reach the platform.
 #include "picture/picture_graphics.h"
 
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -132,6 +133,16 @@ public:
              std::to_string(y2) + " " + std::to_string(colour) + " " + std::to_string(filled));
         return PictureGraphics::DrawRectangle(x1, y1, x2, y2, colour, filled);
     }
+    int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent) override
+    {
+        Note("DrawImagePart " + Join({x, y, srcX, srcY, width, height, image, transparent}));
+        return PictureGraphics::DrawImagePart(x, y, srcX, srcY, width, height, image, transparent);
+    }
+    int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent) override
+    {
+        Note("DrawImageStretched " + Join({x1, y1, x2, y2, image, transparent}));
+        return PictureGraphics::DrawImageStretched(x1, y1, x2, y2, image, transparent);
+    }
 
     // The lines logged that begin with the prefix.
     std::vector<std::string> Lines(const std::string& prefix) const
@@ -165,6 +176,12 @@ public:
     std::vector<DrawnRectangle> rectangles;
 
 private:
+    static std::string Join(std::initializer_list<int> values)
+    {
+        std::string out;
+        for (int v : values) out += (out.empty() ? "" : " ") + std::to_string(v);
+        return out;
+    }
     void Note(std::string line) { log.push_back(std::move(line)); }
     int Made(std::string line, int handle)
     {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "core/startup.h"
@@ -10,9 +12,12 @@
 #include "picture/game_system_state.h"
 #include "platform/graphics.h"
 #include "platform/image_codec.h"
+#include "tests/support/graphics_context.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/demo_game.h"
+#include "tools/gamekit/map_fixture.h"
+#include "tools/gamekit/map_images.h"
 #include "tools/testdriver/test_driver.h"
 
 namespace {
@@ -153,6 +158,28 @@ TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
         EXPECT_EQ(png.substr(1, 3), "PNG");
         EXPECT_EQ(be32(16), 640u);
         EXPECT_EQ(be32(20), 480u);
+        // The map shows: walls, floor, water and the hero on its start tile.
+        const auto image = platform::DecodePng(reinterpret_cast<const uint8_t*>(png.data()), png.size());
+        ASSERT_TRUE(image) << shot;
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i + 3 < image->rgba.size(); i += 4 * 97)
+            colours.insert(uint32_t(image->rgba[i]) << 16 | uint32_t(image->rgba[i + 1]) << 8 | image->rgba[i + 2]);
+        EXPECT_GE(colours.size(), 4u) << shot;
+        auto shows = [&](int x, int y, gamekit::Colour c) {
+            const uint8_t* p = &image->rgba[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 4];
+            return std::abs(p[0] - c.r) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.b) <= 2;
+        };
+        EXPECT_TRUE(shows(5, 5, gamekit::ChipColour(gamekit::FIXTURE_WALL))) << shot;
+        EXPECT_TRUE(shows(3 * 32 + 5, 5 * 32 + 5, gamekit::ChipColour(gamekit::FIXTURE_FLOOR))) << shot;
+        // The hero stands facing down: a cell of the sheet's first row.
+        const int heroX = gamekit::DEMO_START_X * 32 + 16, heroY = gamekit::DEMO_START_Y * 32 + 16;
+        bool hero = false;
+        for (int cell = 1; cell <= 6; ++cell) hero = hero || shows(heroX, heroY, gamekit::SheetCellColour(cell));
+        EXPECT_TRUE(hero) << shot;
+        // The first shot whole, as the driver took it.
+        if (shot == r.shots.front()) {
+            EXPECT_TRUE(testsupport::MatchesGolden("map/demo_first_shot", image->rgba, 640, 480));
+        }
     }
     // The name entry opened a second in: the last shot shows its text in
     // row 10 of the text colours at the field's place (4.7 and 12.5 tiles).

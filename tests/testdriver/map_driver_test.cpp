@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,27 @@ TEST(MapDriver, AMissingStartMapEndsWithStatusOne)
     const auto r = testdriver::RunGameHeadless(OptionsFor(game, 30));
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_LT(r.frameCount, 30);
+}
+
+TEST(MapDriver, ANegativeChipInViewEndsWithStatusOneAndStillWritesGameIni)
+{
+    testsupport::TempFolder game("badchip");
+    gamekit::DemoGameOptions options;
+    options.messageLanguage = 0;
+    options.gameIni = "Start=0\r\nFrameSkip=1\r\n";
+    gamekit::WriteDemoGame(game.Path(), options);
+    MapData map = gamekit::OpenMap(20, 15);
+    map.Layers[0][3][2] = -40;
+    gamekit::WriteMapFiles(game.Path(), "Demo.mps", map, gamekit::FixtureTileSet());
+    const auto r = testdriver::RunGameHeadless(OptionsFor(game, 30));
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_LT(r.frameCount, 30);
+    EXPECT_TRUE(HasLine(r.logLines, "【エラー】 | 存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください | "
+                                    "　=>　タイルID -40 　座標(レイヤー1 X:3 Y:2)"));
+    // The shutdown ran: the start flag is written back as 0.
+    std::ifstream in(game.Path() / "Game.ini", std::ios::binary);
+    const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(ini.find("Start=0"), std::string::npos) << ini;
 }
 
 } // namespace

@@ -119,6 +119,11 @@ DatabaseSpec DemoSystemDatabase()
                                         {{{0, DEMO_START_X, DEMO_START_Y}, {}}}));
             continue;
         }
+        if (t == 9) {
+            // Shadow graphics by the characters' shadow number: none drawn.
+            db.types.push_back(MakeType("Shadows", "t", {"File"}, {{{}, {""}}}));
+            continue;
+        }
         db.types.push_back(MakeType("System " + std::to_string(t), "n", {"Value"}, {{{0}, {}}}));
     }
     // The sizes of the variable sets.

@@ -4,12 +4,14 @@
 #include <fstream>
 #include <vector>
 
+#include "core/startup.h"
 #include "tools/gamekit/audio_files.h"
 #include "tools/gamekit/data_files.h"
 #include "tools/gamekit/png_writer.h"
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/event_pages.h"
 #include "tools/gamekit/map_fixture.h"
+#include "tools/gamekit/map_images.h"
 #include "tools/gamekit/midi_files.h"
 #include "tools/gamekit/test_game.h"
 
@@ -94,11 +96,30 @@ CommonEventData MakeStartEvent()
     return e;
 }
 
+TileSet DemoTileSet()
+{
+    TileSet t = FixtureTileSet();
+    t.Files[1] = DEMO_WATER_FILE;
+    return t;
+}
+
 } // namespace
 
 MapData DemoMap()
 {
+    // A walled room with a pond of animated water on the fixture tileset.
     MapData map = OpenMap(20, 15);
+    auto& ground = map.Layers[0];
+    auto& upper = map.Layers[1];
+    for (int32_t x = 0; x < 20; ++x) {
+        for (int32_t y = 0; y < 15; ++y) {
+            if (x == 0 || y == 0 || x == 19 || y == 14) ground[static_cast<size_t>(x)][static_cast<size_t>(y)] = FIXTURE_WALL;
+            // Autotile 2 (the water), quarters from the middle rows.
+            if (x >= 11 && x <= 16 && y >= 8 && y <= 11) upper[static_cast<size_t>(x)][static_cast<size_t>(y)] = 2 * 100'000 + 1234;
+        }
+    }
+    ground[6][6] = FIXTURE_BUSH;
+    ground[7][6] = FIXTURE_COUNTER;
     // The walker paces three half tiles right and back for ever, drawn as
     // a wall chip of the tileset.
     std::vector<MoveCommand> pace;
@@ -140,6 +161,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     game.int16Settings[15] = static_cast<int16_t>(options.dataVersion);
     game.int16Settings[16] = static_cast<int16_t>(options.width);
     game.int16Settings[17] = static_cast<int16_t>(options.height);
+    game.stringSettings[7] = DEMO_HERO_FILE;
     WriteFileBytes(basic / "Game.dat", WriteGameDat(game));
 
     if (options.writeCommonEvents) {
@@ -161,7 +183,13 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
     }
     WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), DemoMap(),
-                  FixtureTileSet());
+                  DemoTileSet());
+    const int tile = TileSizeForSetting(options.tileSize);
+    std::filesystem::create_directories(folder / "Data" / "MapChip");
+    std::filesystem::create_directories(folder / "Data" / "CharaChip");
+    WriteFileBytes(folder / "Data" / DEMO_TILESET_FILE, TilesetPng(16, tile));
+    WriteFileBytes(folder / "Data" / DEMO_WATER_FILE, AutotilePng(3, tile));
+    WriteFileBytes(folder / "Data" / DEMO_HERO_FILE, CharacterSheetPng(6, 4, DEMO_HERO_CELL, DEMO_HERO_CELL));
     if (options.writeDatabases) {
         DatabaseSpec system = DemoSystemDatabase();
         if (options.writeMusic) system.types[1].rows[0].strings[0] = DEMO_BGM_NAME;

@@ -66,6 +66,14 @@ inline constexpr int32_t DEMO_WALKER_X = 8;
 inline constexpr int32_t DEMO_WALKER_Y = 6;
 MapData DemoMap();
 
+// The demo's map images below the data folder: the tileset (the fixture
+// tileset's chips), a three-frame water autotile, and the hero's sheet
+// (6 x 4 cells of DEMO_HERO_CELL pixels).
+inline constexpr const char* DEMO_TILESET_FILE = "MapChip/fixture.png";
+inline constexpr const char* DEMO_WATER_FILE = "MapChip/water.png";
+inline constexpr const char* DEMO_HERO_FILE = "CharaChip/hero.png";
+inline constexpr int DEMO_HERO_CELL = 32;
+
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
 
 } // namespace gamekit

@@ -30,6 +30,7 @@ public:
 
     bool empty() const { return list.empty(); }
     Game_Interpreter& front() { return list.front(); }
+    const Game_Interpreter& front() const { return list.front(); }
     // A fresh interpreter in place of any held one.
     void Make();
     // Lets the interpreter go (see above).

@@ -224,7 +224,7 @@ TEST(TextInputField, TheInnermostFirstChildDraws)
     // A map event's interpreter that called a common event which opened
     // the field: visited through the map event.
     Game_Event& event = h.AddMapEvent(1, {Probe()});
-    event.interpreters.resize(1);
+    event.interpreters.Make();
     Game_Interpreter& mapRun = event.interpreters.front();
     mapRun.textInputHandle = 9;  // the caller's own field is not the one shown
     mapRun.children.resize(1);

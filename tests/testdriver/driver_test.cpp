@@ -165,9 +165,16 @@ TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
         for (size_t i = 0; i + 3 < image->rgba.size(); i += 4 * 97)
             colours.insert(uint32_t(image->rgba[i]) << 16 | uint32_t(image->rgba[i + 1]) << 8 | image->rgba[i + 2]);
         EXPECT_GE(colours.size(), 4u) << shot;
+        // From the third shot (frame 360) the flash is over and the tone,
+        // which adds 127 to each channel, rests: the map's colours show
+        // brightened by it.
+        if (shot == r.shots[0] || shot == r.shots[1]) continue;
+        const int toneAtRest = (gamekit::DEMO_TONE_PERCENT - 100) * 255 / 100;
         auto shows = [&](int x, int y, gamekit::Colour c) {
             const uint8_t* p = &image->rgba[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 4];
-            return std::abs(p[0] - c.r) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.b) <= 2;
+            const int want[3] = {std::min(255, c.r + toneAtRest), std::min(255, c.g + toneAtRest),
+                                 std::min(255, c.b + toneAtRest)};
+            return std::abs(p[0] - want[0]) <= 2 && std::abs(p[1] - want[1]) <= 2 && std::abs(p[2] - want[2]) <= 2;
         };
         EXPECT_TRUE(shows(5, 5, gamekit::ChipColour(gamekit::FIXTURE_WALL))) << shot;
         EXPECT_TRUE(shows(3 * 32 + 5, 5 * 32 + 5, gamekit::ChipColour(gamekit::FIXTURE_FLOOR))) << shot;
@@ -176,9 +183,9 @@ TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
         bool hero = false;
         for (int cell = 1; cell <= 6; ++cell) hero = hero || shows(heroX, heroY, gamekit::SheetCellColour(cell));
         EXPECT_TRUE(hero) << shot;
-        // The first shot whole, as the driver took it.
-        if (shot == r.shots.front()) {
-            EXPECT_TRUE(testsupport::MatchesGolden("map/demo_first_shot", image->rgba, 640, 480));
+        // The last shot whole, as the driver took it.
+        if (shot == r.shots.back()) {
+            EXPECT_TRUE(testsupport::MatchesGolden("map/demo_last_shot", image->rgba, 640, 480));
         }
     }
     // The name entry opened a second in: the last shot shows its text in

@@ -17,6 +17,8 @@
 #include "tests/support/test_env.h"
 #include "tools/gamekit/data_files.h"
 #include "tools/gamekit/demo_game.h"
+#include "tools/gamekit/map_fixture.h"
+#include "tools/gamekit/map_images.h"
 #include "tools/gamekit/test_game.h"
 #include "tools/testdriver/test_driver.h"
 
@@ -113,6 +115,10 @@ TEST(ScreenEffectsDriver, FlashFadesOverABlackMap)
         testsupport::TempFolder game("flash");
         WriteGameWithStartEvent(game, {{151, {FLASH | 100 | (100 << 8) | (100 << 16), c.count}}});
         auto o = Options(game, 30);
+        o.drawMap = [] {
+            platform::SelectBlendMode(platform::BLEND_NONE, 255);
+            platform::DrawRectangle(0, 0, 640, 480, platform::MakeColour(0, 0, 0), 1);
+        };
         const auto pixels =
             PresentsAfterCommand(o, [&] { return SystemState.flashDuration == c.count + 1; });
         ASSERT_GE(pixels.size(), c.greys.size()) << c.count;
@@ -132,7 +138,9 @@ TEST(ScreenEffectsDriver, DemoShotsShowTheToneAndTheFlash)
     o.outFolder = (game.Path() / "shots").string();
     auto r = testdriver::RunGameHeadless(o);
     ASSERT_EQ(r.shots.size(), 5u);
-    std::vector<int> greys;
+    // A floor cell clear of the pictures, the characters and the name entry.
+    constexpr int X = 3 * 32 + 5, Y = 12 * 32 + 5;
+    std::vector<std::array<int, 3>> seen;
     for (const auto& shot : r.shots) {
         std::ifstream in(shot, std::ios::binary);
         std::stringstream s;
@@ -140,20 +148,22 @@ TEST(ScreenEffectsDriver, DemoShotsShowTheToneAndTheFlash)
         const std::string png = s.str();
         auto image = platform::DecodeImageFile(reinterpret_cast<const uint8_t*>(png.data()), png.size());
         ASSERT_TRUE(image) << shot;
-        const uint8_t* p = &image->rgba[(240 * static_cast<size_t>(image->width) + 320) * 4];
-        EXPECT_EQ(p[0], p[1]) << shot;
-        EXPECT_EQ(p[1], p[2]) << shot;
-        greys.push_back(p[0]);
+        const uint8_t* p = &image->rgba[(Y * static_cast<size_t>(image->width) + X) * 4];
+        seen.push_back({p[0], p[1], p[2]});
     }
+    const auto sum = [](const std::array<int, 3>& c) { return c[0] + c[1] + c[2]; };
     const int toneAtRest = (gamekit::DEMO_TONE_PERCENT - 100) * 255 / 100;
+    const gamekit::Colour floor = gamekit::ChipColour(gamekit::FIXTURE_FLOOR);
+    const std::array<int, 3> atRest = {std::min(255, floor.r + toneAtRest), std::min(255, floor.g + toneAtRest),
+                                       std::min(255, floor.b + toneAtRest)};
     // The flash still shows in the first shot, over the rising tone.
-    EXPECT_GT(greys[0], greys[1]);
-    EXPECT_GT(greys[0], toneAtRest / 2);
-    EXPECT_LT(greys[0], 250);
-    // The tone rises and then stays.
-    EXPECT_LT(greys[1], toneAtRest);
-    EXPECT_NEAR(greys[3], toneAtRest, 1);
-    EXPECT_NEAR(greys[4], toneAtRest, 1);
+    EXPECT_GT(sum(seen[0]), sum(seen[1]));
+    // The tone rises, then stays: the floor brightened by the tone.
+    EXPECT_LT(sum(seen[1]), sum(atRest));
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(seen[3][c], atRest[c], 2) << c;
+        EXPECT_NEAR(seen[4][c], atRest[c], 2) << c;
+    }
 }
 
 } // namespace

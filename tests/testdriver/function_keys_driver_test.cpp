@@ -235,7 +235,9 @@ TEST(FunctionKeys, F12InTestPlayReturnsToTheTitleOnlyWhenTheIniAllowsIt)
 TEST(FunctionKeys, ReturnToTitleCommandLeavesItsCauseBehindTheTitleSetup)
 {
     testsupport::TempFolder game("cmd174");
-    gamekit::WriteDemoGame(game.Path());
+    gamekit::DemoGameOptions still;
+    still.greeting = false;  // an idle main interpreter and a still screen
+    gamekit::WriteDemoGame(game.Path(), still);
     auto o = Options(game, 8);
     std::vector<int> values;
     o.onFrame = [&](int frame) {
@@ -268,7 +270,9 @@ std::string CheckPng(const std::filesystem::path& file)
 TEST(FunctionKeys, PrintScreenSavesThePresentedFrameUnderTheLocalTime)
 {
     testsupport::TempFolder game("shot");
-    gamekit::WriteDemoGame(game.Path());
+    gamekit::DemoGameOptions still;
+    still.greeting = false;  // an idle main interpreter and a still screen
+    gamekit::WriteDemoGame(game.Path(), still);
     auto o = Options(game, 16);
     o.localDateTime = ShotTime();
     Tap(o, 5, KEY_PRINT_SCREEN);

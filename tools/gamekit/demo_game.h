@@ -18,6 +18,9 @@ struct DemoGameOptions {
     int dataVersion = 10000;
     int messageLanguage = 1;  // 0 Japanese, 1 English
     bool writeCommonEvents = true;
+    // The autorun common event that greets with a message and a choice;
+    // off for a still screen and an idle main interpreter.
+    bool greeting = true;
     // The three databases (the system one from DemoSystemDatabase).
     bool writeDatabases = true;
     // The looping tune Data/BGM/demo_theme.ogg, BGM entry 0 of the system
@@ -37,6 +40,15 @@ std::vector<uint8_t> DemoIconPng();
 // The demo's MIDI song below the data folder, and its bytes.
 inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
 std::vector<uint8_t> DemoSongMidi();
+
+// The images DemoSystemDatabase names in type 10, written below `dataFolder`:
+// a column of arrow cells, a 3 x 3 frame of 8-pixel cells, and a 3 x 3
+// cursor per animation frame.
+void WriteDemoWindowImages(const std::filesystem::path& dataFolder);
+// The message and choice the demo's autorun common event shows.
+inline constexpr const char* DEMO_MESSAGE_TEXT = "\\c[2]Welcome\\c[0] to the demo \\i[1]";
+inline constexpr const char* DEMO_CHOICE_FIRST = "Look around";
+inline constexpr const char* DEMO_CHOICE_SECOND = "Listen";
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
 

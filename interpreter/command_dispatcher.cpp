@@ -261,7 +261,7 @@ bool Game_Interpreter::CommandSetTransition()
 
 bool Game_Interpreter::CommandCaptureScreen()
 {
-    if (Display.MessageWindowOpen || Display.transitionHeld) return false;
+    if (Display.MessageWindowBusy || Display.transitionHeld) return false;
     // Capturing the picture itself belongs to the screen effects.
     Display.transitionHeld = 1;
     return true;

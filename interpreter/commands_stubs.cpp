@@ -6,11 +6,6 @@
 // Debug text (106).
 bool Game_Interpreter::CommandDebugText() { return true; }
 
-// Message and choice (101, 102).
-bool Game_Interpreter::CommandShowMessage() { return true; }
-bool Game_Interpreter::CommandChoice() { return true; }
-bool Game_Interpreter::SetupChoices(const EventCommand&) { return true; }
-
 // Transfer (130).
 bool Game_Interpreter::CommandTransfer() { return true; }
 

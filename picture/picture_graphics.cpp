@@ -46,6 +46,12 @@ int PictureGraphics::DrawImageStretched(int x1, int y1, int x2, int y2, int imag
     return platform::DrawImageStretched(x1, y1, x2, y2, image, transparent);
 }
 
+int PictureGraphics::DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image,
+                                   int transparent)
+{
+    return platform::DrawImagePart(x, y, srcX, srcY, width, height, image, transparent);
+}
+
 int PictureGraphics::DrawImageRotatedScaledXY(int x, int y, int cx, int cy, double scaleX, double scaleY,
                                               double angle, int image, int transparent)
 {

@@ -36,6 +36,8 @@ public:
     // Images in texts: stretched over a box, or scaled and turned about a
     // point; the sampling filter (0 nearest, 1 bilinear) for later draws.
     virtual int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent);
+    // Part of an image (the message window's cursor cell) at (x, y).
+    virtual int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent);
     virtual int DrawImageRotatedScaledXY(int x, int y, int cx, int cy, double scaleX, double scaleY, double angle,
                                          int image, int transparent);
     virtual int SetSamplingFilter(int mode);

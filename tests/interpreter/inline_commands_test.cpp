@@ -100,15 +100,15 @@ TEST(InlineCommandsTest, TransitionSettings)
     }
 }
 
-TEST(InlineCommandsTest, CaptureWaitsWhileAMessageIsOpen)
+TEST(InlineCommandsTest, CaptureWaitsWhileAWindowIsBusy)
 {
     Harness h;
     h.SetCommonEvent(0, {{161}, Probe()});
     BookedCommonEventId = 0;
-    Display.MessageWindowOpen = 1;
+    Display.MessageWindowBusy = 1;
     h.RunFrames(2);
     EXPECT_TRUE(h.ProbeLines().empty());
-    Display.MessageWindowOpen = 0;
+    Display.MessageWindowBusy = 0;
     h.RunFrame();
     EXPECT_EQ(h.ProbeLines().size(), 1u);
     EXPECT_EQ(Display.transitionHeld, 1);

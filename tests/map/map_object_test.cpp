@@ -259,8 +259,8 @@ TEST_F(MapSetupTest, ReloadRebuildsFromTheFilesAndKeepsTheView)
     CommonEventNameIndex = {{"Imported", 7}};
     ImportedCommonFiles = {{"sub.common", 7}};
     ReloadGameData();
-    EXPECT_EQ(CommonEventNameIndex,
-              (std::map<std::string, int32_t>{{"Start", 0}, {"Clock", 1}, {"Name Entry", 2}}));
+    EXPECT_EQ(CommonEventNameIndex, (std::map<std::string, int32_t>{
+                                        {"Start", 0}, {"Clock", 1}, {"Name Entry", 2}, {"Greeting", 3}}));
     EXPECT_TRUE(ImportedCommonFiles.empty());
     EXPECT_EQ(GameMap.mapId, 0);
     EXPECT_EQ(GameMap.displayX, 40);

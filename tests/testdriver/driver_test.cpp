@@ -205,6 +205,43 @@ TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
     EXPECT_GT(inked, 20);
 }
 
+// The demo greets with a message and its choice; without input both stay up,
+// so every shot shows the message text in its colour and the choice frame.
+TEST(DriverScenarios, HeadlessDemoShotsShowTheMessageAndTheChoice)
+{
+    testsupport::TempFolder game("demowindows");
+    gamekit::WriteDemoGame(game.Path());
+    auto o = Options(game, 241);
+    o.shotEvery = 120;
+    o.outFolder = (game.Path() / "shots").string();
+    auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    ASSERT_EQ(r.shots.size(), 2u);
+    for (const auto& shot : r.shots) {
+        const std::string bytes = ReadFile(shot);
+        auto image = platform::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_TRUE(image);
+        auto pixel = [&](int x, int y) { return &image->rgba[static_cast<size_t>((y * image->width + x) * 4)]; };
+        // "Welcome" in colour 2 (255, 80, 80) on the message's first line,
+        // below the text origin (16, 304).
+        int red = 0;
+        for (int y = 304; y < 340; ++y)
+            for (int x = 16; x < 200; ++x) {
+                const uint8_t* p = pixel(x, y);
+                if (p[0] > 200 && p[1] < 130 && p[2] < 130) ++red;
+            }
+        EXPECT_GT(red, 20) << shot;
+        // The frame's rim colour (230, 230, 255), drawn opaque once faded in.
+        int rim = 0;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const uint8_t* p = pixel(x, y);
+                if (p[0] == 230 && p[1] == 230 && p[2] == 255) ++rim;
+            }
+        EXPECT_GT(rim, 100) << shot;
+    }
+}
+
 TEST(DriverScenarios, ScreenSizeAndFrameStepComeFromGameDat)
 {
     struct Case {

@@ -237,7 +237,9 @@ TEST(FunctionKeys, F12InTestPlayReturnsToTheTitleOnlyWhenTheIniAllowsIt)
 TEST(FunctionKeys, ReturnToTitleCommandLeavesItsCauseBehindTheTitleSetup)
 {
     testsupport::TempFolder game("cmd174");
-    gamekit::WriteDemoGame(game.Path());
+    gamekit::DemoGameOptions still;
+    still.greeting = false;  // an idle main interpreter and a still screen
+    gamekit::WriteDemoGame(game.Path(), still);
     auto o = Options(game, 8);
     std::vector<int> values;
     o.onFrame = [&](int frame) {

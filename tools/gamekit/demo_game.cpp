@@ -1,5 +1,7 @@
 #include "tools/gamekit/demo_game.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -165,6 +167,16 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     WriteFileBytes(basic / "Game.dat", WriteGameDat(game));
 
     if (options.writeCommonEvents) {
+        // An autorun (condition: variable == 0, always true) that greets
+        // the player with a message and its choice.
+        CommonEventData greeting = MakeCommonEvent(3, "Greeting", 0x21);
+        EventCommand message;
+        message.Numbers = {101};
+        message.Strings = {DEMO_MESSAGE_TEXT};
+        EventCommand choice;
+        choice.Numbers = {102, 2 | (1 << 4)};
+        choice.Strings = {DEMO_CHOICE_FIRST, DEMO_CHOICE_SECOND};
+        greeting.Commands.insert(greeting.Commands.begin(), {message, choice});
         std::vector<CommonEventData> events = {
             MakeStartEvent(),
             MakeCommonEvent(1, "Clock", 0x23),
@@ -180,6 +192,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
             Wait(600, 1),
             LoopEnd(),
         });
+        if (options.greeting) events.push_back(greeting);
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
     }
     WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), DemoMap(),
@@ -211,6 +224,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     }
     std::filesystem::create_directories(folder / "Data" / "Picture");
     WriteFileBytes(folder / "Data" / DEMO_PICTURE_FILE, GradientPng(DEMO_PICTURE_WIDTH, DEMO_PICTURE_HEIGHT, 200));
+    WriteDemoWindowImages(folder / "Data");
     // One icon for texts, listed so that it loads from an archive too.
     WriteFileBytes(basic / DEMO_ICON_FILE, DemoIconPng());
     const std::string iconList = std::string(DEMO_ICON_FILE) + "\n";
@@ -227,6 +241,50 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         std::ofstream ini(folder / "Game.ini", std::ios::binary);
         ini << *options.gameIni;
     }
+}
+
+void WriteDemoWindowImages(const std::filesystem::path& dataFolder)
+{
+    std::filesystem::create_directories(dataFolder / "SystemFile");
+    const auto image = [](int width, int height, auto colourAt) {
+        std::vector<uint8_t> rgba(static_cast<size_t>(width * height * 4), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::array<uint8_t, 4> c = colourAt(x, y);
+                std::copy(c.begin(), c.end(), rgba.begin() + (y * width + x) * 4);
+            }
+        return WritePngRgba(rgba, width, height);
+    };
+    // The input-wait cursor: a downward triangle per 16 x 16 cell, the
+    // second cell one pixel lower, so the animation bobs.
+    constexpr int ARROW = 16;
+    WriteFileBytes(dataFolder / DEMO_MESSAGE_CURSOR_FILE,
+                   image(ARROW, ARROW * DEMO_MESSAGE_CURSOR_FRAMES, [](int x, int y) -> std::array<uint8_t, 4> {
+                       const int row = y % ARROW - 3 - y / ARROW;
+                       const bool in = row >= 0 && row < 8 && x >= row && x < ARROW - row;
+                       return in ? std::array<uint8_t, 4>{255, 255, 255, 255} : std::array<uint8_t, 4>{0, 0, 0, 0};
+                   }));
+    // The choice frame: a light rim around a translucent blue ground.
+    constexpr int FRAME_CELL = 8;
+    WriteFileBytes(dataFolder / DEMO_CHOICE_FRAME_FILE,
+                   image(FRAME_CELL * 3, FRAME_CELL * 3, [](int x, int y) -> std::array<uint8_t, 4> {
+                       const int edge = FRAME_CELL * 3 - 1;
+                       const bool rim = x < 2 || y < 2 || x > edge - 2 || y > edge - 2;
+                       return rim ? std::array<uint8_t, 4>{230, 230, 255, 255} : std::array<uint8_t, 4>{20, 40, 120, 220};
+                   }));
+    // The choice cursor: a yellow outline with a faint fill; the second
+    // animation frame is brighter.
+    WriteFileBytes(dataFolder / DEMO_CHOICE_CURSOR_FILE,
+                   image(FRAME_CELL * 3, FRAME_CELL * 3 * DEMO_CHOICE_CURSOR_FRAMES,
+                         [](int x, int y) -> std::array<uint8_t, 4> {
+                             const int frame = y / (FRAME_CELL * 3);
+                             const int fy = y % (FRAME_CELL * 3);
+                             const int edge = FRAME_CELL * 3 - 1;
+                             const bool rim = x < 1 || fy < 1 || x > edge - 1 || fy > edge - 1;
+                             const uint8_t lift = static_cast<uint8_t>(frame * 40);
+                             return rim ? std::array<uint8_t, 4>{255, 230, static_cast<uint8_t>(60 + lift), 255}
+                                        : std::array<uint8_t, 4>{255, 255, 160, static_cast<uint8_t>(70 + lift)};
+                         }));
 }
 
 std::vector<uint8_t> DemoIconPng()

@@ -20,6 +20,9 @@ struct DemoGameOptions {
     int dataVersion = 10000;
     int messageLanguage = 1;  // 0 Japanese, 1 English
     bool writeCommonEvents = true;
+    // The autorun common event that greets with a message and a choice;
+    // off for a still screen and an idle main interpreter.
+    bool greeting = true;
     // The three databases (the system one from DemoSystemDatabase).
     bool writeDatabases = true;
     // The looping tune Data/BGM/demo_theme.ogg, BGM entry 0 of the system
@@ -73,6 +76,15 @@ inline constexpr const char* DEMO_TILESET_FILE = "MapChip/fixture.png";
 inline constexpr const char* DEMO_WATER_FILE = "MapChip/water.png";
 inline constexpr const char* DEMO_HERO_FILE = "CharaChip/hero.png";
 inline constexpr int DEMO_HERO_CELL = 32;
+
+// The images DemoSystemDatabase names in type 10, written below `dataFolder`:
+// a column of arrow cells, a 3 x 3 frame of 8-pixel cells, and a 3 x 3
+// cursor per animation frame.
+void WriteDemoWindowImages(const std::filesystem::path& dataFolder);
+// The message and choice the demo's autorun common event shows.
+inline constexpr const char* DEMO_MESSAGE_TEXT = "\\c[2]Welcome\\c[0] to the demo \\i[1]";
+inline constexpr const char* DEMO_CHOICE_FIRST = "Look around";
+inline constexpr const char* DEMO_CHOICE_SECOND = "Listen";
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
 

@@ -110,12 +110,6 @@ int PictureGraphics::CapturePixelBuffer(int x1, int y1, int x2, int y2, int buff
 
 int PictureGraphics::DeletePixelBuffer(int buffer) { return platform::DeletePixelBuffer(buffer); }
 
-int PictureGraphics::DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image,
-                                   int transparent)
-{
-    return platform::DrawImagePart(x, y, srcX, srcY, width, height, image, transparent);
-}
-
 namespace {
 PictureGraphics defaultGraphics;
 PictureGraphics* installed = nullptr;

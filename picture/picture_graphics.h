@@ -36,7 +36,8 @@ public:
     // Images in texts: stretched over a box, or scaled and turned about a
     // point; the sampling filter (0 nearest, 1 bilinear) for later draws.
     virtual int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent);
-    // Part of an image (the message window's cursor cell) at (x, y).
+    // Part of an image (a tile, a sprite cell, the message window's cursor
+    // cell) at (x, y).
     virtual int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent);
     virtual int DrawImageRotatedScaledXY(int x, int y, int cx, int cy, double scaleX, double scaleY, double angle,
                                          int image, int transparent);
@@ -64,9 +65,8 @@ public:
     virtual int CreatePixelBuffer(int width, int height);
     virtual int CapturePixelBuffer(int x1, int y1, int x2, int y2, int buffer);
     virtual int DeletePixelBuffer(int buffer);
-    // The map's drawing: tiles, sprites, panorama and fog (with the blend,
-    // multiplier and image operations above).
-    virtual int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent);
+    // The map's drawing (tiles, sprites, panorama and fog) uses the blend,
+    // multiplier, image and image-part operations above.
 };
 
 // The operations in use; a test's own until it installs null again.

@@ -206,18 +206,19 @@ TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
 }
 
 // The demo greets with a message and its choice; without input both stay up,
-// so every shot shows the message text in its colour and the choice frame.
+// so every shot after the start event's white flash (180 frames) shows the
+// message text in its colour and the choice frame.
 TEST(DriverScenarios, HeadlessDemoShotsShowTheMessageAndTheChoice)
 {
     testsupport::TempFolder game("demowindows");
     gamekit::WriteDemoGame(game.Path());
-    auto o = Options(game, 241);
+    auto o = Options(game, 361);
     o.shotEvery = 120;
     o.outFolder = (game.Path() / "shots").string();
     auto r = testdriver::RunGameHeadless(o);
     EXPECT_EQ(r.exitStatus, 0);
-    ASSERT_EQ(r.shots.size(), 2u);
-    for (const auto& shot : r.shots) {
+    ASSERT_EQ(r.shots.size(), 3u);
+    for (const auto& shot : {r.shots[1], r.shots[2]}) {
         const std::string bytes = ReadFile(shot);
         auto image = platform::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         ASSERT_TRUE(image);

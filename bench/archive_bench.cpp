@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -174,7 +175,28 @@ void BM_ArchiveDecode(benchmark::State& state)
     state.counters["size_zlib"] = stored(p.deflated);
 }
 
+// The writer's LZ encoder (zorvtool archive create) over the first 8 MiB of
+// the same data: its cost per byte must not grow with how often short
+// strings repeat.
+void BM_ArchiveLzEncode(benchmark::State& state)
+{
+    const Prepared& p = Prepare(static_cast<int>(state.range(0)));
+    const std::span<const uint8_t> input(p.data.data(), std::min<size_t>(p.data.size(), 8u << 20));
+    double seconds = 0;
+    size_t stored = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> lz;
+        seconds += ThreadCpuSeconds([&] { lz = gamekit::EncodeArchiveLzStream(input); });
+        stored = lz.size();
+        benchmark::DoNotOptimize(lz.data());
+    }
+    const double mib = static_cast<double>(input.size()) / (1 << 20) * static_cast<double>(state.iterations());
+    state.counters["encode_MiBps"] = mib / seconds;
+    state.counters["size_lz"] = static_cast<double>(stored) / static_cast<double>(input.size());
+}
+
 } // namespace
 
 // 0: text-like, 1: binary.
 BENCHMARK(BM_ArchiveDecode)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveLzEncode)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -33,8 +33,11 @@ constexpr int32_t CODES[] = {-1,     0,      103,    106,    107,    111,    121
                              179,    180,    210,    212,    213,    250,    401,    420,    498,    499,
                              103000, 111000, 111006, 171000, 176000, 179000, 210000, 210021, 210040, 210041,
                              250100, 250101, 420000, 498000, 498001, 111,    121,    179,    498,    401,
-                             123,    124,    125,    126};
-const char* const TEXTS[] = {"", "a", "b", "\\v[1]", "MessageBox:x", "ValWatch: 2000001"};
+                             123,    124,    125,    126,    150};
+const char* const TEXTS[] = {"", "a", "b", "\\v[1]", "MessageBox:x", "ValWatch: 2000001", "<SQUARE>", "<TRI-x",
+                             "<CUT/X1-9/Y-/Y>b", "<SCREENSHOT>"};
+// The picture command reads up to 25 arguments; the others fewer.
+constexpr int32_t PICTURE_CODE = 150;
 
 class FuzzBytes {
 public:
@@ -74,7 +77,7 @@ std::vector<EventCommand> Commands(FuzzBytes& in)
         c.Numbers = {CODES[in.Byte() % std::size(CODES)]};
         const uint8_t indent = in.Byte();
         c.Indent = indent >= 250 ? static_cast<int8_t>(indent) : static_cast<int8_t>(indent % 6);
-        const int count = in.Byte() % 14;
+        const int count = in.Byte() % (c.Numbers[0] == PICTURE_CODE ? 30 : 14);
         c.Strings = {TEXTS[in.Byte() % std::size(TEXTS)]};
         for (int k = 0; k < count; ++k) c.Numbers.push_back(Argument(in));
         list.push_back(std::move(c));

@@ -261,7 +261,7 @@ bool Game_Interpreter::CommandSetTransition()
 
 bool Game_Interpreter::CommandCaptureScreen()
 {
-    if (Display.MessageWindowOpen || Display.transitionHeld) return false;
+    if (Display.MessageWindowBusy || Display.transitionHeld) return false;
     // Capturing the picture itself belongs to the screen effects.
     Display.transitionHeld = 1;
     return true;
@@ -322,11 +322,7 @@ bool Game_Interpreter::CommandStartEvent()
     if (page >= static_cast<int32_t>(record->Pages.size())) return true;
     // A page holding only its closing line has no command to start; an
     // autorun event would otherwise restart it without end.
-    const std::vector<EventCommand>* list = event->CurrentCommands();
-    const bool noCommand =
-        !list || list->empty() || (list->size() == 1 && list->front().Numbers == std::vector<int32_t>{-1});
-    if (noCommand || event->fadeEraseTotal != -1) return true;
-    event->startFlag = 1;
+    event->Start();
     return true;
 }
 

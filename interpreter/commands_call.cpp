@@ -193,7 +193,7 @@ bool Game_Interpreter::CallMapEvent(int32_t v)
     if (page >= 0) {
         list = record->Pages[static_cast<size_t>(page)].Commands;
     } else if (Game_Event* event = GameMap.FindEvent(v)) {
-        if (const std::vector<EventCommand>* current = event->CurrentCommands()) list = *current;
+        list = event->commands;
     }
     // An event with no active page runs a child that ends at once.
     if (list.empty()) list.emplace_back().Numbers = {-1};

@@ -6,25 +6,12 @@
 // Debug text (106).
 bool Game_Interpreter::CommandDebugText() { return true; }
 
-// Message and choice (101, 102).
-bool Game_Interpreter::CommandShowMessage() { return true; }
-bool Game_Interpreter::CommandChoice() { return true; }
-bool Game_Interpreter::SetupChoices(const EventCommand&) { return true; }
-
 // Transfer (130).
 bool Game_Interpreter::CommandTransfer() { return true; }
 
-// Picture (150).
-bool Game_Interpreter::CommandPicture() { return true; }
-
-// Screen colour, prepared transition, scroll (151, 162, 281).
-bool Game_Interpreter::CommandScreenColor() { return true; }
+// Prepared transition, scroll (162, 281).
 bool Game_Interpreter::CommandPrepareTransition() { return true; }
 bool Game_Interpreter::CommandScrollScreen() { return true; }
-
-// Erase event and move route (173, 201).
-bool Game_Interpreter::CommandEraseEvent() { return true; }
-bool Game_Interpreter::CommandMoveRoute() { return true; }
 
 // Save data (220, 221, 222).
 bool Game_Interpreter::CommandSaveLoad() { return true; }

@@ -65,10 +65,8 @@ const EventPage* ActivePage(Game_Character& c)
 {
     if (c.isHero || c.isFollower) return nullptr;
     auto* event = dynamic_cast<Game_Event*>(&c);
-    if (!event || event->activePage < 0) return nullptr;
-    const MapEvent* record = GameMap.FindEventRecord(event->id);
-    if (!record || static_cast<size_t>(event->activePage) >= record->Pages.size()) return nullptr;
-    return &record->Pages[static_cast<size_t>(event->activePage)];
+    if (!event || event->pageIndex < 0) return nullptr;
+    return &event->page;
 }
 
 bool IsMapEventWithoutPage(Game_Character& c)
@@ -105,7 +103,7 @@ int32_t CharacterValue(Game_Character& c, int32_t n)
     case 12: {
         if (c.isHero || c.isFollower) return 0;
         auto* event = dynamic_cast<Game_Event*>(&c);
-        return event ? event->activePage + 1 : 0;
+        return event ? event->pageIndex + 1 : 0;
     }
     case 13: {
         if (c.isHero || c.isFollower) return 0;
@@ -149,7 +147,7 @@ uint8_t TagOf(int32_t id)
 int32_t EventAt(int32_t x, int32_t y, bool cells)
 {
     for (const Game_Event& e : GameMap.events) {
-        if (e.fadeEraseRemaining != -1) continue;
+        if (e.fadeRemaining != -1) continue;
         const int32_t ex = cells ? e.cellX : e.cellX / 2;
         const int32_t ey = cells ? e.cellY : e.cellY / 2;
         if (ex == x && ey == y) return e.id;

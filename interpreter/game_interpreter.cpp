@@ -183,6 +183,14 @@ void Game_Interpreter::Clear()
     returnSource = 0;
 }
 
+void Game_Interpreter::StopRun()
+{
+    commands = CommandSource::None;
+    // A value owed to a stopped caller goes nowhere.
+    returnTarget = 0;
+    for (Game_Interpreter& child : children) child.StopRun();
+}
+
 void Game_Interpreter::ZeroBranchState()
 {
     std::fill(branchState.begin(), branchState.begin() + BRANCH_STATE_RESET_LEVELS, 0);
@@ -207,7 +215,7 @@ void Game_Interpreter::StartMapEventPage(int currentMapId, int eventId, int page
     commonEventId = -1;
     if (page < 0) {
         const Game_Event* event = GameMap.FindEvent(eventId);
-        page = event ? event->activePage : -1;
+        page = event ? event->pageIndex : -1;
     }
     commands = CommandListRef(CommandSource::MapEventPage, eventId, page);
     pc = 0;
@@ -462,7 +470,7 @@ void Game_Interpreter::StartNextEvent()
     }
 
     for (Game_Event& event : GameMap.events) {
-        if (!event.startFlag || event.fadeEraseTotal != -1) continue;
+        if (!event.startFlag || event.fadeTotal != -1) continue;
         if (event.trigger != EVENT_TRIGGER_AUTORUN) {
             event.startFlag = 0;
             if (!event.turnedForEvent) {
@@ -471,8 +479,7 @@ void Game_Interpreter::StartNextEvent()
                 event.turnedForEvent = 1;
             }
         }
-        const std::vector<EventCommand>* list = event.CurrentCommands();
-        ownCommands = list ? *list : std::vector<EventCommand>{};
+        ownCommands = event.commands;
         if (ownCommands.empty()) ownCommands.emplace_back().Numbers = {-1};
         Clear();
         mapEventId = event.id;

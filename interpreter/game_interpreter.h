@@ -92,9 +92,9 @@ public:
     void StartCommonEvent(int currentMapId, int number);
     // Runs a map event's page: page -1 is the event's current page.
     void StartMapEventPage(int currentMapId, int eventId, int page);
-    // Stops at once: the next fetch finds no list. A runner told to stop
-    // from inside its own run uses this.
-    void StopRun() { commands = CommandSource::None; }
+    // Stops at once, with every callee: the next fetch finds no list. A
+    // runner or event told to let go from inside the run uses this.
+    void StopRun();
     // Entries 0-49 only: deeper levels keep what earlier runs left there.
     void ZeroBranchState();
 
@@ -135,6 +135,9 @@ public:
     // While a text entry is open: false as long as the player is typing;
     // true once it has ended and its text is stored, so the run goes on.
     bool UpdateTextEntry();
+    // Draws the text-entry field of the run this interpreter shows: its own,
+    // or that of the innermost first child.
+    void DrawTextInputField() const;
     bool CharacterWaitHolds();
     bool MoveWaitHolds();
     bool DeliverChildResult();

@@ -16,3 +16,7 @@ int32_t AbsoluteStringReference(int32_t n, int32_t mapEventId, int32_t commonEve
 // The variables whose writes are traced while the debug window is open;
 // filled and emptied by the debug text command.
 extern std::set<int32_t>& ValWatchIds;
+
+// The pictures whose commands are traced while the debug window is open;
+// filled and emptied by the debug text command.
+extern std::set<int32_t>& PictureWatchIds;

@@ -153,6 +153,16 @@ int32_t ViewWidth() { return DrawScreenWidth / std::max(1, DrawScreenZoom); }
 
 } // namespace
 
+void Game_Character::SetOverlayGraphic(const std::string& name, int32_t n)
+{
+    constexpr int32_t MAX_OVERLAYS = 5;
+    const size_t slot = static_cast<size_t>(std::clamp(n, 1, MAX_OVERLAYS));
+    if (overlayNames.size() < slot) overlayNames.resize(slot);
+    overlayNames[slot - 1] = name;
+    overlaysChanged = 1;
+    while (!overlayNames.empty() && overlayNames.back().empty()) overlayNames.pop_back();
+}
+
 int32_t Game_Character::GetScreenX(bool wrap) const
 {
     int64_t v = CeilQuarter(int64_t{realX} - GameMap.displayX) + TileSize / 2;
@@ -262,7 +272,8 @@ void Game_Character::Update()
         animationCounter = 0;
     }
 
-    // Routes run with [map-events]; until then the wait only counts down.
+    // The hero runs its routes from its own update.
+    if (waitCounter <= 0 && !isHero && forcedRouteActive) RunMoveRoute();
     if (waitCounter > 0) waitCounter -= frameStep;
 
     movingTwoFramesAgo = movingOneFrameAgo;
@@ -465,15 +476,19 @@ int32_t RandomBits() { return GenerateRandom(0, 0); }
 
 } // namespace
 
-void Game_Character::MoveRandom()
+void Game_Character::PlainStep(Game_Character& c, int32_t d, bool f) { StepIn(c, d, f); }
+
+void Game_Character::MoveRandom() { MoveRandomWith(PlainStep); }
+
+void Game_Character::MoveRandomWith(Stepper step)
 {
     static constexpr std::array<int32_t, 8> DIRECTIONS{2, 4, 6, 8, 1, 3, 7, 9};
     const int setting = BasicGameData.MoveDirections();
-    if (setting == 8) StepIn(*this, DIRECTIONS[static_cast<size_t>(RandomBits() & 7)], false);
-    if (setting == 4) StepIn(*this, DIRECTIONS[static_cast<size_t>(RandomBits() & 3)], false);
+    if (setting == 8) step(*this, DIRECTIONS[static_cast<size_t>(RandomBits() & 7)], false);
+    if (setting == 4) step(*this, DIRECTIONS[static_cast<size_t>(RandomBits() & 3)], false);
 }
 
-void Game_Character::StepToward(int32_t goalX, int32_t goalY)
+void Game_Character::StepTowardWith(int32_t goalX, int32_t goalY, Stepper step)
 {
     const int32_t dx = WrappedDifference(cellX, goalX, MapCellsX(), GameMap.loopX != 0);
     const int32_t dy = WrappedDifference(cellY, goalY, MapCellsY(), GameMap.loopY != 0);
@@ -483,25 +498,33 @@ void Game_Character::StepToward(int32_t goalX, int32_t goalY)
     if (setting == 8) {
         slideNow = 1;
         if (dx != 0 && dy != 0) {
-            StepIn(*this, dx <= 0 ? (dy <= 0 ? 3 : 9) : (dy <= 0 ? 1 : 7), true);
+            step(*this, dx <= 0 ? (dy <= 0 ? 3 : 9) : (dy <= 0 ? 1 : 7), true);
         } else {
-            StepIn(*this, dx != 0 ? toX : toY, true);
+            step(*this, dx != 0 ? toX : toY, true);
         }
     } else if (setting == 4) {
         const int64_t ax = std::llabs(int64_t{dx}), ay = std::llabs(int64_t{dy});
         bool horizontalFirst = ax > ay;
         if (ax == ay) horizontalFirst = (RandomBits() & 1) == 0;
-        StepIn(*this, horizontalFirst ? toX : toY, true);
-        if (!IsMoving() && (horizontalFirst ? dy : dx) != 0) StepIn(*this, horizontalFirst ? toY : toX, true);
+        step(*this, horizontalFirst ? toX : toY, true);
+        if (!IsMoving() && (horizontalFirst ? dy : dx) != 0) step(*this, horizontalFirst ? toY : toX, true);
     }
 }
 
-void Game_Character::MoveTowardPlayer() { StepToward(Hero.cellX, Hero.cellY); }
+void Game_Character::MoveForward() { MoveForwardWith(PlainStep); }
+
+void Game_Character::MoveForwardWith(Stepper step)
+{
+    if (direction < 1 || direction > 9 || direction == 5) return;
+    step(*this, direction, false);
+}
+
+void Game_Character::MoveTowardPlayer() { StepTowardWith(Hero.cellX, Hero.cellY, PlainStep); }
 
 void Game_Character::MoveTowardTarget(bool byCharacter, int32_t idOrX, int32_t y)
 {
     if (!byCharacter) {
-        StepToward(Clamp32(2 * int64_t{idOrX}), Clamp32(2 * int64_t{y}));
+        StepTowardWith(Clamp32(2 * int64_t{idOrX}), Clamp32(2 * int64_t{y}), PlainStep);
         return;
     }
     if (GameMap.events.empty()) return;
@@ -517,8 +540,8 @@ void Game_Character::MoveTowardTarget(bool byCharacter, int32_t idOrX, int32_t y
     // No such character: no goal, no step.
     if (!goal) return;
     const int32_t quarter = TileSize / 4;
-    StepToward(Clamp32(int64_t{goal->cellX} + (goal->pixelOffsetX >= quarter ? 1 : 0)),
-               Clamp32(int64_t{goal->cellY} + (goal->pixelOffsetY >= quarter ? 1 : 0)));
+    StepTowardWith(Clamp32(int64_t{goal->cellX} + (goal->pixelOffsetX >= quarter ? 1 : 0)),
+                   Clamp32(int64_t{goal->cellY} + (goal->pixelOffsetY >= quarter ? 1 : 0)), PlainStep);
 }
 
 void Game_Character::MoveAwayFromPlayer()
@@ -763,4 +786,10 @@ void Game_Character::MoveByPixels(int32_t pixelsX, int32_t pixelsY)
     pixelsMovedX = Clamp32(int64_t{pixelsMovedX} + (int64_t{realX} - startX) / 4);
     pixelsMovedY = Clamp32(int64_t{pixelsMovedY} + (int64_t{realY} - startY) / 4);
     stepSize = savedStep;
+}
+
+bool Game_Character::IsOverlappable()
+{
+    const bool noGraphic = chipIndex == -1 && graphicName.empty();
+    return (noGraphic || passThrough) && GameMap.IsPassable(cellX, cellY, 0, BasicGameData.MoveUnit() + 1);
 }

@@ -31,6 +31,9 @@ public:
     void ApplySystemSettings();
     bool IsMoving();
     void SetGraphic(const std::string& name);
+    // Overlay sheet n (1-5, clamped) drawn over the base; empty names at
+    // the end of the list are dropped.
+    void SetOverlayGraphic(const std::string& name, int32_t n);
     // halfTileUnits 0: x, y are tiles; 1: cells. A place past the map is
     // reported and clamped into it.
     void MoveTo(int32_t x, int32_t y, int32_t halfTileUnits);
@@ -63,12 +66,27 @@ public:
     void TurnAwayFromPlayer();
     void TurnByAngle(int32_t dx, int32_t dy);
     void MoveByPixels(int32_t dx, int32_t dy);
+    // One step in the facing direction, not turning when blocked; a facing
+    // that is no step direction does nothing.
+    void MoveForward();
     // Turning obeys direction fix and restarts the stop counter.
     void TurnTo(int32_t d);
     // The hero records its steps; others ignore it.
     virtual void RecordTrailStep(int32_t) {}
     // A graphic name or a chip to draw.
     bool ShowsGraphic() const { return !graphicName.empty() || chipIndex != -1; }
+    // Others may stand in it: no graphic or passing through, on a cell
+    // the map lets one stand on.
+    bool IsOverlappable();
+
+    // ---- Move routes ----
+    // Gives the character a forced route; the route it interrupts is put
+    // aside (once: a forced route given over another replaces it) and
+    // comes back when the forced one ends.
+    void SetMoveRoute(const MoveRoute& given);
+    // One frame of the current route: the forced route, or the hero's own.
+    void RunMoveRoute();
+
     // The real position the character rests at.
     int32_t RestX() const;
     int32_t RestY() const;
@@ -169,6 +187,19 @@ public:
     uint8_t pixelTrailChanged = 0;
     double animationCounter = 0.0;
 
+protected:
+    // How a movement of a route or of an autonomous move makes its single
+    // steps: map events' own routes step through their touch-checking
+    // family, everything else through the plain steps.
+    using Stepper = void (*)(Game_Character&, int32_t direction, bool turnIfBlocked);
+    static void PlainStep(Game_Character& c, int32_t direction, bool turnIfBlocked);
+    void MoveRandomWith(Stepper step);
+    void StepTowardWith(int32_t goalX, int32_t goalY, Stepper step);
+    void MoveForwardWith(Stepper step);
+    // The runner of both route kinds; `pageRoute` picks the event page's
+    // start condition, step family and self-variable rule.
+    void RunRoute(bool pageRoute, Stepper step);
+
 private:
     // One orthogonal step in d with the pixel-offset rules of its side.
     void StepOrthogonal(int32_t d, bool turnIfBlocked);
@@ -176,7 +207,6 @@ private:
     int32_t DiagonalFacing(int32_t d) const;
     void AfterStepDown();
     void AfterStepRight();
-    void StepToward(int32_t goalX, int32_t goalY);
     bool CanStepOnce(int32_t x, int32_t y, int32_t direction, int32_t s);
 };
 

@@ -58,6 +58,12 @@ int32_t Clamp32(int64_t v)
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+bool mapFailureEndedGame = false;
+// Counts the times the event list was built or emptied.
+uint64_t eventListGeneration = 0;
+
+} // namespace
+
 // Leading decimal digits; 0 when there are none.
 int32_t LeadingNumber(const std::string& s)
 {
@@ -84,10 +90,6 @@ std::string TextLine(const std::string& s, int k)
     return s.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-bool mapFailureEndedGame = false;
-
-} // namespace
-
 void EndGameOnMapFailure()
 {
     Display.SceneState = -1;
@@ -113,6 +115,7 @@ void Game_Map::Clear()
     animationCounter = 0;
     shakes = {};
     shakeOffsetX = shakeOffsetY = 0;
+    ++eventListGeneration;
     events.clear();
     parallelCommonEvents.clear();
     spareList.clear();
@@ -148,6 +151,7 @@ void Game_Map::Setup(int32_t id)
 
     displayX = displayY = 0;
     EventRefreshPending = 0;
+    ++eventListGeneration;
     events.clear();
     for (const MapEvent& record : data.Events) events.emplace_back(id, record);
 
@@ -307,7 +311,10 @@ void Game_Map::Update()
         zoom = zoomTarget;
     }
 
-    for (Game_Event& event : events) event.Update();
+    // A parallel page may set a map up under this loop: the new map's
+    // events wait for the next frame.
+    const uint64_t generation = eventListGeneration;
+    for (size_t i = 0; i < events.size() && generation == eventListGeneration; ++i) events[i].Update();
     animationCounter = (animationCounter + 1) % MAP_ANIMATION_PERIOD;
 }
 
@@ -497,7 +504,7 @@ uint8_t Game_Map::GetTerrainTag(int32_t x, int32_t y) const
 bool Game_Map::IsTileFreeOfEvents(int32_t x, int32_t y) const
 {
     for (const Game_Event& e : events) {
-        if (e.activePage < 0 || e.erased || e.passThrough) continue;
+        if (e.pageIndex < 0 || e.erased || e.passThrough) continue;
         const int64_t dx = int64_t{x} - e.cellX, dy = int64_t{y} - e.cellY;
         if (dx >= 0 && dx <= 1 && dy >= 0 && dy <= 1) return false;
     }

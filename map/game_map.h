@@ -109,6 +109,11 @@ private:
     void TakeTileset(int32_t number);
 };
 
+// Panorama and fog setting texts: leading decimal digits (0 when there are
+// none), and line k (0-based) of a text.
+int32_t LeadingNumber(const std::string& s);
+std::string TextLine(const std::string& s, int k);
+
 // Set by script activity; the map re-evaluates its event pages.
 extern uint8_t& EventRefreshPending;
 

@@ -1,5 +1,9 @@
 #include "map/game_player.h"
 
+#include <cstdint>
+
+#include "picture/game_system_state.h"
+
 Game_Player::Game_Player() : followers(FOLLOWER_COUNT)
 {
     id = -2;
@@ -11,10 +15,14 @@ Game_Player::Game_Player() : followers(FOLLOWER_COUNT)
 }
 
 // The walk, triggers and camera arrive with the hero; until then the hero
-// and its followers only animate and slide.
+// and its followers animate and slide, and the hero walks its routes.
 void Game_Player::Update(bool, bool motionPart)
 {
     if (!motionPart) return;
     Game_Character::Update();
     for (Game_Character& follower : followers) follower.Update();
+    const bool eventRuns = SystemState.mainInterpreter.IsRunning();
+    if ((SystemState.moveStopFlag || !eventRuns) && int64_t{frequency} * frequency * 20 < stopCounter && moveType == 1)
+        RunMoveRoute();
+    if (forcedRouteActive) RunMoveRoute();
 }

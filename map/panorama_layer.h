@@ -1,16 +1,8 @@
 #pragma once
-// Placeholder of the far-view background layer. The map and characters
-// issue replaces this file in place.
-struct PanoramaLayer {
-    void UpdateScroll() {}
-    void Draw() {}
+#include "map/backdrop_layer.h"
 
-    int image = -1;
-    int secondImage = -1;
-    int width = 0;
-    int height = 0;
-    int scrollSpeedX = 0;
-    int scrollSpeedY = 0;
-    int offsetX = 0;
-    int offsetY = 0;
+// The far-view background drawn under the map.
+class PanoramaLayer : public BackdropLayer {
+public:
+    PanoramaLayer() : BackdropLayer(Kind::Panorama) {}
 };

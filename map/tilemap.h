@@ -1,26 +1,61 @@
 #pragma once
+// The three chip layers of the current map on the screen: the tileset and
+// autotile images named by the map, a drawing priority per tile id, and the
+// visible cells drawn in three passes so that characters stand between the
+// layers (pass 0 below them, pass 1 one tile row among them, pass 2 above).
+#include <array>
 #include <cstdint>
-// Placeholder of the tilemap: the chip layers with their scroll position in
-// pixels. The map and characters issue replaces this file in place.
+#include <string>
+#include <vector>
+
+// Map updates per autotile frame.
+inline constexpr int32_t AUTOTILE_FRAME_TICKS = 20;
+inline constexpr int AUTOTILE_SLOTS = 31;
+// The drawn-layer table covers this many screen rows and columns.
+inline constexpr int DRAWN_LAYER_SPAN = 200;
+
 class Tilemap {
 public:
-    void RefreshTileset() { ++refreshCount; }
-    void LoadTileset() {}
-    // pass 0 below the characters, 1 one row among them, 2 above them.
-    void DrawLayers(int, int) {}
+    Tilemap();
 
+    // Loads the images, then derives the priority of every tile id.
+    void RefreshTileset();
+    void LoadTileset();
+    // pass 0 below the characters, 1 the one map tile row `row` among
+    // them, 2 above them.
+    void DrawLayers(int pass, int row);
+    // Tile information for the extended variable operation: `kind` 0-5
+    // about the chip at cell (x, y) of `layer`.
+    int32_t QueryTile(int32_t kind, int32_t a, int32_t x, int32_t y, int32_t layer, bool flag) const;
+
+    // The priority of a tile id: 0 outside the table.
+    int Priority(int64_t tileId) const;
+
+    std::string loadedTilesetName;
+    std::array<std::string, AUTOTILE_SLOTS> loadedAutotileNames;
+    int32_t tilesetEntry = -1;
+    std::array<int32_t, AUTOTILE_SLOTS> autotileEntries;
+    std::array<int32_t, AUTOTILE_SLOTS> autotileFrames{};
+    std::vector<uint8_t> priority;
+    std::array<uint8_t, AUTOTILE_SLOTS> autotileLoaded{};
+    int32_t animationFrame = 0;
+    // Per visible cell ([row + 2][column + 1]) the highest layer drawn this
+    // frame, -1 none.
+    std::vector<int32_t> drawnLayers = std::vector<int32_t>(DRAWN_LAYER_SPAN * DRAWN_LAYER_SPAN, -1);
+    // View position in pixels.
     int scrollX = 0;
     int scrollY = 0;
-    int refreshCount = 0;
 
-    // Autotile query `query` (0-5) about tile `id` (1-31) of `layer` at
-    // (x, y), tiles or cells. The stand-in knows no autotile shapes and
-    // answers 0.
-    int32_t QueryTile(int32_t query, int32_t id, int32_t x, int32_t y, int32_t layer, bool cells) const
-    {
-        (void)query, (void)id, (void)x, (void)y, (void)layer, (void)cells;
-        return 0;
-    }
+private:
+    void DrawChip(int32_t chip, int x0, int y0) const;
+    void DrawAutotile(int32_t value, int x0, int y0) const;
+    // Draws a cell of a loaded graphic at (x0, y0), size w x h, zoomed with
+    // the map and the screen as the map's cells are.
+    void DrawCell(int32_t handle, int x0, int y0, int w, int h) const;
+    void ReportBadChip(int32_t value, int layer, int64_t column, int64_t row);
+
+    // A negative chip ended the game: nothing more is drawn.
+    bool failed_ = false;
 };
 
 // The main scene's tilemap while the scene lives, else null.

@@ -22,9 +22,22 @@ public:
     std::string MessageText;
     std::string transitionRuleName;
     std::string ChoiceText;
-    // Rows of the choice handed over with ChoiceText.
+    // The choice handed over with ChoiceText: its count (bits 0-3 of the
+    // command), the index cancel picks (-1 none, -2 the separate cancel
+    // case), the key flags (bits 8-11) and the indent whose branch state
+    // takes the answer (-1 nobody).
     int32_t ChoiceCount = 0;
+    int32_t ChoiceCancelIndex = -1;
+    int32_t ChoiceKeyFlags = 0;
+    int32_t ChoiceRequesterKind = -1;
     int32_t MessageRequesterKind = -1;
+    // A message or choice window is open.
+    uint8_t MessageWindowBusy = 0;
+    // A choice is attached to the message; set once that choice is decided.
+    uint8_t ChoiceFollowsMessage = 0;
+    uint8_t ChoiceAnsweredForMessage = 0;
+    // The message was fully revealed in the last update.
+    uint8_t MessageFullyShown = 0;
 
     // Booked hero transfer (half-tile cells).
     uint8_t TransferRequested = 0;
@@ -50,8 +63,16 @@ public:
     int32_t PresentAfterRestart = 0;
     uint8_t ReloadMapLayersAfterLoad = 0;
     int32_t TextInputOpen = 0;
+    // The tilemap's visible window, worked out once a frame: first row
+    // (ViewRowOffset), first column (TileMarker; -99999 until worked out),
+    // the row and column ends, and where screen row and column 0 sit in
+    // the drawn-layer table.
     int32_t ViewRowOffset = 0;
     int32_t TileMarker = -99999;
+    int32_t TileRowEnd = 0;
+    int32_t TileColumnEnd = 0;
+    int32_t TileColumnOffset = 1;
+    int32_t TileRowOffset = 2;
     // Microsecond figures of the status line, newest first.
     std::array<int64_t, 5> UpdateTimes{};
     int64_t DrawDuration = 0;

@@ -27,32 +27,19 @@ void Game_ScreenPicture::ApplyFilter(const std::vector<int32_t>&) {}
 void Game_ScreenPicture::FitCutToCell()
 {
     if (cutEnabled != 1) return;
-    const int w = width;
-    const int h = height;
-    cutX = std::min(cutX, w - 1);
-    cutY = std::min(cutY, h - 1);
-    cutWidth = std::min(cutWidth, std::max(w - cutX, 1));
-    cutHeight = std::min(cutHeight, std::max(h - cutY, 1));
-    width = std::min(cutWidth, w);
-    height = std::min(cutHeight, h);
+    // A cut-out's numbers may be anything a script wrote, so the fitting
+    // is done in 64 bits. A cut less than a pixel wide stays as it is.
+    const int64_t w = width;
+    const int64_t h = height;
+    const int64_t cx = std::min<int64_t>(cutX, w - 1);
+    const int64_t cy = std::min<int64_t>(cutY, h - 1);
+    const int64_t cw = std::min<int64_t>(cutWidth, std::max<int64_t>(w - cx, 1));
+    const int64_t ch = std::min<int64_t>(cutHeight, std::max<int64_t>(h - cy, 1));
+    cutX = static_cast<int32_t>(cx);
+    cutY = static_cast<int32_t>(cy);
+    cutWidth = static_cast<int32_t>(cw);
+    cutHeight = static_cast<int32_t>(ch);
+    width = static_cast<int32_t>(std::min(cw, w));
+    height = static_cast<int32_t>(std::min(ch, h));
 }
 
-int32_t Game_ScreenPicture::GetValue(int32_t type) const
-{
-    // Until the picture commands give the full answers (moves under way,
-    // corners, the mouse, movies), the plain fields as they stand.
-    switch (type) {
-    case 0: return static_cast<int32_t>(x);
-    case 1: return static_cast<int32_t>(y);
-    case 2: return width;
-    case 3: return height;
-    case 4: return pattern;
-    case 5: return opacity;
-    case 6: return angle;
-    case 7:
-    case 11: return static_cast<int32_t>(zoomX);
-    case 12: return static_cast<int32_t>(zoomY);
-    case 9: return 1;
-    default: return type >= 0 && type <= 22 ? 0 : -1;
-    }
-}

@@ -7,10 +7,70 @@
 // operations that drop it.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "text/text_box.h"
+
+// Operand values that leave a target as it is: pattern, opacity, zoom and
+// angle; the blend kind; bit 24 of a packed percent colour.
+constexpr int32_t KEEP_VALUE = -1000000;
+constexpr int32_t KEEP_BLEND = 15;
+constexpr int32_t KEEP_COLOR_BIT = 0x1000000;
+// Show modes, which are also the types of the queued shows.
+constexpr int32_t SHOW_MODE_IMAGE = 0;
+constexpr int32_t SHOW_MODE_SIZED = 4;
+constexpr int32_t SHOW_MODE_FOUR_CORNER = 5;
+// Cells of one picture, and platform images in use, that a show accepts.
+constexpr int32_t PICTURE_CELL_LIMIT = 10000;
+constexpr int32_t IMAGE_HANDLE_LIMIT = 32000;
+// The polygon mouse test: the angles seen from inside sum to 2 pi.
+constexpr double MOUSE_OVER_ANGLE_SUM = 6.233185307;
+
+// Types of a delayed command (element 1 of a `queuedCommands` entry).
+enum PictureQueueType : int32_t {
+    PICTURE_QUEUE_SHOW = SHOW_MODE_IMAGE,
+    PICTURE_QUEUE_SHOW_STRING = 1,
+    PICTURE_QUEUE_MOVE = 2,
+    PICTURE_QUEUE_ERASE = 3,
+    PICTURE_QUEUE_SHOW_SIZED = SHOW_MODE_SIZED,
+    PICTURE_QUEUE_SHOW_FOUR_CORNER = SHOW_MODE_FOUR_CORNER,
+    PICTURE_QUEUE_MOVE_FOUR_CORNER = 6,
+};
+
+// What `Game_ScreenPicture::GetValue` answers.
+enum PictureValueType : int32_t {
+    PV_X = 0,
+    PV_Y = 1,
+    PV_WIDTH = 2,
+    PV_HEIGHT = 3,
+    PV_PATTERN = 4,
+    PV_OPACITY = 5,
+    PV_ANGLE = 6,
+    PV_ZOOM = 7,
+    PV_MOUSE_OVER = 8,
+    PV_SHOWN = 9,
+    PV_TEXT_FINISHED = 10,
+    PV_ZOOM_X = 11,
+    PV_ZOOM_Y = 12,
+    PV_CORNER1_X = 13,
+    PV_CORNER1_Y = 14,
+    PV_CORNER2_X = 15,
+    PV_CORNER2_Y = 16,
+    PV_CORNER3_X = 17,
+    PV_CORNER3_Y = 18,
+    PV_CORNER4_X = 19,
+    PV_CORNER4_Y = 20,
+    PV_MOVIE_POSITION = 21,
+    PV_MOVIE_LENGTH = 22,
+};
+
+// A point in screen pixels, for the mouse test.
+struct PicturePoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
 
 struct Game_ScreenPicture {
     Game_ScreenPicture();
@@ -30,9 +90,50 @@ struct Game_ScreenPicture {
     void ApplyFilter(const std::vector<int32_t>& filter);
     // Fits a cut-out's rectangle and the picture's size to the loaded cell.
     void FitCutToCell();
-    // One value scripts read of the picture (position, size, opacity, ...);
-    // -1 for a type outside 0-22.
-    int32_t GetValue(int32_t type) const;
+    // One value scripts read of the picture (position, size, opacity, ...)
+    // as it stands in this frame; -1 for a type outside 0-22. The mouse
+    // test uses `mouse` when given, else the mouse of `Input`.
+    int32_t GetValue(int32_t type, std::optional<PicturePoint> mouse = std::nullopt) const;
+
+    // ---- Commands (a delay of 1 or more only queues the command) ----
+    // mode SHOW_MODE_IMAGE or SHOW_MODE_SIZED; colour is a packed percent
+    // colour; blend flags: kind in bits 0-3, 0x100 map link, 0x200 tiled
+    // window edges.
+    void Show(int32_t cellsAcross, int32_t cellsDown, int32_t x, int32_t y, int32_t pattern, int32_t opacity,
+              int32_t blendFlags, int32_t duration, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor,
+              int32_t colour, int32_t delay, bool relative, int32_t mode, std::string source);
+    // Corners 1-4: top left, top right, bottom left, bottom right.
+    void ShowFourCorner(int32_t cellsAcross, int32_t cellsDown, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                        int32_t x3, int32_t y3, int32_t x4, int32_t y4, int32_t pattern, int32_t opacity,
+                        int32_t blendFlags, int32_t duration, int32_t zoomX, int32_t zoomY, int32_t angle,
+                        int32_t anchor, int32_t colour, int32_t delay, bool relative, int32_t type,
+                        std::string source);
+    // `text` is already expanded into text markers.
+    void ShowString(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blendFlags, int32_t duration,
+                    int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t colour, int32_t delay,
+                    bool relative, std::string text);
+    void Move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blendKind, int32_t duration,
+              int32_t zoomX, int32_t zoomY, int32_t angle, int32_t colour, int32_t delay, bool relative);
+    void MoveFourCorner(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
+                        int32_t y4, int32_t pattern, int32_t opacity, int32_t blendKind, int32_t duration,
+                        int32_t zoomX, int32_t zoomY, int32_t angle, int32_t colour, int32_t delay, bool relative);
+    // Fades out over `fadeFrames` (at once when 0 or less), tinting toward
+    // `colour` unless it carries KEEP_COLOR_BIT. Ignored while fading out.
+    void EraseWithFade(int32_t fadeFrames, int32_t delay, int32_t colour);
+    // Erases at once and offers the file's image for release.
+    void Erase();
+    // One frame: due delayed commands, the typewriter, effect counters and
+    // the move counter.
+    void Update();
+    // Drops the private copy and puts the cached image back.
+    void ReleaseGraphics();
+
+    // ---- Sources ----
+    // An image file, a capture, either behind a cut-out prefix; the name
+    // becomes the rest behind the prefix. False after a failure.
+    bool SetImageSource(int32_t cellsAcross, int32_t cellsDown, std::string& name);
+    // A nine-slice window image or a shape keyword.
+    bool SetSizedSource(const std::string& name);
 
     int32_t imageHandle = 0;
     int32_t previousImageHandle = 0;

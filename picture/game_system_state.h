@@ -1,14 +1,18 @@
 #pragma once
-// The saved system state of a running game. Placeholder of the pictures and
-// screen effects subsystem: the record with its members and defaults, the
-// defaults that follow the screen, and effect operations that only keep
-// their counters. That issue replaces the operations in place.
+// The saved system state of a running game: the main interpreter, the
+// screen tone and flash, the screen filter and the screen captures, and the
+// settings scripts change and saves carry. One live instance, SystemState;
+// every save slot holds a copy of its own.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/input_settings.h"
 #include "interpreter/game_interpreter.h"
+#include "platform/owned_handle.h"
+
+class SaveBuffer;
 
 // Images the tilemap's image-list mode draws in place of a tile: five
 // parallel lists indexed by the tile id the entry stands for.
@@ -23,24 +27,46 @@ struct TileImageSettings {
 
 // The input's settings (keys, key repeat, pad switches, cursor) are its
 // base, owned by the input below this layer.
+//
+// Copies only, no moves: a record that holds one (a save slot) copies it
+// when it moves. The platform objects (filter screen, capture buffers and
+// images) belong to the instance that made them: a copy holds aliases that
+// it never releases, and copying onto the live state releases what the
+// live state owned, so a load or a title set-up leaks nothing.
 class Game_SystemState : public InputSettings {
 public:
     Game_SystemState();
     Game_SystemState(const Game_SystemState&) = default;
     Game_SystemState& operator=(const Game_SystemState&) = default;
-    Game_SystemState(Game_SystemState&&) = default;
-    Game_SystemState& operator=(Game_SystemState&&) = default;
     ~Game_SystemState() = default;
 
+    Game_SystemState& CopyAssign(const Game_SystemState& other) { return *this = other; }
+
     void ResetDefaults();
+    // Once a frame: tone change, flash, filter counters, capture flags.
     void UpdateEffects();
-    void ApplyTone(int mode, int unused, const int* colours);
+    // additive 0: the multiply pass before the map (the multipliers also go
+    // to `multipliers` when given); additive 1: the brightening added over
+    // the finished map; reset: the multiplier back to white.
+    void ApplyTone(int additive, int reset, int* multipliers);
+    void CreateWorkScreen();
+    // Stage 0 picks the frame's render target; 1 filters the map picture,
+    // 2 the finished frame and puts it on the screen.
     void ApplyScreenFilter(int stage);
-    // 1 when the map screen was just captured for "<MAP_SCREENSHOT>".
-    // RECAPTURE_STAGE makes both capture images again from their pixel
-    // buffers, releasing the old ones (after the graphics were renewed).
+    // 1 when the slot (1 map, 2 screen) was captured now. RECAPTURE_STAGE
+    // makes both capture images again from their pixel buffers (after the
+    // graphics were renewed).
     int CaptureScreen(int stage);
     static constexpr int RECAPTURE_STAGE = 99;
+
+    // The save block, version SAVE_VERSION; the reader takes every older
+    // layout. ReadSave's effects on the platform and the message language
+    // apply only to the live SystemState.
+    bool WriteSave(SaveBuffer& buffer) const;
+    bool ReadSave(SaveBuffer& buffer);
+
+    // Hue, saturation, brightness of a filter stage.
+    using Hsb = std::array<int32_t, 3>;
 
     float frameSkipRate = 1.0f;
     Game_Interpreter mainInterpreter;
@@ -143,14 +169,22 @@ public:
     int32_t cameraOffsetX = 0;
     int32_t cameraOffsetY = 0;
     int32_t drawOrderOption = 0;
-    int32_t filterScreen = -1;
+    platform::OwnedImage filterScreen;
     int32_t screenFilterOn = 0;
     int32_t hueMode1 = 0;
     int32_t hueMode2 = 0;
-    int32_t mapCapturePixels = -1;
-    int32_t screenCapturePixels = -1;
-    int32_t mapCaptureImage = -1;
-    int32_t screenCaptureImage = -1;
+    Hsb hsb1Target{}, hsb1From{};
+    int32_t blur1Target = 0, blur1From = 0;
+    int32_t hsb1FramesLeft = 0, hsb1Duration = 0;
+    int32_t blur1FramesLeft = 0, blur1Duration = 0;
+    Hsb hsb2Target{}, hsb2From{};
+    int32_t blur2Target = 0, blur2From = 0;
+    int32_t hsb2FramesLeft = 0, hsb2Duration = 0;
+    int32_t blur2FramesLeft = 0, blur2Duration = 0;
+    platform::OwnedPixelBuffer mapCapturePixels;
+    platform::OwnedPixelBuffer screenCapturePixels;
+    platform::OwnedImage mapCaptureImage;
+    platform::OwnedImage screenCaptureImage;
     int32_t mapCaptureRequested = 0;
     int32_t screenCaptureRequested = 0;
     int32_t screenCapturedThisFrame = 0;
@@ -163,14 +197,19 @@ public:
     std::string baseFontFace;
     std::vector<int32_t> fontSlotFlags = std::vector<int32_t>(5, 0);
     int32_t messageLanguageOverride = -1;
+    // Not saved: kept for the special values and the title set-up.
     // The number of an "@" message (special value 0).
     int32_t messageNumber = 0;
     // 1 in a state that a save slot holds (special value 24).
     int32_t saveDataFlag = 0;
+    // The tilemap's image lists (not saved).
     TileImageSettings tileImageSettings;
 };
 
 extern Game_SystemState& SystemState;
 
-// The FrameSkip setting clamped to 0..2, with the rate of that mode.
+// The frame-skip rate of a mode 0..2.
 float FrameSkipRateForMode(int mode);
+// Clamps the FrameSkip setting to 0..2 and gives SystemState that mode and
+// its rate (start-up, the title set-up and a load).
+void ApplyFrameSkipSetting();

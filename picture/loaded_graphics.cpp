@@ -84,6 +84,25 @@ bool LoadGraphic(int32_t a, int32_t b, int32_t sizeMode, const std::string& name
     return true;
 }
 
+int32_t LoadedGraphicEntry(const std::string& name)
+{
+    auto found = LoadedGraphicIndex.find(name);
+    return found == LoadedGraphicIndex.end() ? -1 : found->second;
+}
+
+const std::vector<int32_t>* LoadedGraphicList(int32_t entry)
+{
+    if (entry < 0 || static_cast<size_t>(entry) >= LoadedGraphics.size()) return nullptr;
+    return &LoadedGraphics[static_cast<size_t>(entry)];
+}
+
+void LoadedGraphicSize(int32_t entry, int& width, int& height)
+{
+    width = height = 0;
+    const auto* list = LoadedGraphicList(entry);
+    if (list && !list->empty()) GetPictureGraphics().GetImageSize(list->front(), &width, &height);
+}
+
 bool ReLoadGraphic(int32_t mode)
 {
     for (const auto& [name, i] : LoadedGraphicIndex) {

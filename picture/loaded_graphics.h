@@ -25,6 +25,13 @@ extern std::vector<int32_t>& LoadedGraphicCellsDown;
 // in pixels (below 1 counts as 1); otherwise the cells across and down.
 // A name loaded before keeps its first grid.
 bool LoadGraphic(int32_t a, int32_t b, int32_t sizeMode, const std::string& name);
+// The entry a name was loaded under, -1 none.
+int32_t LoadedGraphicEntry(const std::string& name);
+// The handle list of an entry (the whole image, then the cells), null
+// when there is no such entry.
+const std::vector<int32_t>* LoadedGraphicList(int32_t entry);
+// The size of an entry's whole image; 0 x 0 without one.
+void LoadedGraphicSize(int32_t entry, int& width, int& height);
 // Renews every loaded graphic: mode 0 refills the images in place, mode 1
 // makes them anew. False at the first file that cannot be opened; the
 // later ones keep their images.

@@ -3,6 +3,7 @@
 #include "files/data_image.h"
 #include "platform/default_font.h"
 #include "platform/graphics.h"
+#include "platform/text_input.h"
 
 int PictureGraphics::CreateImageFromFileImage(const void* bytes, int64_t count)
 {
@@ -45,6 +46,12 @@ int PictureGraphics::DrawImageStretched(int x1, int y1, int x2, int y2, int imag
     return platform::DrawImageStretched(x1, y1, x2, y2, image, transparent);
 }
 
+int PictureGraphics::DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image,
+                                   int transparent)
+{
+    return platform::DrawImagePart(x, y, srcX, srcY, width, height, image, transparent);
+}
+
 int PictureGraphics::DrawImageRotatedScaledXY(int x, int y, int cx, int cy, double scaleX, double scaleY,
                                               double angle, int image, int transparent)
 {
@@ -52,6 +59,14 @@ int PictureGraphics::DrawImageRotatedScaledXY(int x, int y, int cx, int cy, doub
 }
 
 int PictureGraphics::SetSamplingFilter(int mode) { return platform::SetSamplingFilter(mode); }
+int PictureGraphics::SetTextInputColours(const platform::TextInputColours& colours)
+{
+    return platform::SetTextInputColours(colours);
+}
+int PictureGraphics::DrawTextInput(int x, int y, int handle, int cursorFlag)
+{
+    return platform::DrawTextInput(x, y, handle, cursorFlag);
+}
 
 int PictureGraphics::DrawDefaultFontText(int x, int y, std::string_view text, uint32_t colour)
 {
@@ -66,6 +81,34 @@ int PictureGraphics::DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colo
 int PictureGraphics::SelectBlendMode(int mode, int value) { return platform::SelectBlendMode(mode, value); }
 
 int PictureGraphics::SetColourMultiplier(int r, int g, int b) { return platform::SetColourMultiplier(r, g, b); }
+
+int PictureGraphics::SelectRenderTarget(int target) { return platform::SelectRenderTarget(target); }
+
+int PictureGraphics::GetRenderTarget() { return platform::GetRenderTarget(); }
+
+int PictureGraphics::CreateRenderTargetImage(int width, int height, int withAlpha)
+{
+    return platform::CreateRenderTargetImage(width, height, withAlpha);
+}
+
+int PictureGraphics::DrawImage(int x, int y, int image, int transparent)
+{
+    return platform::DrawImage(x, y, image, transparent);
+}
+
+int PictureGraphics::ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4)
+{
+    return platform::ApplyImageFilter(image, kind, p1, p2, p3, p4);
+}
+
+int PictureGraphics::CreatePixelBuffer(int width, int height) { return platform::CreatePixelBuffer(width, height); }
+
+int PictureGraphics::CapturePixelBuffer(int x1, int y1, int x2, int y2, int buffer)
+{
+    return platform::CapturePixelBuffer(x1, y1, x2, y2, buffer);
+}
+
+int PictureGraphics::DeletePixelBuffer(int buffer) { return platform::DeletePixelBuffer(buffer); }
 
 namespace {
 PictureGraphics defaultGraphics;

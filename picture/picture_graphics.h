@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_input.h"
+
 class PictureGraphics {
 public:
     virtual ~PictureGraphics() = default;
@@ -34,6 +36,9 @@ public:
     // Images in texts: stretched over a box, or scaled and turned about a
     // point; the sampling filter (0 nearest, 1 bilinear) for later draws.
     virtual int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent);
+    // Part of an image (a tile, a sprite cell, the message window's cursor
+    // cell) at (x, y).
+    virtual int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent);
     virtual int DrawImageRotatedScaledXY(int x, int y, int cx, int cy, double scaleX, double scaleY, double angle,
                                          int image, int transparent);
     virtual int SetSamplingFilter(int mode);
@@ -45,6 +50,23 @@ public:
     virtual int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int filled);
     virtual int SelectBlendMode(int mode, int value);
     virtual int SetColourMultiplier(int r, int g, int b);
+    // The text-entry field: its colour pairs (platform/text_input.h) and
+    // its drawing at a point of the drawing screen.
+    virtual int SetTextInputColours(const platform::TextInputColours& colours);
+    virtual int DrawTextInput(int x, int y, int handle, int cursorFlag);
+    // The screen effects: render targets, the filter screen, the captures,
+    // the tone and flash rectangles (with the blend, multiplier and rectangle
+    // operations above).
+    virtual int SelectRenderTarget(int target);
+    virtual int GetRenderTarget();
+    virtual int CreateRenderTargetImage(int width, int height, int withAlpha);
+    virtual int DrawImage(int x, int y, int image, int transparent);
+    virtual int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4);
+    virtual int CreatePixelBuffer(int width, int height);
+    virtual int CapturePixelBuffer(int x1, int y1, int x2, int y2, int buffer);
+    virtual int DeletePixelBuffer(int buffer);
+    // The map's drawing (tiles, sprites, panorama and fog) uses the blend,
+    // multiplier, image and image-part operations above.
 };
 
 // The operations in use; a test's own until it installs null again.

@@ -5,6 +5,7 @@
 // cells; a capture entry's image belongs to the system state, which
 // releases it when it captures again. Pictures hold copies of the handles.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     // picture that shows it a new image. Always true.
     bool Refresh(const std::string& name);
     int Count() const { return static_cast<int>(names.size()); }
+    // Releases the entries of the names given up this frame that no
+    // picture shows any more, then forgets the names.
+    void ReleaseUnused();
 
     // Cuts `image` into the grid, as every cell list of the pictures is cut.
     static std::vector<int32_t> CutCells(int32_t image, int32_t across, int32_t down);
@@ -43,6 +47,13 @@ public:
 };
 
 extern PictureImageCache& PictureCache;
+
+// Images that pictures gave up during the frame: a name enters when its
+// picture is erased or shows another file, and leaves when a show loads
+// it again. The owner is the number of the picture that gave it up last;
+// it does not count as a user when the frame's end looks for one.
+extern std::map<std::string, int32_t>& ReleaseCandidateNames;
+extern std::map<std::string, int32_t>& ReleaseCandidateOwners;
 
 // Whether the name is one of the screen captures a picture may show.
 bool IsCaptureName(const std::string& name);

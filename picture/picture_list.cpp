@@ -60,8 +60,6 @@ int PictureLayerClass(int32_t number)
     return 1;
 }
 
-void UpdatePictures() {}
-
 int DrawPictureLayer(int layerClass)
 {
     int drawn = 0;

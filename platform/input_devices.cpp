@@ -67,6 +67,12 @@ constexpr KeyPair KEY_TABLE[] = {
     {SDL_SCANCODE_MAIL, 0xEC}, {SDL_SCANCODE_MEDIASELECT, 0xED}, {SDL_SCANCODE_AUDIOPREV, 0x90},
 };
 
+// Modifier keys, as game key codes.
+constexpr size_t SHIFT_LEFT = 0x2A;
+constexpr size_t SHIFT_RIGHT = 0x36;
+constexpr size_t CTRL_LEFT = 0x1D;
+constexpr size_t CTRL_RIGHT = 0x9D;
+
 struct PadDevice {
     SDL_GameController* controller = nullptr;
     SDL_Joystick* joystick = nullptr; // plain joysticks only
@@ -398,15 +404,8 @@ int SetMousePosition(int x, int y)
     }
     SDL_Window* w = MainSdlWindow();
     if (!w) return -1;
-    // Drawing-screen pixels -> drawable pixels -> window points.
-    int ww = 0, wh = 0, dw = 0, dh = 0;
-    SDL_GetWindowSize(w, &ww, &wh);
-    GetDrawableSize(&dw, &dh);
-    const ViewRect v = GetScreenViewport();
-    const double px = GetScreenWidth() > 0 ? v.x + static_cast<double>(x) * v.width / GetScreenWidth() : x;
-    const double py = GetScreenHeight() > 0 ? v.y + static_cast<double>(y) * v.height / GetScreenHeight() : y;
-    const int wx = dw > 0 ? static_cast<int>(px * ww / dw) : static_cast<int>(px);
-    const int wy = dh > 0 ? static_cast<int>(py * wh / dh) : static_cast<int>(py);
+    int wx = 0, wy = 0;
+    MapScreenToWindow(x, y, &wx, &wy);
     SDL_WarpMouseInWindow(w, wx, wy);
     return 0;
 }
@@ -511,7 +510,21 @@ ScriptedInput::~ScriptedInput() { Devices().script.reset(); }
 
 void ScriptedInput::SetKey(int keyCode, bool held)
 {
-    if (keyCode >= 0 && keyCode < KEY_CODE_COUNT) Devices().script->keys[static_cast<size_t>(keyCode)] = held ? 1 : 0;
+    if (keyCode < 0 || keyCode >= KEY_CODE_COUNT) return;
+    auto& keys = Devices().script->keys;
+    const bool wentDown = held && !keys[static_cast<size_t>(keyCode)];
+    keys[static_cast<size_t>(keyCode)] = held ? 1 : 0;
+    // A key that goes down reaches a text-entry field as its key event would.
+    if (wentDown) {
+        const bool shift = keys[SHIFT_LEFT] || keys[SHIFT_RIGHT];
+        const bool ctrl = keys[CTRL_LEFT] || keys[CTRL_RIGHT];
+        detail::DeliverTextInputKey(keyCode, shift, ctrl);
+    }
+}
+void ScriptedInput::TypeText(std::string_view utf8) { detail::DeliverCommittedText(utf8); }
+void ScriptedInput::Compose(std::string_view utf8, int start, int length)
+{
+    detail::DeliverComposition(utf8, start, length);
 }
 void ScriptedInput::ReleaseAllKeys() { Devices().script->keys.fill(0); }
 void ScriptedInput::SetWindowActive(bool active) { Devices().script->active = active; }

@@ -11,6 +11,7 @@
 // For tests, a ScriptedInput object replaces every device while it lives.
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -104,7 +105,13 @@ public:
     ScriptedInput(const ScriptedInput&) = delete;
     ScriptedInput& operator=(const ScriptedInput&) = delete;
 
+    // A key that goes down also reaches the active text-entry field
+    // (platform/text_input.h), with Shift and Ctrl as held here.
     void SetKey(int keyCode, bool held);
+    // Text the IME commits, and its composition ("" ends it): start and
+    // length in characters mark the clause being converted.
+    void TypeText(std::string_view utf8);
+    void Compose(std::string_view utf8, int start, int length);
     void ReleaseAllKeys();
     void SetWindowActive(bool active);
     void SetPadConnected(bool connected, bool gameController = true);

@@ -5,6 +5,7 @@
 #include "platform/input_events.h"
 #include "platform/log.h"
 #include "platform/midi_synth.h"
+#include "platform/text_input.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -208,10 +209,15 @@ int StartUp()
     InstallStopSignals();
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Long compositions arrive whole instead of cut at SDL's event size.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         LogLine(std::string("platform: video start failed: ") + SDL_GetError());
         return -1;
     }
+    // SDL starts its text input with the video; ours runs only while a
+    // text-entry field is active, so the IME never opens during play.
+    SDL_StopTextInput();
     // Pads are optional: a machine without joystick support still plays.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0)
         LogLine(std::string("platform: no pad support: ") + SDL_GetError());
@@ -271,6 +277,7 @@ int ShutDown()
     detail::CloseMidiDevice();
     detail::CloseAudio();
     detail::CloseInputDevices();
+    DeleteAllTextInputs();
     if (s.context) SDL_GL_DeleteContext(s.context);
     if (s.window) SDL_DestroyWindow(s.window);
     s.context = nullptr;
@@ -282,6 +289,19 @@ int ShutDown()
 }
 
 bool IsStartedUp() { return State().started; }
+
+void MapScreenToWindow(int x, int y, int* windowX, int* windowY)
+{
+    // Drawing-screen pixels -> drawable pixels -> window points.
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    if (SDL_Window* w = State().window) SDL_GetWindowSize(w, &ww, &wh);
+    GetDrawableSize(&dw, &dh);
+    const ViewRect v = GetScreenViewport();
+    const double px = GetScreenWidth() > 0 ? v.x + static_cast<double>(x) * v.width / GetScreenWidth() : x;
+    const double py = GetScreenHeight() > 0 ? v.y + static_cast<double>(y) * v.height / GetScreenHeight() : y;
+    if (windowX) *windowX = dw > 0 ? static_cast<int>(px * ww / dw) : static_cast<int>(px);
+    if (windowY) *windowY = dh > 0 ? static_cast<int>(py * wh / dh) : static_cast<int>(py);
+}
 SDL_Window* MainSdlWindow() { return State().window; }
 SDL_Window* GetMainWindow() { return State().window; }
 void* MainGlContext() { return State().context; }
@@ -335,6 +355,7 @@ int PumpMessages()
         default: break;
         }
         detail::HandleInputEvent(e);
+        detail::HandleTextInputEvent(e);
     };
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);

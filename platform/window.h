@@ -127,6 +127,9 @@ struct ViewRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 ViewRect GetScreenViewport();
+// A point of the drawing screen in window points (through the viewport,
+// as the mouse maps the other way).
+void MapScreenToWindow(int x, int y, int* windowX, int* windowY);
 void GetDrawableSize(int* width, int* height);
 
 } // namespace platform

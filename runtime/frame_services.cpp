@@ -22,6 +22,7 @@
 #include "text/choice_window.h"
 #include "text/message_window.h"
 #include "interpreter/precompile.h"
+#include "runtime/main_scene.h"
 #include "runtime/status_line.h"
 #include "runtime/system_keys.h"
 
@@ -41,8 +42,14 @@ void SetFrameServices(FrameServices* services) { currentServices = services ? se
 
 void FrameServices::UpdateMap() { GameMap.Update(); }
 void FrameServices::UpdatePlayer(bool inputPart, bool motionPart) { Hero.Update(inputPart, motionPart); }
-void FrameServices::ScrollPanorama() {}
-void FrameServices::ScrollFog() {}
+void FrameServices::ScrollPanorama()
+{
+    if (ActiveScene) ActiveScene->panorama.UpdateScroll();
+}
+void FrameServices::ScrollFog()
+{
+    if (ActiveScene) ActiveScene->fog.UpdateScroll();
+}
 void FrameServices::PollDownload() { PollHttpDownload(); }
 void FrameServices::UpdateInterpreter(Game_Interpreter& interpreter, bool) { interpreter.Update(); }
 void FrameServices::UpdateTransferAndCamera()
@@ -80,7 +87,10 @@ bool FrameServices::LoadCommonEventsForRestart()
 }
 void FrameServices::PrecompileCommonEvents() { ::PrecompileCommonEvents(Variables); }
 
-void FrameServices::DrawMap() {}
+void FrameServices::DrawMap()
+{
+    if (ActiveScene) ActiveScene->DrawMap();
+}
 void FrameServices::ApplyTone() { SystemState.ApplyTone(1, 0, nullptr); }
 void FrameServices::ApplyScreenFilter(int stage) { SystemState.ApplyScreenFilter(stage); }
 int FrameServices::CaptureScreen() { return SystemState.CaptureScreen(1); }
@@ -94,7 +104,14 @@ void FrameServices::DrawChoiceWindow()
     if (SceneChoiceWindow) SceneChoiceWindow->Draw();
 }
 void FrameServices::DrawTransition() { Display.DrawTransition(); }
-void FrameServices::DrawTextInputFields() {}
+void FrameServices::DrawTextInputFields()
+{
+    SystemState.mainInterpreter.DrawTextInputField();
+    for (const Game_Event& event : GameMap.events)
+        if (!event.interpreters.empty()) event.interpreters.front().DrawTextInputField();
+    for (const ParallelCommonEventRunner& runner : GameMap.parallelCommonEvents)
+        if (!runner.Interpreters.empty()) runner.Interpreters.front().DrawTextInputField();
+}
 void FrameServices::UpdateStatusLine() { ::UpdateStatusLine(); }
 void FrameServices::UpdateDebugWindow() {}
 

@@ -106,6 +106,14 @@ void MainScene::RunRestartSetup()
     }
 }
 
+// A new map brings new events: the sprites are made again for them, so no
+// sprite keeps a character the set-up has replaced.
+void MainScene::TransferAndRefresh()
+{
+    GetFrameServices().UpdateTransferAndCamera();
+    if (Display.SceneState != -1) RefreshMapGraphics();
+}
+
 void MainScene::UpdateParallelCommonEvents()
 {
     FrameServices& services = GetFrameServices();
@@ -124,7 +132,7 @@ void MainScene::UpdateFrame()
     FrameServices& services = GetFrameServices();
 
     if (GameMap.mapId == -1) {
-        services.UpdateTransferAndCamera();
+        TransferAndRefresh();
         if (Display.SceneState == -1) return;
     }
     if (Display.RestartPending) RunRestartSetup();
@@ -142,7 +150,7 @@ void MainScene::UpdateFrame()
         return SaveLoadedThisFrame || Display.RestartPending || Display.SceneState == -1;
     };
     auto updateAfterHero = [&] {
-        if (Display.TransferRequested) services.UpdateTransferAndCamera();
+        if (Display.TransferRequested) TransferAndRefresh();
         services.UpdateChoiceWindow();
         services.UpdateMessageWindow();
         services.UpdatePictures();
@@ -193,7 +201,7 @@ void MainScene::Draw()
     FrameServices& services = GetFrameServices();
     const int64_t t0 = services.GetMicrosecondTick();
 
-    services.SelectRenderTarget(SystemState.screenFilterOn != 0 ? SystemState.filterScreen : BACK_BUFFER_TARGET);
+    services.ApplyScreenFilter(0);
     services.ClearRenderTarget();
     SpeedAccumulator = 0.0f;
     services.SetSamplingFilter(0);

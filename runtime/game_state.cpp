@@ -10,6 +10,7 @@
 #include "interpreter/commands_variable.h"
 #include "interpreter/special_values.h"
 #include "map/character_fields.h"
+#include "picture/save_slot_world.h"
 #include "platform/default_font.h"
 #include "text/text_codes.h"
 
@@ -115,6 +116,7 @@ int32_t& BookedCommonEventId = RunningGame.program.BookedCommonEventId;
 uint64_t& MessageRequester = RunningGame.program.MessageRequester;
 uint64_t& ChoiceRequester = RunningGame.program.ChoiceRequester;
 std::set<int32_t>& ValWatchIds = RunningGame.program.ValWatchIds;
+std::set<int32_t>& PictureWatchIds = RunningGame.program.PictureWatchIds;
 uint8_t& EventRefreshPending = RunningGame.program.EventRefreshPending;
 uint8_t& PositionErrorReportPending = RunningGame.program.PositionErrorReportPending;
 std::string& LastErrorText = RunningGame.program.LastErrorText;
@@ -143,6 +145,8 @@ Game_Player& Hero = RunningGame.session.Hero;
 Game_Map& GameMap = RunningGame.session.GameMap;
 PictureList& Pictures = RunningGame.session.Pictures;
 PictureImageCache& PictureCache = RunningGame.session.PictureCache;
+std::map<std::string, int32_t>& ReleaseCandidateNames = RunningGame.session.ReleaseCandidateNames;
+std::map<std::string, int32_t>& ReleaseCandidateOwners = RunningGame.session.ReleaseCandidateOwners;
 std::vector<std::vector<int32_t>>& LoadedGraphics = RunningGame.session.LoadedGraphicsTable.lists;
 std::map<std::string, int32_t>& LoadedGraphicIndex = RunningGame.session.LoadedGraphicsTable.index;
 std::vector<int32_t>& LoadedGraphicCellsAcross = RunningGame.session.LoadedGraphicsTable.cellsAcross;
@@ -180,7 +184,10 @@ namespace {
 // they reach them through these.
 [[maybe_unused]] const bool saveHooksRegistered = [] {
     SetSaveTextMarkerUpgrade(UpgradeTextMarkers);
+    SaveBlocks()[static_cast<size_t>(SaveBlockId::SystemState)] = {"systemState", WriteSystemStateBlock,
+                                                                   ReadSystemStateBlock};
     SetCaptureRunningGame([](SaveSlot& slot) {
+        SlotWorld(slot).systemState = SystemState;
         slot.variables = Variables;
         slot.seed = GenerateRandom(1, 0);
         slot.database = ChangeableDatabase;

@@ -83,6 +83,7 @@ struct ProgramObjects {
     uint64_t MessageRequester = 0;
     uint64_t ChoiceRequester = 0;
     std::set<int32_t> ValWatchIds;
+    std::set<int32_t> PictureWatchIds;
     uint8_t EventRefreshPending = 0;
     uint8_t PositionErrorReportPending = 1;
     std::string LastErrorText;
@@ -122,6 +123,8 @@ struct SessionObjects {
     Game_Map GameMap;
     PictureList Pictures;
     PictureImageCache PictureCache;
+    std::map<std::string, int32_t> ReleaseCandidateNames;
+    std::map<std::string, int32_t> ReleaseCandidateOwners;
     LoadedGraphicTable LoadedGraphicsTable;
     SoundManager MainSoundManager;
     // The save cache never outlives a return to the title.

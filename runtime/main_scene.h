@@ -26,6 +26,18 @@ public:
     void EnterFrameLoop() { RunFrameLoop(); }
     void RunFrameLoop();
     void UpdateFrame();
+    // The map screen of one frame, back to front: panorama, the pictures
+    // below the map, the tiles below the characters, the characters
+    // interleaved with the middle tile rows, the tiles above, the fog.
+    void DrawMap();
+    // Sorts the characters into row bands (three lists: pass-through,
+    // ordinary, above others).
+    void BuildCharacterDrawOrder();
+    // The next item of the draw order: an event index (0 and up), the hero
+    // (-10), follower k (-11 - k), tile row r of the middle pass
+    // (-1000 - r), or -1 at the end. `offset` is the view's row offset in
+    // pixels.
+    int NextCharacterDrawItem(int offset);
 
     CharacterSprite heroSprite;
     std::vector<CharacterSprite> followerSprites;
@@ -33,9 +45,19 @@ public:
     PanoramaLayer panorama;
     FogLayer fog;
     std::vector<CharacterSprite> eventSprites;
-    std::array<std::vector<int>, 3> drawBuckets;
+    // Per list, per band, the item codes in placement order.
+    std::array<std::vector<std::vector<int>>, 3> drawBuckets;
+    int drawList = 0;
+    int drawBucket = 0;
+    int drawIndex = 0;
+    // Pixels per band, and bands kept above the first.
     int BandPixels = 4;
     int ExtraBands = 0;
+    // The scaled view (1) with its scale in percent, and the tile draw
+    // mode; the settings that choose them come with the scaled view.
+    int MapViewMode = 0;
+    int MapViewScale = 100;
+    int TileDrawMode = 0;
     MessageWindow messageWindow;
     ChoiceWindow choiceWindow;
 
@@ -51,6 +73,7 @@ public:
 
 private:
     void RunRestartSetup();
+    void TransferAndRefresh();
     void RestoreSoundByName(int type, int kept);
     void UpdateParallelCommonEvents();
     void Draw();
@@ -58,6 +81,16 @@ private:
     void PaceBudgetMode(int& late, int& skips);
     void PaceFastMode();
 };
+
+// The scene while it lives, else null; the frame services draw and scroll
+// its map through it.
+extern MainScene* ActiveScene;
+
+// Item codes of the character draw order.
+inline constexpr int DRAW_ITEM_END = -1;
+inline constexpr int DRAW_ITEM_HERO = -10;
+inline constexpr int DRAW_ITEM_FIRST_FOLLOWER = -11;
+inline constexpr int DRAW_ITEM_TILE_ROW = -1000;
 
 // Frame pacing figures.
 inline constexpr double FRAME_TIME_MS = 16.6;

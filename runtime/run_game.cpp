@@ -273,10 +273,7 @@ void StartNewSession()
     Hero.ApplySystemSettings();
 
     GetFrameServices().SelectRenderTarget(BACK_BUFFER_TARGET);
-    const int mode = std::clamp(FrameSkip, 0, 2);
-    FrameSkip = mode;
-    SystemState.frameSkipMode = mode;
-    SystemState.frameSkipRate = FrameSkipRateForMode(mode);
+    ApplyFrameSkipSetting();
 }
 
 // The game starts on the title: running, and a transfer to the start

@@ -71,6 +71,7 @@ void FontKit::UseTextureGlyphCache(int on) { platform::UseTextureGlyphCache(on);
 void FontKit::SetFontGlyphCacheCount(int count) { platform::SetFontGlyphCacheCount(count); }
 void FontKit::SetDefaultFontSize(int size) { platform::SetDefaultFontSize(size); }
 void FontKit::SetDefaultFontThickness(int thickness) { platform::SetDefaultFontThickness(thickness); }
+void FontKit::SetDefaultFontRenderType(int renderType) { platform::SetDefaultFontRenderType(renderType); }
 void FontKit::SetDefaultFontFace(const std::string& face, int charset) { platform::SetDefaultFontFace(face, charset); }
 void FontKit::SetFontLanguage(const std::string& language) { platform::SetFontLanguage(language); }
 void FontKit::ReportError(const std::string& line1, const std::string& line2, const std::string& line3)

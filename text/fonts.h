@@ -62,6 +62,7 @@ public:
     virtual void SetFontGlyphCacheCount(int count);
     virtual void SetDefaultFontSize(int size);
     virtual void SetDefaultFontThickness(int thickness);
+    virtual void SetDefaultFontRenderType(int renderType);
     virtual void SetDefaultFontFace(const std::string& face, int charset);
     virtual void SetFontLanguage(const std::string& language);
     virtual void ReportError(const std::string& line1, const std::string& line2, const std::string& line3);

@@ -76,12 +76,56 @@ class Reader:
     def i32(self):
         return struct.unpack("<i", self.take(4))[0]
 
+    def text16(self):
+        n = self.i16()
+        raw = self.take(n)
+        if n < 1 or raw[-1] != 0:
+            raise ValueError("text of length %d without its NUL" % n)
+        return raw[:-1].decode("utf-8")
+
     def text32(self):
         n = self.i32()
         raw = self.take(n)
         if n < 1 or raw[-1] != 0:
             raise ValueError("text of length %d without its NUL" % n)
         return raw[:-1].decode("utf-8")
+
+
+def parse_system_state(r):
+    """The system-state block of version 138, item by item."""
+    ints = lambda n: [r.i32() for _ in range(n)]
+    s = {}
+    r.take(2)
+    s["playTime"] = ints(2)[0]
+    s["bgm"], s["bgs"] = ints(2)
+    s["frameSkip"] = (struct.unpack("<f", r.take(4))[0], r.i32())
+    s["windows"] = ints(9)
+    s["toneFlash"] = [r.i16() for _ in range(16)]
+    ints(9)
+    r.u8(), r.i16()
+    s["keyRepeat"] = ints(2)
+    [r.i16() for _ in range(4)]
+    ints(3), r.u8(), r.i32(), ints(2)
+    ints(2), r.u8()
+    s["partyStrings"] = [r.text32() for _ in range(r.i32())]
+    s["followerIds"] = ints(r.i32())
+    ints(5)
+    s["keys"] = ints(6)
+    r.i16()
+    r.text16(), r.text16()
+    r.i32(), ints(3)
+    s["bgmName"] = r.text16()
+    ints(3)
+    s["bgsName"] = r.text16()
+    ints(3)
+    r.text16(), r.text16(), r.u8(), r.u8()
+    r.text16(), r.text16(), r.text16()
+    ints(13)
+    r.u8(), r.u8()
+    ints(4 + 12 + 12 + 4)
+    r.text32()
+    s["fontFaces"] = [r.text32() for _ in range(r.i32())]
+    return s
 
 
 def parse(data):
@@ -96,7 +140,8 @@ def parse(data):
         raise ValueError("title without its NUL")
     out["title"] = title[:-1].decode("utf-8")
     out["version"] = r.i16()
-    # Map and system-state blocks: empty until their subsystems write them.
+    # Map block: empty until its subsystem writes it.
+    out["systemState"] = parse_system_state(r)
     out["seed"] = r.i32()
     maps = []
     for _ in range(r.i32()):
@@ -184,6 +229,10 @@ def main():
                 failures.append("title %r" % save["title"])
             if save["database"] != [{"mode": 0, "codes": [2000, 1000], "rows": [([50], ["Potion"])]}]:
                 failures.append("database %r" % save["database"])
+            state = save["systemState"]
+            if (state["frameSkip"] != (1.0, 0) or state["keys"] != [144, 16, 145, 32, 146, 64]
+                    or state["fontFaces"] != [""] * 5 or state["followerIds"] != [-1] * 5):
+                failures.append("system state %r" % state)
             if slot == 1 and (save["numberSets"][0][5] != 77 or save["strings"][1] != "h\u00e9llo"):
                 failures.append("values %r %r" % (save["numberSets"][0][:6], save["strings"][:2]))
             # Our reader and writer give the same bytes back.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using archivetest::Bytes;
 using archivetest::Hex;
 
@@ -321,6 +323,16 @@ TEST(ArchiveCodecs, RoundTrip)
     far.insert(far.end(), far.begin(), far.begin() + 300); // distance needs three bytes
     std::vector<uint8_t> everyValue;
     for (int i = 0; i < 256; ++i) everyValue.push_back(static_cast<uint8_t>(i));
+    // One four-byte start followed by ever other bytes, far more often than
+    // the encoder keeps candidates, with the first copy's longer match
+    // behind all of them.
+    std::vector<uint8_t> crowded = archivetest::Random(100, 5);
+    crowded[0] = 'W', crowded[1] = 'X', crowded[2] = 'Y', crowded[3] = 'Z';
+    const std::vector<uint8_t> block = crowded;
+    for (int k = 0; k < 300; ++k) {
+        crowded.insert(crowded.end(), {'W', 'X', 'Y', 'Z', static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8)});
+    }
+    crowded.insert(crowded.end(), block.begin(), block.end());
     const Case cases[] = {
         {"one byte", {0x41}},
         {"single value run", std::vector<uint8_t>(200000, 0x00)},
@@ -329,6 +341,8 @@ TEST(ArchiveCodecs, RoundTrip)
         {"text", archivetest::TextLike(100000, 2)},
         {"ramp", ramp},
         {"far match", far},
+        {"short values in repeated records", archivetest::RecordLike(300000, 6)},
+        {"one start, many continuations", crowded},
     };
     for (const Case& c : cases) {
         auto lz = gamekit::EncodeArchiveLzStream(c.data);
@@ -337,4 +351,18 @@ TEST(ArchiveCodecs, RoundTrip)
         EXPECT_EQ(DecodeHuffman(huffman), c.data) << c.name;
         EXPECT_EQ(DecodeLz(DecodeHuffman(gamekit::EncodeArchiveHuffmanStream(lz))), c.data) << c.name;
     }
+}
+
+// A match is coded only where its code is no longer than the bytes it
+// stands for: bytes without five-byte repeats cost their literals and the
+// doubled escape bytes, though their four-byte strings repeat (at
+// distances that need two or three distance bytes).
+TEST(ArchiveLz, FarShortRepeatsStayLiterals)
+{
+    const std::vector<uint8_t> data = archivetest::Random(300000, 7); // about ten four-byte repeats
+    const auto lz = gamekit::EncodeArchiveLzStream(data);
+    const uint8_t escape = lz[8];
+    const size_t escapes = static_cast<size_t>(std::count(data.begin(), data.end(), escape));
+    EXPECT_LE(lz.size(), 9 + data.size() + escapes);
+    EXPECT_EQ(DecodeLz(lz), data);
 }

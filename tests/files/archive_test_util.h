@@ -56,4 +56,25 @@ inline std::vector<uint8_t> TextLike(size_t n, uint32_t seed)
     return out;
 }
 
+// Binary-like bytes: 64-byte records of mostly small values, each written
+// one to four times with one byte changed between copies. Four bytes
+// repeat all over; five rarely do.
+inline std::vector<uint8_t> RecordLike(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> out;
+    out.reserve(n + 256);
+    std::vector<uint8_t> record(64);
+    while (out.size() < n) {
+        for (auto& b : record) b = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : rng() % 16);
+        const int copies = 1 + static_cast<int>(rng() % 4);
+        for (int c = 0; c < copies; ++c) {
+            out.insert(out.end(), record.begin(), record.end());
+            record[rng() % 64] = static_cast<uint8_t>(rng());
+        }
+    }
+    out.resize(n);
+    return out;
+}
+
 } // namespace archivetest

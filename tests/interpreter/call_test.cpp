@@ -131,7 +131,9 @@ TEST(CallTest, MapEventCallsRunThePageAndRestartTheDepthCount)
 {
     Harness h;
     Game_Event& event = h.AddMapEvent(4, {Probe()});
-    event.activePage = -1;  // no active page: the current-page call ends at once
+    // No page shown (erased): the current-page call ends at once.
+    event.erased = 1;
+    event.Refresh();
     h.SetCommonEvent(0, {{210, {4, 0}}, {210, {4, -1}}, Probe()});
     EXPECT_TRUE(h.RunCommonEvent(0));
     EXPECT_EQ(h.ProbeLines(), (std::vector<int32_t>{0, 2}));

@@ -112,12 +112,8 @@ Game_Event& Harness::AddMapEvent(int id, const std::vector<Cmd>& table, uint8_t 
     record.Pages.assign(1, EventPage{});
     record.Pages[0].Commands = MakeCommands(table);
     record.Pages[0].Trigger = trigger;
-    GameMap.data.Events.push_back(std::move(record));
-    Game_Event& event = GameMap.events.emplace_back();
-    event.id = id;
-    event.activePage = 0;
-    event.trigger = trigger;
-    return event;
+    GameMap.data.Events.push_back(record);
+    return GameMap.events.emplace_back(GameMap.mapId, record);
 }
 
 void Harness::AddParallelCommonEvent(int number)

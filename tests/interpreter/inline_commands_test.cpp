@@ -54,9 +54,11 @@ TEST(InlineCommandsTest, StartEventFlagsAMapEvent)
     Harness h;
     h.AddMapEvent(3, {Probe()});
     Game_Event& fading = h.AddMapEvent(4, {Probe()});
-    fading.fadeEraseTotal = 10;
+    fading.fadeTotal = 10;
     h.AddMapEvent(5, {}, 1);
-    h.AddMapEvent(6, {Probe()}).activePage = -1;
+    Game_Event& pageless = h.AddMapEvent(6, {Probe()});
+    pageless.erased = 1;
+    pageless.Refresh();
     RunAs(h, 0, {{211, {3, 0}}, {211, {4, 0}}, {211, {3, 1}}, {211, {9, 0}}, {211, {5, 0}}, {211, {6, 0}}});
     // The main interpreter started event 3 as soon as it was idle.
     EXPECT_EQ(h.ProbeLines(), (std::vector<int32_t>{0}));
@@ -98,15 +100,15 @@ TEST(InlineCommandsTest, TransitionSettings)
     }
 }
 
-TEST(InlineCommandsTest, CaptureWaitsWhileAMessageIsOpen)
+TEST(InlineCommandsTest, CaptureWaitsWhileAWindowIsBusy)
 {
     Harness h;
     h.SetCommonEvent(0, {{161}, Probe()});
     BookedCommonEventId = 0;
-    Display.MessageWindowOpen = 1;
+    Display.MessageWindowBusy = 1;
     h.RunFrames(2);
     EXPECT_TRUE(h.ProbeLines().empty());
-    Display.MessageWindowOpen = 0;
+    Display.MessageWindowBusy = 0;
     h.RunFrame();
     EXPECT_EQ(h.ProbeLines().size(), 1u);
     EXPECT_EQ(Display.transitionHeld, 1);

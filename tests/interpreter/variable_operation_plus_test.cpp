@@ -97,8 +97,9 @@ TEST_F(VariablePlus, CharacterFieldsAndMissingCharacters)
     event.cellX = 10;
     event.cellY = 2;
     event.direction = 8;
-    GameMap.data.Events.back().Pages[0].Trigger = 3;
-    GameMap.data.Events.back().Pages[0].GraphicOptions = {5, 6, 7};
+    event.page.Trigger = 3;
+    event.trigger = 3;
+    event.page.GraphicOptions = {5, 6, 7};
     struct Case {
         const char* name;
         int32_t who;
@@ -126,7 +127,8 @@ TEST_F(VariablePlus, CharacterFieldsAndMissingCharacters)
     for (const Case& c : cases) EXPECT_EQ(Read(Flags(CHARACTER), c.who, c.n), c.value) << c.name;
 
     // An event without an active page: trigger -1 from data version 230.
-    event.activePage = -1;
+    event.erased = 1;
+    event.Refresh();
     EXPECT_EQ(Read(Flags(CHARACTER), 3, 13), -1);
     EXPECT_EQ(Read(Flags(CHARACTER), 3, 12), 0);
     h.SetDataVersion(229);

@@ -34,6 +34,20 @@ protected:
         return -1;
     }
 
+    // State that only the windows' image loaders put back.
+    void MarkWindows()
+    {
+        messageWindow.open = true;
+        messageWindow.cursorCounter = 7;
+        choiceWindow.cursorDivisions = 5;
+    }
+    void ExpectWindowsReloaded()
+    {
+        EXPECT_FALSE(messageWindow.open);
+        EXPECT_EQ(messageWindow.cursorCounter, 0);
+        EXPECT_EQ(choiceWindow.cursorDivisions, 1);
+    }
+
     MessageWindow messageWindow;
     ChoiceWindow choiceWindow;
 };
@@ -51,6 +65,7 @@ TEST_F(GraphicsReloadTest, ADeviceLossReloadsEveryScreenGraphicOnceInOrder)
     const auto picturePixels = platform::ReadImagePixels(picture);
     const int workScreens = Display.createWorkScreensCount;
 
+    MarkWindows();
     int restores = 0;
     platform::SetDeviceRestoreHandler([&] {
         ++restores;
@@ -70,8 +85,7 @@ TEST_F(GraphicsReloadTest, ADeviceLossReloadsEveryScreenGraphicOnceInOrder)
     EXPECT_EQ(PictureCache.images[0], picture);
     EXPECT_EQ(platform::ReadImagePixels(graphic), graphicPixels);
     EXPECT_EQ(platform::ReadImagePixels(picture), picturePixels);
-    EXPECT_EQ(messageWindow.loadImageCount, 1);
-    EXPECT_EQ(choiceWindow.loadImageCount, 1);
+    ExpectWindowsReloaded();
     EXPECT_EQ(Display.createWorkScreensCount, workScreens + 1);
     EXPECT_EQ(Display.TilesetReloadRequest, 1);
     EXPECT_EQ(Recorder().foreignReleases, 0);
@@ -82,11 +96,11 @@ TEST_F(GraphicsReloadTest, AWindowModeChangeMakesTheImagesAnew)
     WriteImage("a.png", 16, 16);
     ASSERT_TRUE(LoadGraphic(2, 1, 0, "a.png"));
     const auto before = LoadedGraphics;
+    MarkWindows();
     ReloadScreenGraphics();
     EXPECT_NE(LoadedGraphics, before);
     EXPECT_EQ(LoadedGraphics[0].size(), before[0].size());
-    EXPECT_EQ(messageWindow.loadImageCount, 1);
-    EXPECT_EQ(choiceWindow.loadImageCount, 1);
+    ExpectWindowsReloaded();
     EXPECT_EQ(Display.TilesetReloadRequest, 1);
     EXPECT_EQ(Recorder().foreignReleases, 0);
 }

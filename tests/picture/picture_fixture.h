@@ -67,6 +67,16 @@ public:
 
     RecordingPictureGraphics& Recorder() { return *recorder_; }
 
+    // A 640x480 game shown at its own size, tile 32, one tick a frame.
+    static void UsePlainScreen()
+    {
+        DrawScreenWidth = 640;
+        DrawScreenHeight = 480;
+        DrawScreenZoom = 1;
+        TileSize = 32;
+        FrameStep = 1;
+    }
+
     // The latest report, its lines joined by line feeds; cleared.
     std::string TakeReport()
     {

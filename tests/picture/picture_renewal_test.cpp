@@ -21,7 +21,7 @@ protected:
     void TearDown() override
     {
         if (buffer_ != -1) platform::DeletePixelBuffer(buffer_);
-        for (int32_t* image : {&SystemState.screenCaptureImage, &SystemState.mapCaptureImage})
+        for (platform::OwnedImage* image : {&SystemState.screenCaptureImage, &SystemState.mapCaptureImage})
             if (*image != -1) platform::ReleaseHandle(*image, 0);
         PictureTest::TearDown();
     }
@@ -98,7 +98,8 @@ TEST_F(PictureRenewalTest, HundredCaptureCyclesReleaseOnlyWhatThePicturesOwn)
         ASSERT_EQ(Recorder().foreignReleases, 0) << "cycle " << cycle;
     }
     EXPECT_EQ(Recorder().CountImageHandles(), start);
-    EXPECT_TRUE(Recorder().live.empty());
+    // What is left alive is the system state's own capture image.
+    EXPECT_EQ(Recorder().live, (std::set<int>{SystemState.screenCaptureImage}));
     EXPECT_EQ(TakeReport(), "");
 }
 

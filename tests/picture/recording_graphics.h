@@ -6,6 +6,7 @@
 // own handles twice). The calls still reach the platform.
 #include "picture/picture_graphics.h"
 
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -69,10 +70,78 @@ public:
         texts.push_back({std::string(text), x, y, colour});
         return PictureGraphics::DrawDefaultFontText(x, y, text, colour);
     }
+    // The screen effects' calls. Pixel buffers have their own table: a
+    // buffer deleted that this recorder never made counts as foreign too.
+    int SelectRenderTarget(int target) override
+    {
+        Note("SelectRenderTarget " + std::to_string(target));
+        return PictureGraphics::SelectRenderTarget(target);
+    }
+    int CreateRenderTargetImage(int width, int height, int withAlpha) override
+    {
+        return Made("CreateRenderTargetImage " + std::to_string(width) + " " + std::to_string(height) + " " +
+                        std::to_string(withAlpha),
+                    PictureGraphics::CreateRenderTargetImage(width, height, withAlpha));
+    }
+    int DrawImage(int x, int y, int image, int transparent) override
+    {
+        Note("DrawImage " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(image) + " " +
+             std::to_string(transparent));
+        return PictureGraphics::DrawImage(x, y, image, transparent);
+    }
+    int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4) override
+    {
+        Note("ApplyImageFilter " + std::to_string(image) + " " + std::to_string(kind) + " " + std::to_string(p1) +
+             " " + std::to_string(p2) + " " + std::to_string(p3) + " " + std::to_string(p4));
+        return PictureGraphics::ApplyImageFilter(image, kind, p1, p2, p3, p4);
+    }
+    int CreatePixelBuffer(int width, int height) override
+    {
+        const int buffer = PictureGraphics::CreatePixelBuffer(width, height);
+        Note("CreatePixelBuffer " + std::to_string(width) + " " + std::to_string(height) + " -> " +
+             std::to_string(buffer));
+        if (buffer != -1) liveBuffers.insert(buffer);
+        return buffer;
+    }
+    int CapturePixelBuffer(int x1, int y1, int x2, int y2, int buffer) override
+    {
+        Note("CapturePixelBuffer " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
+             std::to_string(y2) + " " + std::to_string(buffer));
+        return PictureGraphics::CapturePixelBuffer(x1, y1, x2, y2, buffer);
+    }
+    int DeletePixelBuffer(int buffer) override
+    {
+        Note("DeletePixelBuffer " + std::to_string(buffer));
+        if (liveBuffers.erase(buffer) == 0) ++foreignReleases;
+        return PictureGraphics::DeletePixelBuffer(buffer);
+    }
+    int SetColourMultiplier(int red, int green, int blue) override
+    {
+        Note("SetColourMultiplier " + std::to_string(red) + " " + std::to_string(green) + " " +
+             std::to_string(blue));
+        return PictureGraphics::SetColourMultiplier(red, green, blue);
+    }
+    int SelectBlendMode(int mode, int param) override
+    {
+        Note("SelectBlendMode " + std::to_string(mode) + " " + std::to_string(param));
+        return PictureGraphics::SelectBlendMode(mode, param);
+    }
     int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int filled) override
     {
         rectangles.push_back({x1, y1, x2, y2, colour, filled});
+        Note("DrawRectangle " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
+             std::to_string(y2) + " " + std::to_string(colour) + " " + std::to_string(filled));
         return PictureGraphics::DrawRectangle(x1, y1, x2, y2, colour, filled);
+    }
+    int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent) override
+    {
+        Note("DrawImagePart " + Join({x, y, srcX, srcY, width, height, image, transparent}));
+        return PictureGraphics::DrawImagePart(x, y, srcX, srcY, width, height, image, transparent);
+    }
+    int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent) override
+    {
+        Note("DrawImageStretched " + Join({x1, y1, x2, y2, image, transparent}));
+        return PictureGraphics::DrawImageStretched(x1, y1, x2, y2, image, transparent);
     }
 
     // The lines logged that begin with the prefix.
@@ -86,6 +155,7 @@ public:
 
     std::vector<std::string> log;
     std::set<int> live;
+    std::set<int> liveBuffers;
     int foreignReleases = 0;
     std::optional<int> fakeHandleCount;
 
@@ -106,6 +176,12 @@ public:
     std::vector<DrawnRectangle> rectangles;
 
 private:
+    static std::string Join(std::initializer_list<int> values)
+    {
+        std::string out;
+        for (int v : values) out += (out.empty() ? "" : " ") + std::to_string(v);
+        return out;
+    }
     void Note(std::string line) { log.push_back(std::move(line)); }
     int Made(std::string line, int handle)
     {

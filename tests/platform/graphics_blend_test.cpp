@@ -42,6 +42,8 @@ std::array<double, 3> Expected(int mode, int param, Mult m, Rgba texel, Rgba des
         case 2: out[c] = d[c] + s * a; break;
         case 3: out[c] = d[c] - s * a; break;
         case 10: out[c] = (1 - s) * a + d[c] * (1 - a); break;
+        // The fog's multiply takes its opacity as 11 does.
+        case 4:
         case 11: out[c] = d[c] * (s * a + 1 - a); break;
         }
         out[c] = Clamp01(out[c]) * 255.0;
@@ -76,7 +78,7 @@ protected:
 
 TEST_F(BlendModes, EveryModeMultiplierAndOpacityFollowsTheEquations)
 {
-    const int modes[] = {0, 1, 2, 3, 10, 11};
+    const int modes[] = {0, 1, 2, 3, 4, 10, 11};
     const Mult mults[] = {{255, 255, 255}, {128, 128, 128}, {-40, -40, -40}, {600, 600, 600}, {600, -40, 128}};
     const int opacities[] = {0, 128, 255, 300};
     for (int mode : modes) {

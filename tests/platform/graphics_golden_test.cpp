@@ -194,4 +194,28 @@ TEST_F(Golden, EachImageFilter)
     }
 }
 
+// Nine-cell windows pass narrow rectangles on as computed: a reversed one
+// draws the image mirrored, an empty one draws nothing.
+TEST_F(Golden, StretchedDrawsMirrorReversedRectanglesAndSkipEmptyOnes)
+{
+    const int halves = testsupport::ImageFromPixels(MakePixels(2, 1, [](int x, int) {
+        return x == 0 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+    }), 2, 1);
+    const auto before = platform::ReadImagePixels(platform::SCREEN_TARGET);
+    platform::SelectBlendMode(platform::BLEND_NONE, 255);
+    platform::DrawImageStretched(20, 10, 20, 30, halves, 0);
+    platform::DrawImageStretched(10, 40, 30, 40, halves, 0);
+    EXPECT_EQ(platform::ReadImagePixels(platform::SCREEN_TARGET), before);
+    platform::DrawImageStretched(40, 0, 0, 8, halves, 0);
+    const auto after = platform::ReadImagePixels(platform::SCREEN_TARGET);
+    auto at = [&](int x, int y) { return &after[static_cast<size_t>((y * S + x) * 4)]; };
+    // The left half shows the image's right (blue) pixel, the right half red.
+    EXPECT_GT(at(5, 4)[2], 200);
+    EXPECT_LT(at(5, 4)[0], 50);
+    EXPECT_GT(at(35, 4)[0], 200);
+    EXPECT_LT(at(35, 4)[2], 50);
+    platform::ReleaseHandle(halves);
+}
+
+
 } // namespace

@@ -32,7 +32,7 @@ protected:
         std::vector<bool> drawn;
         for (const auto& c : services.calls) {
             if (c == "poll") drawn.push_back(false);
-            if (c == "target -2" && !drawn.empty()) drawn.back() = true;
+            if (c == "filter 0" && !drawn.empty()) drawn.back() = true;
         }
         return drawn;
     }
@@ -168,10 +168,20 @@ TEST_F(FrameLoopTest, LeavingTheRunningStateClosesWindowsAndStopsSound)
     services.onPoll = [&](int frame) {
         if (frame == 1) Display.SceneState = 0;
     };
+    scene->messageWindow.open = true;
+    scene->choiceWindow.open = true;
+    scene->choiceWindow.opening = 1;
+    Display.MessageText = "message";
+    Display.ChoiceText = "a\nb\n";
+    Display.MessageWindowBusy = 1;
     scene->RunFrameLoop();
     EXPECT_EQ(services.pollCount, 2);
-    EXPECT_GE(scene->messageWindow.closeCount, 1);
-    EXPECT_GE(scene->choiceWindow.closeCount, 1);
+    EXPECT_FALSE(scene->messageWindow.open);
+    EXPECT_FALSE(scene->choiceWindow.open);
+    EXPECT_EQ(scene->choiceWindow.opening, 0);
+    EXPECT_EQ(Display.MessageText, "");
+    EXPECT_EQ(Display.ChoiceText, "");
+    EXPECT_EQ(Display.MessageWindowBusy, 0);
 }
 
 TEST_F(FrameLoopTest, AFramePresentsWhatThePreviousOneDrew)

@@ -96,7 +96,7 @@ TEST_F(FrameUpdateTest, EveryWayOfEndingEarlyDrawsNothing)
         scene->PresentPending = true;
         services.duringMainInterpreter = end;
         scene->UpdateFrame();
-        EXPECT_TRUE(Only(services.calls, {"target", "draw", "present"}).empty());
+        EXPECT_TRUE(Only(services.calls, {"target", "filter", "draw", "present"}).empty());
         // The frame drawn before is shown once more by the next iteration.
         EXPECT_TRUE(scene->PresentPending);
     }
@@ -106,11 +106,11 @@ TEST_F(FrameUpdateTest, DrawPassLayerOrder)
 {
     SmoothScaling = 1;
     scene->UpdateFrame();
-    auto it = std::find(services.calls.begin(), services.calls.end(), "target -2");
+    auto it = std::find(services.calls.begin(), services.calls.end(), "filter 0");
     ASSERT_NE(it, services.calls.end());
     std::vector<std::string> draw(it, services.calls.end());
     const std::vector<std::string> expected = {
-        "target -2", "clear", "sampling 0", "multiplier 255,255,255", "draw map", "tone",
+        "filter 0", "clear", "sampling 0", "multiplier 255,255,255", "draw map", "tone",
         "multiplier 255,255,255", "sampling 1", "blend 2,255", "rectangle 0,0,1,1 0", "blend 0,255",
         "filter 1", "capture", "pictures 0", "multiplier 255,255,255", "draw message", "draw choice",
         "pictures 1", "sampling 0", "transition", "text input", "status line", "filter 2", "debug window"};
@@ -176,7 +176,7 @@ TEST_F(FrameUpdateTest, HeldScreenAndUndrawnFramesPresentNothing)
     scene->PresentPending = true;
     scene->UpdateFrame();
     EXPECT_FALSE(scene->PresentPending);
-    EXPECT_TRUE(Only(services.calls, {"target", "draw"}).empty());
+    EXPECT_TRUE(Only(services.calls, {"target", "filter", "draw"}).empty());
 
     Display.transitionHeld = 0;
     scene->DrawThisFrame = false;
@@ -189,10 +189,10 @@ TEST_F(FrameUpdateTest, TwoPhaseTransitionDrawsOnlyTheTransition)
 {
     Display.transitionTwoPhase = 1;
     scene->UpdateFrame();
-    auto it = std::find(services.calls.begin(), services.calls.end(), "target -2");
+    auto it = std::find(services.calls.begin(), services.calls.end(), "filter 0");
     ASSERT_NE(it, services.calls.end());
     std::vector<std::string> draw(it, services.calls.end());
-    EXPECT_EQ(draw, (std::vector<std::string>{"target -2", "clear", "sampling 0", "transition", "status line",
+    EXPECT_EQ(draw, (std::vector<std::string>{"filter 0", "clear", "sampling 0", "transition", "status line",
                                               "filter 2", "debug window"}));
 }
 

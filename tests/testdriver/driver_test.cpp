@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "core/startup.h"
@@ -9,9 +11,13 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "platform/graphics.h"
+#include "platform/image_codec.h"
+#include "tests/support/graphics_context.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/demo_game.h"
+#include "tools/gamekit/map_fixture.h"
+#include "tools/gamekit/map_images.h"
 #include "tools/testdriver/test_driver.h"
 
 namespace {
@@ -152,6 +158,88 @@ TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
         EXPECT_EQ(png.substr(1, 3), "PNG");
         EXPECT_EQ(be32(16), 640u);
         EXPECT_EQ(be32(20), 480u);
+        // The map shows: walls, floor, water and the hero on its start tile.
+        const auto image = platform::DecodePng(reinterpret_cast<const uint8_t*>(png.data()), png.size());
+        ASSERT_TRUE(image) << shot;
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i + 3 < image->rgba.size(); i += 4 * 97)
+            colours.insert(uint32_t(image->rgba[i]) << 16 | uint32_t(image->rgba[i + 1]) << 8 | image->rgba[i + 2]);
+        EXPECT_GE(colours.size(), 4u) << shot;
+        // From the third shot (frame 360) the flash is over and the tone,
+        // which adds 127 to each channel, rests: the map's colours show
+        // brightened by it.
+        if (shot == r.shots[0] || shot == r.shots[1]) continue;
+        const int toneAtRest = (gamekit::DEMO_TONE_PERCENT - 100) * 255 / 100;
+        auto shows = [&](int x, int y, gamekit::Colour c) {
+            const uint8_t* p = &image->rgba[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 4];
+            const int want[3] = {std::min(255, c.r + toneAtRest), std::min(255, c.g + toneAtRest),
+                                 std::min(255, c.b + toneAtRest)};
+            return std::abs(p[0] - want[0]) <= 2 && std::abs(p[1] - want[1]) <= 2 && std::abs(p[2] - want[2]) <= 2;
+        };
+        EXPECT_TRUE(shows(5, 5, gamekit::ChipColour(gamekit::FIXTURE_WALL))) << shot;
+        EXPECT_TRUE(shows(3 * 32 + 5, 5 * 32 + 5, gamekit::ChipColour(gamekit::FIXTURE_FLOOR))) << shot;
+        // The hero stands facing down: a cell of the sheet's first row.
+        const int heroX = gamekit::DEMO_START_X * 32 + 16, heroY = gamekit::DEMO_START_Y * 32 + 16;
+        bool hero = false;
+        for (int cell = 1; cell <= 6; ++cell) hero = hero || shows(heroX, heroY, gamekit::SheetCellColour(cell));
+        EXPECT_TRUE(hero) << shot;
+        // The last shot whole, as the driver took it.
+        if (shot == r.shots.back()) {
+            EXPECT_TRUE(testsupport::MatchesGolden("map/demo_last_shot", image->rgba, 640, 480));
+        }
+    }
+    // The name entry opened a second in: the last shot shows its text in
+    // row 10 of the text colours at the field's place (4.7 and 12.5 tiles).
+    const std::string last = ReadFile(r.shots.back());
+    const auto image = platform::DecodePng(reinterpret_cast<const uint8_t*>(last.data()), last.size());
+    ASSERT_TRUE(image.has_value());
+    const gamekit::DemoColour ink = gamekit::DemoTextColours()[10];
+    int inked = 0;
+    for (int y = 400; y < 440; ++y) {
+        for (int x = 150; x < 250; ++x) {
+            const uint8_t* p = &image->rgba[static_cast<size_t>((y * image->width + x) * 4)];
+            if (std::abs(p[0] - ink.red) <= 2 && std::abs(p[1] - ink.green) <= 2 && std::abs(p[2] - ink.blue) <= 2)
+                ++inked;
+        }
+    }
+    EXPECT_GT(inked, 20);
+}
+
+// The demo greets with a message and its choice; without input both stay up,
+// so every shot after the start event's white flash (180 frames) shows the
+// message text in its colour and the choice frame.
+TEST(DriverScenarios, HeadlessDemoShotsShowTheMessageAndTheChoice)
+{
+    testsupport::TempFolder game("demowindows");
+    gamekit::WriteDemoGame(game.Path());
+    auto o = Options(game, 361);
+    o.shotEvery = 120;
+    o.outFolder = (game.Path() / "shots").string();
+    auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    ASSERT_EQ(r.shots.size(), 3u);
+    for (const auto& shot : {r.shots[1], r.shots[2]}) {
+        const std::string bytes = ReadFile(shot);
+        auto image = platform::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_TRUE(image);
+        auto pixel = [&](int x, int y) { return &image->rgba[static_cast<size_t>((y * image->width + x) * 4)]; };
+        // "Welcome" in colour 2 (255, 80, 80) on the message's first line,
+        // below the text origin (16, 304).
+        int red = 0;
+        for (int y = 304; y < 340; ++y)
+            for (int x = 16; x < 200; ++x) {
+                const uint8_t* p = pixel(x, y);
+                if (p[0] > 200 && p[1] < 130 && p[2] < 130) ++red;
+            }
+        EXPECT_GT(red, 20) << shot;
+        // The frame's rim colour (230, 230, 255), drawn opaque once faded in.
+        int rim = 0;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const uint8_t* p = pixel(x, y);
+                if (p[0] == 230 && p[1] == 230 && p[2] == 255) ++rim;
+            }
+        EXPECT_GT(rim, 100) << shot;
     }
 }
 
@@ -274,7 +362,20 @@ TEST(DriverScenarios, InputScriptLines)
     EXPECT_EQ(events[2].code, 16);
     EXPECT_EQ(events[3].y, 20);
     EXPECT_EQ(events[4].kind, testdriver::ScriptedEvent::Kind::CloseWindow);
-    for (const char* bad : {"x key 1 down", "3 key 1", "3 jump", "-1 close", "3 mouse 1 2"}) {
+    // Quoted texts run to the last quote and keep what they hold.
+    events.clear();
+    ASSERT_TRUE(testdriver::ParseInputScript("2 text \"a \\\"b\"\n3 compose \"にほん\" 1 2\n4 text \"\"\n", events, error))
+        << error;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, testdriver::ScriptedEvent::Kind::Text);
+    EXPECT_EQ(events[0].text, "a \\\"b");
+    EXPECT_EQ(events[1].kind, testdriver::ScriptedEvent::Kind::Compose);
+    EXPECT_EQ(events[1].text, "にほん");
+    EXPECT_EQ(events[1].x, 1);
+    EXPECT_EQ(events[1].y, 2);
+    EXPECT_EQ(events[2].text, "");
+    for (const char* bad : {"x key 1 down", "3 key 1", "3 jump", "-1 close", "3 mouse 1 2", "3 text abc", "3 text \"a",
+                            "3 text \"a\" 1", "3 compose \"a\" 1", "3 compose \"a\" -1 2", "3 close \"a\""}) {
         events.clear();
         EXPECT_FALSE(testdriver::ParseInputScript(bad, events, error)) << bad;
     }

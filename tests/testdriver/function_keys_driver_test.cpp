@@ -32,6 +32,7 @@
 #include "tests/picture/recording_graphics.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_env.h"
+#include "tools/gamekit/data_files.h"
 #include "tools/gamekit/demo_game.h"
 #include "tools/testdriver/test_driver.h"
 
@@ -199,10 +200,11 @@ TEST(FunctionKeys, F12InTestPlayReturnsToTheTitleOnlyWhenTheIniAllowsIt)
         Tap(o, 5, KEY_F12);
         std::vector<int> counters;
         int cause = -1, value120 = -1, cancels = -1;
-        size_t pictures = 99;
+        size_t pictures = 99, picturesBefore = 99;
         o.onFrame = [&](int frame) {
             counters.push_back(SystemState.frameCounter);
             if (frame == 3) {
+                picturesBefore = Pictures.pictures.size();
                 Game_ScreenPicture picture;
                 picture.id = 1;
                 Pictures.pictures.push_back(picture);
@@ -220,7 +222,7 @@ TEST(FunctionKeys, F12InTestPlayReturnsToTheTitleOnlyWhenTheIniAllowsIt)
             EXPECT_EQ(counters, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
             EXPECT_EQ(cause, 0);
             EXPECT_EQ(cancels, 0);
-            EXPECT_EQ(pictures, 1u);
+            EXPECT_EQ(pictures, picturesBefore + 1);
         } else {
             // Frame 6 follows a fresh title set-up.
             EXPECT_EQ(counters, (std::vector<int>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
@@ -235,7 +237,9 @@ TEST(FunctionKeys, F12InTestPlayReturnsToTheTitleOnlyWhenTheIniAllowsIt)
 TEST(FunctionKeys, ReturnToTitleCommandLeavesItsCauseBehindTheTitleSetup)
 {
     testsupport::TempFolder game("cmd174");
-    gamekit::WriteDemoGame(game.Path());
+    gamekit::DemoGameOptions still;
+    still.greeting = false;  // an idle main interpreter and a still screen
+    gamekit::WriteDemoGame(game.Path(), still);
     auto o = Options(game, 8);
     std::vector<int> values;
     o.onFrame = [&](int frame) {
@@ -268,9 +272,16 @@ std::string CheckPng(const std::filesystem::path& file)
 TEST(FunctionKeys, PrintScreenSavesThePresentedFrameUnderTheLocalTime)
 {
     testsupport::TempFolder game("shot");
+    // A screen that stands still: no common events, and a grey map drawn
+    // over the moving one.
     gamekit::WriteDemoGame(game.Path());
+    gamekit::WriteFileBytes(game.Path() / "Data" / "BasicData" / "CommonEvent.dat", gamekit::WriteCommonEventDat({}));
     auto o = Options(game, 16);
     o.localDateTime = ShotTime();
+    o.drawMap = [] {
+        platform::SelectBlendMode(platform::BLEND_NONE, 255);
+        platform::DrawRectangle(0, 0, 640, 480, platform::MakeColour(90, 90, 90), 1);
+    };
     Tap(o, 5, KEY_PRINT_SCREEN);
     Tap(o, 8, KEY_PRINT_SCREEN);
     Tap(o, 11, KEY_SCROLL_LOCK);
@@ -292,8 +303,8 @@ TEST(FunctionKeys, PrintScreenSavesThePresentedFrameUnderTheLocalTime)
         EXPECT_EQ(CheckPng(game.Path() / name), "0 640 480\n") << name;
     EXPECT_FALSE(std::filesystem::exists(game.Path() / "ScreenShot_2024_0203_14_05_09_4.png"));
 
-    // The shot holds the frame as drawn, before its notice: the demo's
-    // screen stands still, so it equals the frame presented before.
+    // The shot holds the frame as drawn, before its notice: the screen
+    // stands still, so it equals the frame presented before.
     const std::string bytes = ReadFile(first);
     auto image = platform::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     ASSERT_TRUE(image);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,64 @@ TEST(MapDriver, AMissingStartMapEndsWithStatusOne)
     const auto r = testdriver::RunGameHeadless(OptionsFor(game, 30));
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_LT(r.frameCount, 30);
+}
+
+TEST(MapDriver, ANegativeChipInViewEndsWithStatusOneAndStillWritesGameIni)
+{
+    testsupport::TempFolder game("badchip");
+    gamekit::DemoGameOptions options;
+    options.messageLanguage = 0;
+    options.gameIni = "Start=0\r\nFrameSkip=1\r\n";
+    gamekit::WriteDemoGame(game.Path(), options);
+    MapData map = gamekit::OpenMap(20, 15);
+    map.Layers[0][3][2] = -40;
+    gamekit::WriteMapFiles(game.Path(), "Demo.mps", map, gamekit::FixtureTileSet());
+    const auto r = testdriver::RunGameHeadless(OptionsFor(game, 30));
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_LT(r.frameCount, 30);
+    EXPECT_TRUE(HasLine(r.logLines, "【エラー】 | 存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください | "
+                                    "　=>　タイルID -40 　座標(レイヤー1 X:3 Y:2)"));
+    // The shutdown ran: the start flag is written back as 0.
+    std::ifstream in(game.Path() / "Game.ini", std::ios::binary);
+    const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(ini.find("Start=0"), std::string::npos) << ini;
+}
+
+} // namespace
+
+namespace {
+
+// The "cell" pair of character `id` in a trace line.
+std::string TracedCell(const std::string& line, int id)
+{
+    const std::string key = "{\"id\":" + std::to_string(id) + ",\"cell\":[";
+    const size_t at = line.find(key);
+    if (at == std::string::npos) return {};
+    const size_t end = line.find(']', at);
+    return line.substr(at + key.size(), end - at - key.size());
+}
+
+TEST(MapDriver, TheDemoWalkerPacesAndComesBack)
+{
+    testsupport::TempFolder game("walker");
+    gamekit::WriteDemoGame(game.Path());
+    auto o = OptionsFor(game, 240);
+    std::vector<std::string> trace;
+    o.onFrame = [&](int frame) { trace.push_back(testdriver::FrameTraceLine(frame)); };
+    const auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    ASSERT_FALSE(trace.empty());
+    const std::string home = std::to_string(2 * gamekit::DEMO_WALKER_X) + "," + std::to_string(2 * gamekit::DEMO_WALKER_Y);
+    const std::string far = std::to_string(2 * gamekit::DEMO_WALKER_X + 3) + "," + std::to_string(2 * gamekit::DEMO_WALKER_Y);
+    size_t reachedFar = trace.size(), backHome = trace.size();
+    for (size_t i = 0; i < trace.size(); ++i) {
+        const std::string cell = TracedCell(trace[i], gamekit::DEMO_WALKER_ID);
+        if (cell == far && reachedFar == trace.size()) reachedFar = i;
+        if (cell == home && reachedFar < i && backHome == trace.size()) backHome = i;
+    }
+    EXPECT_LT(reachedFar, trace.size());
+    EXPECT_LT(backHome, trace.size());
+    EXPECT_NE(trace.back().find("\"page\":0,\"start\":0,\"erased\":0,\"fade\":[-1,-1]"), std::string::npos) << trace.back();
 }
 
 } // namespace

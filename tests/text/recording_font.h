@@ -108,6 +108,17 @@ public:
         return Log({"rotated", std::string(text), double(x), double(y), colour, edge, handle, sx, sy, angle});
     }
 
+    int DrawImagePart(int x, int y, int, int srcY, int width, int height, int image, int) override
+    {
+        // x2 and y2 hold the part's width and height; scaleY its source top.
+        parts.push_back({"part", image, x, y, width, height, 1, static_cast<double>(srcY), 0, 0});
+        return 0;
+    }
+    int SelectBlendMode(int mode, int value) override
+    {
+        blends.push_back({mode, value});
+        return 0;
+    }
     int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int) override
     {
         images.push_back({"stretched", image, x1, y1, x2, y2, 1, 1, 0, 0});
@@ -133,6 +144,8 @@ public:
 
     std::vector<TextDraw> draws;
     std::vector<ImageDraw> images;
+    std::vector<ImageDraw> parts;
+    std::vector<std::pair<int, int>> blends;
     std::vector<std::string> reports;
     std::vector<int> deleted;
     std::map<int, int> sizes;

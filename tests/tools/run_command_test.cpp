@@ -46,8 +46,9 @@ TEST(RunCommand, FramesCountPresentedFrames)
     }
 }
 
-// `--dump-pictures FILE` writes the pictures, the image cache, the loaded
-// graphics and the image-handle count as JSON; the demo shows no picture.
+// `--dump-pictures FILE` writes the pictures with the values scripts read
+// of them, the image cache, the loaded graphics and the image-handle count
+// as JSON; the demo's start event shows its picture and a circle.
 TEST(RunCommand, DumpPicturesWritesTheirJson)
 {
     testsupport::TempFolder game("rundump");
@@ -57,6 +58,11 @@ TEST(RunCommand, DumpPicturesWritesTheirJson)
     ASSERT_EQ(run.status, 0) << run.out;
     std::ifstream in(file);
     std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(json.rfind("{\"Pictures\":[],\"PictureImageCache\":[],\"LoadedGraphicIndex\":{", 0), 0u) << json;
+    EXPECT_EQ(json.rfind("{\"Pictures\":[{\"id\":1,\"fileName\":\"Picture/demo_picture.png\"", 0), 0u) << json;
+    EXPECT_NE(json.find("\"values\":[40,40,96,64,1,255,0,100,0,1,-1,100,100,-1,-1,-1,-1,-1,-1,-1,-1]"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("{\"id\":2,\"fileName\":\"<CIRCLE>\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"PictureImageCache\":[{\"name\":\"Picture/demo_picture.png\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"CountImageHandles\":"), std::string::npos) << json;
 }

@@ -106,16 +106,25 @@ TEST_F(SaveCommand, NamesStayInsideTheGame)
 TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
 {
     // One file of our writer, one of the format tables in the demo's
-    // layout (its two common events, its one changeable type), scrambled
+    // layout (its four common events, its one changeable type), scrambled
     // and plain.
     ASSERT_EQ(Save({"--slot", "2", "set", "2000003", "-9", "sets", "3000000", "x"}).status, 0);
     gamekit::SaveFileSpec spec;
     spec.variables.mapSelf = {{}, {{1, 2, 3, 4}}};
     spec.variables.numberSets = {{5, 6, 7}, {-1}};
     spec.variables.strings = {"hello", ""};
-    spec.variables.commonNumbers = {std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 9)};
-    spec.variables.commonStrings = {{"a", "", "", "", ""}, {"", "", "", "", "z"}};
+    spec.variables.commonNumbers = {std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 9),
+                                    std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 0)};
+    spec.variables.commonStrings = {
+        {"a", "", "", "", ""}, {"", "", "", "", "z"}, {"", "", "", "", ""}, {"", "", "", "", ""}};
     spec.database = {{0, {2000, 1000}, {{{50}, {"Potion"}}, {{8}, {"Ether"}}}}};
+    gamekit::SaveSystemState state;
+    // Sounds played by name (-3) are written back as they are, whatever
+    // the game's sound lists hold.
+    state.currentBgmIndex = state.currentBgsIndex = -3;
+    state.partyStrings = {"Hero"};
+    state.panoramaName = "sky.png";
+    spec.systemStateBlock = gamekit::SaveSystemStateBlock(state, spec.version, true, spec.codePage);
     gamekit::WriteFileBytes(game.Path() / "Save" / "SaveData04.sav", gamekit::SaveFile(spec));
     spec.seeds[0] = 9;
     spec.seeds[2] = 200;

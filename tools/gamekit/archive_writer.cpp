@@ -24,19 +24,63 @@ void SetLe(std::vector<uint8_t>& out, size_t at, uint64_t value, int bytes)
 }
 
 // ---- LZ: escape byte = least frequent value (lowest on ties), greedy
-// longest match of at least 4 bytes (nearest on ties), fewest distance bytes.
+// longest match of at least 4 bytes among the candidates kept (nearest on
+// ties), fewest distance bytes.
+//
+// Candidates are kept in rows: the last LZ_WAYS positions whose first four
+// bytes hash alike, each with the two bytes after those four. A search
+// reads one row and compares only the candidates whose next two bytes
+// agree, so its cost does not grow with how often four bytes repeat. (A
+// chain walk over a 16 MiB window touched a cold line for every candidate
+// and took minutes for 50 MiB of binary data, whose short values repeat
+// every few bytes.) A candidate that differs there gives at most five
+// bytes, which are worth a code only close by: the newest few are looked
+// at within one distance byte.
 
 constexpr size_t LZ_MIN = 4;
 constexpr size_t LZ_MAX = 8195;          // (255 << 5 | 31) + 4
 constexpr size_t LZ_WINDOW = size_t{1} << 24; // distances below it fit three bytes
-constexpr int LZ_CHAIN = 64;             // candidates looked at per position
-constexpr int LZ_HASH_BITS = 16;
+constexpr size_t LZ_NEAR = 0x100;        // distances of one distance byte
+constexpr int LZ_WAYS = 64;              // candidates kept per row, one bit each in a mask
+constexpr int LZ_NEAR_WAYS = 8;          // the newest, looked at for short matches
+constexpr int LZ_MAX_ROW_BITS = 16;
 
-uint32_t Hash4(const uint8_t* p)
+struct LzRow {
+    LzRow()
+    {
+        next.fill(0);
+        position.fill(~uint32_t{0});
+    }
+    std::array<uint16_t, LZ_WAYS> next; // the two bytes after the four hashed
+    std::array<uint32_t, LZ_WAYS> position;
+    uint8_t newest = 0;                 // slot written last
+};
+
+uint32_t Hash4(const uint8_t* p, int bits)
 {
     uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-    return (v * 2654435761u) >> (32 - LZ_HASH_BITS);
+    return (v * 2654435761u) >> (32 - bits);
+}
+
+uint16_t Next2(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[LZ_MIN] | p[LZ_MIN + 1] << 8);
+}
+
+// Slots of `row` in `slots`, newest first, until `visit` says stop.
+template <class Visit>
+void VisitNewestFirst(const LzRow& row, uint64_t slots, Visit visit)
+{
+    // Slots newest..0 are the newest; then LZ_WAYS - 1 down to newest + 1.
+    const uint64_t recent = row.newest == LZ_WAYS - 1 ? ~uint64_t{0} : (uint64_t{2} << row.newest) - 1;
+    for (uint64_t part : {slots & recent, slots & ~recent}) {
+        while (part != 0) {
+            const int slot = 63 - std::countl_zero(part);
+            part &= ~(uint64_t{1} << slot);
+            if (!visit(slot)) return;
+        }
+    }
 }
 
 // ---- Huffman: the tree as the format builds it, codes root first.
@@ -197,17 +241,16 @@ std::vector<uint8_t> EncodeArchiveLzStream(std::span<const uint8_t> data)
     std::vector<uint8_t> out(9, 0);
     out.reserve(n + n / 64 + 16);
     out[8] = e8;
-    // Chains hold positions within the window only, in a ring indexed by
-    // the low bits of the position.
     constexpr uint32_t EMPTY = ~uint32_t{0};
-    const size_t ring = std::min(std::bit_ceil(std::max<size_t>(n, 1)), LZ_WINDOW);
-    std::vector<uint32_t> head(size_t{1} << LZ_HASH_BITS, EMPTY);
-    std::vector<uint32_t> previous(ring, EMPTY);
+    // About one row per 64 input bytes: small inputs stay cheap to set up.
+    const int rowBits = std::clamp(static_cast<int>(std::bit_width(n)) - 6, 6, LZ_MAX_ROW_BITS);
+    std::vector<LzRow> rows(size_t{1} << rowBits);
     auto insert = [&](size_t at) {
         if (at + LZ_MIN > n) return;
-        uint32_t h = Hash4(data.data() + at);
-        previous[at & (ring - 1)] = head[h];
-        head[h] = static_cast<uint32_t>(at);
+        LzRow& row = rows[Hash4(data.data() + at, rowBits)];
+        row.newest = static_cast<uint8_t>((row.newest + 1) % LZ_WAYS);
+        row.position[row.newest] = static_cast<uint32_t>(at);
+        row.next[row.newest] = at + LZ_MIN + 1 < n ? Next2(data.data() + at) : 0;
     };
 
     size_t i = 0;
@@ -215,19 +258,30 @@ std::vector<uint8_t> EncodeArchiveLzStream(std::span<const uint8_t> data)
         size_t bestLength = 0, bestDistance = 0;
         if (i + LZ_MIN <= n) {
             const size_t limit = std::min(LZ_MAX, n - i);
-            uint32_t candidate = head[Hash4(data.data() + i)];
-            for (int depth = 0; candidate != EMPTY && depth < LZ_CHAIN; ++depth) {
-                size_t c = candidate;
-                if (c >= i || i - c >= ring) break;
+            const LzRow& row = rows[Hash4(data.data() + i, rowBits)];
+            uint64_t agree = ~uint64_t{0};
+            if (limit > LZ_MIN + 1) {
+                const uint16_t next = Next2(data.data() + i);
+                agree = 0;
+                for (int k = 0; k < LZ_WAYS; ++k) agree |= uint64_t{row.next[k] == next} << k;
+            }
+            uint64_t newest = 0;
+            for (int k = 0; k < LZ_NEAR_WAYS; ++k) newest |= uint64_t{1} << ((row.newest - k) & (LZ_WAYS - 1));
+            VisitNewestFirst(row, agree | newest, [&](int slot) {
+                const uint32_t candidate = row.position[slot];
+                if (candidate == EMPTY) return false; // older slots are empty too
+                const size_t c = candidate;
+                if (i - c >= LZ_WINDOW) return false; // older ones lie further
+                if (!(agree >> slot & 1) && (bestLength > LZ_MIN || i - c > LZ_NEAR)) return true;
                 size_t length = 0;
                 while (length < limit && data[c + length] == data[i + length]) ++length;
                 if (length >= LZ_MIN && length > bestLength) {
                     bestLength = length;
                     bestDistance = i - c;
-                    if (length == limit) break;
+                    if (length == limit) return false;
                 }
-                candidate = previous[c & (ring - 1)];
-            }
+                return true;
+            });
         }
         if (bestLength >= LZ_MIN) {
             size_t extra = bestLength - LZ_MIN;

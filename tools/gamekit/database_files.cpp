@@ -113,10 +113,25 @@ DatabaseSpec DemoSystemDatabase()
             db.types.push_back(MakeType("Text Colours", "nnn", {"Red", "Green", "Blue"}, rows));
             continue;
         }
+        if (t == 10) {
+            // Window images: the message's input-wait cursor (a column of
+            // cells), the choice frame (3 x 3 cells) and the choice cursor
+            // (3 x 3 cells per animation frame).
+            db.types.push_back(MakeType("Window Images", "tn", {"File", "Cells"},
+                                        {{{DEMO_MESSAGE_CURSOR_FRAMES}, {DEMO_MESSAGE_CURSOR_FILE}},
+                                         {{1}, {DEMO_CHOICE_FRAME_FILE}},
+                                         {{DEMO_CHOICE_CURSOR_FRAMES}, {DEMO_CHOICE_CURSOR_FILE}}}));
+            continue;
+        }
         if (t == 7) {
             // The start position: map, tile x, tile y.
             db.types.push_back(MakeType("Start", "nnn", {"Map", "X", "Y"},
                                         {{{0, DEMO_START_X, DEMO_START_Y}, {}}}));
+            continue;
+        }
+        if (t == 9) {
+            // Shadow graphics by the characters' shadow number: none drawn.
+            db.types.push_back(MakeType("Shadows", "t", {"File"}, {{{}, {""}}}));
             continue;
         }
         db.types.push_back(MakeType("System " + std::to_string(t), "n", {"Value"}, {{{0}, {}}}));

@@ -56,6 +56,13 @@ void WriteDatabaseFiles(const std::filesystem::path& folder, const std::string& 
 
 // The demo's one map (map 0) and the hero's start tile on it.
 inline constexpr const char* DEMO_MAP_FILE = "MapData/Demo.mps";
+// The window images of system database type 10 (below the data folder) and
+// their animation cells; WriteDemoWindowImages writes them.
+inline constexpr const char* DEMO_MESSAGE_CURSOR_FILE = "SystemFile/demo_message_cursor.png";
+inline constexpr const char* DEMO_CHOICE_FRAME_FILE = "SystemFile/demo_choice_frame.png";
+inline constexpr const char* DEMO_CHOICE_CURSOR_FILE = "SystemFile/demo_choice_cursor.png";
+constexpr int32_t DEMO_MESSAGE_CURSOR_FRAMES = 2;
+constexpr int32_t DEMO_CHOICE_CURSOR_FRAMES = 2;
 constexpr int32_t DEMO_START_X = 4;
 constexpr int32_t DEMO_START_Y = 3;
 

@@ -1,15 +1,21 @@
 #include "tools/gamekit/demo_game.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <vector>
 
+#include "core/startup.h"
 #include "tools/gamekit/audio_files.h"
 #include "tools/gamekit/data_files.h"
 #include "tools/gamekit/png_writer.h"
 #include "tools/gamekit/database_files.h"
+#include "tools/gamekit/event_pages.h"
 #include "tools/gamekit/map_fixture.h"
+#include "tools/gamekit/map_images.h"
 #include "tools/gamekit/midi_files.h"
+#include "tools/gamekit/test_game.h"
 
 namespace gamekit {
 namespace {
@@ -66,7 +72,67 @@ const std::vector<uint8_t>& DemoTuneOgg()
     return ogg;
 }
 
+// The start event runs once (autorun while its own self variable 0 is 0):
+// it shows the demo picture as picture 1 and a circle as picture 2 with
+// the picture command, then sets that variable to 1. The game's normal
+// variables stay untouched for the tools that trace them.
+CommonEventData MakeStartEvent()
+{
+    constexpr int32_t OWN_SELF_0 = 15000000;  // common event 0, self 0
+    CommonEventData e = MakeCommonEvent(0, "Start", 0x21);
+    e.ConditionVariable = OWN_SELF_0;
+    constexpr int32_t NEUTRAL_COLOUR = 0x646464;
+    constexpr int32_t WINDOW_SOURCE = 3 << 4;
+    // word, number, time, cells across / down (window: size), pattern,
+    // opacity, x, y, zoom, angle, string variable, colour.
+    // The screen brightens to the tone over its frames and flashes white once.
+    const int32_t tone = DEMO_TONE_PERCENT | (DEMO_TONE_PERCENT << 8) | (DEMO_TONE_PERCENT << 16);
+    const int32_t white = 0x1000000 | 100 | (100 << 8) | (100 << 16);
+    e.Commands = MakeCommands({
+        {150, {0, 1, 0, 1, 1, 1, 255, 40, 40, 100, 0, 0, NEUTRAL_COLOUR}, 0, {DEMO_PICTURE_FILE}},
+        {150, {WINDOW_SOURCE, 2, 0, 64, 64, 1, 200, 200, 40, 100, 0, 0, NEUTRAL_COLOUR}, 0, {"<CIRCLE>"}},
+        {151, {tone, DEMO_TONE_FRAMES}},
+        {151, {white, DEMO_FLASH_FRAMES}},
+        VariableOperation(OWN_SELF_0, 1, 0, 0),
+    });
+    return e;
+}
+
+TileSet DemoTileSet()
+{
+    TileSet t = FixtureTileSet();
+    t.Files[1] = DEMO_WATER_FILE;
+    return t;
+}
+
 } // namespace
+
+MapData DemoMap()
+{
+    // A walled room with a pond of animated water on the fixture tileset.
+    MapData map = OpenMap(20, 15);
+    auto& ground = map.Layers[0];
+    auto& upper = map.Layers[1];
+    for (int32_t x = 0; x < 20; ++x) {
+        for (int32_t y = 0; y < 15; ++y) {
+            if (x == 0 || y == 0 || x == 19 || y == 14) ground[static_cast<size_t>(x)][static_cast<size_t>(y)] = FIXTURE_WALL;
+            // Autotile 2 (the water), quarters from the middle rows.
+            if (x >= 11 && x <= 16 && y >= 8 && y <= 11) upper[static_cast<size_t>(x)][static_cast<size_t>(y)] = 2 * 100'000 + 1234;
+        }
+    }
+    ground[6][6] = FIXTURE_BUSH;
+    ground[7][6] = FIXTURE_COUNTER;
+    // The walker paces three half tiles right and back for ever, drawn as
+    // a wall chip of the tileset.
+    std::vector<MoveCommand> pace;
+    for (uint8_t code : {2, 2, 2, 1, 1, 1}) pace.push_back(RouteStep(code));
+    EventPage walk = MakePage(0, {}, MakeRoute(std::move(pace), {.options = 0x01}));
+    walk.TileGraphic = FIXTURE_WALL;
+    map.Events.push_back(MakeMapEvent(DEMO_WALKER_ID, DEMO_WALKER_X, DEMO_WALKER_Y, {walk}));
+    // Characters go on moving while a script runs (the message waits).
+    map.Events.push_back(MakeMapEvent(2, 0, 0, {MakePage(2, {Cmd(230), Wait(60)})}));
+    return map;
+}
 
 // The demo's MIDI song: the tune's phrase on a piano over a bass line, at
 // 120 BPM.
@@ -97,17 +163,46 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     game.int16Settings[15] = static_cast<int16_t>(options.dataVersion);
     game.int16Settings[16] = static_cast<int16_t>(options.width);
     game.int16Settings[17] = static_cast<int16_t>(options.height);
+    game.stringSettings[7] = DEMO_HERO_FILE;
     WriteFileBytes(basic / "Game.dat", WriteGameDat(game));
 
     if (options.writeCommonEvents) {
+        // An autorun (condition: variable == 0, always true) that greets
+        // the player with a message and its choice.
+        CommonEventData greeting = MakeCommonEvent(3, "Greeting", 0x21);
+        EventCommand message;
+        message.Numbers = {101};
+        message.Strings = {DEMO_MESSAGE_TEXT};
+        EventCommand choice;
+        choice.Numbers = {102, 2 | (1 << 4)};
+        choice.Strings = {DEMO_CHOICE_FIRST, DEMO_CHOICE_SECOND};
+        greeting.Commands.insert(greeting.Commands.begin(), {message, choice});
         std::vector<CommonEventData> events = {
-            MakeCommonEvent(0, "Start", 0x20),
+            MakeStartEvent(),
             MakeCommonEvent(1, "Clock", 0x23),
+            MakeCommonEvent(2, "Name Entry", 0x22),
         };
+        // A second in, the name entry opens on string variable 0, starting
+        // with the demo's name; then the event rests, so it opens once.
+        events[2].Commands = MakeCommands({
+            Wait(DEMO_NAME_ENTRY_FRAME),
+            Cmd(122, {DEMO_NAME_VARIABLE, 0, 0}, 0, {DEMO_NAME_START}),
+            Cmd(122, {DEMO_NAME_VARIABLE, 0x2000 | 0x1000 | 3, 8}),
+            LoopStart(),
+            Wait(600, 1),
+            LoopEnd(),
+        });
+        if (options.greeting) events.push_back(greeting);
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
     }
-    WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), OpenMap(20, 15),
-                  FixtureTileSet());
+    WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), DemoMap(),
+                  DemoTileSet());
+    const int tile = TileSizeForSetting(options.tileSize);
+    std::filesystem::create_directories(folder / "Data" / "MapChip");
+    std::filesystem::create_directories(folder / "Data" / "CharaChip");
+    WriteFileBytes(folder / "Data" / DEMO_TILESET_FILE, TilesetPng(16, tile));
+    WriteFileBytes(folder / "Data" / DEMO_WATER_FILE, AutotilePng(3, tile));
+    WriteFileBytes(folder / "Data" / DEMO_HERO_FILE, CharacterSheetPng(6, 4, DEMO_HERO_CELL, DEMO_HERO_CELL));
     if (options.writeDatabases) {
         DatabaseSpec system = DemoSystemDatabase();
         if (options.writeMusic) system.types[1].rows[0].strings[0] = DEMO_BGM_NAME;
@@ -127,6 +222,9 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         type.name = "Party";
         WriteDatabaseFiles(basic, "CDataBase", DatabaseSpec{{type}});
     }
+    std::filesystem::create_directories(folder / "Data" / "Picture");
+    WriteFileBytes(folder / "Data" / DEMO_PICTURE_FILE, GradientPng(DEMO_PICTURE_WIDTH, DEMO_PICTURE_HEIGHT, 200));
+    WriteDemoWindowImages(folder / "Data");
     // One icon for texts, listed so that it loads from an archive too.
     WriteFileBytes(basic / DEMO_ICON_FILE, DemoIconPng());
     const std::string iconList = std::string(DEMO_ICON_FILE) + "\n";
@@ -143,6 +241,50 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
         std::ofstream ini(folder / "Game.ini", std::ios::binary);
         ini << *options.gameIni;
     }
+}
+
+void WriteDemoWindowImages(const std::filesystem::path& dataFolder)
+{
+    std::filesystem::create_directories(dataFolder / "SystemFile");
+    const auto image = [](int width, int height, auto colourAt) {
+        std::vector<uint8_t> rgba(static_cast<size_t>(width * height * 4), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::array<uint8_t, 4> c = colourAt(x, y);
+                std::copy(c.begin(), c.end(), rgba.begin() + (y * width + x) * 4);
+            }
+        return WritePngRgba(rgba, width, height);
+    };
+    // The input-wait cursor: a downward triangle per 16 x 16 cell, the
+    // second cell one pixel lower, so the animation bobs.
+    constexpr int ARROW = 16;
+    WriteFileBytes(dataFolder / DEMO_MESSAGE_CURSOR_FILE,
+                   image(ARROW, ARROW * DEMO_MESSAGE_CURSOR_FRAMES, [](int x, int y) -> std::array<uint8_t, 4> {
+                       const int row = y % ARROW - 3 - y / ARROW;
+                       const bool in = row >= 0 && row < 8 && x >= row && x < ARROW - row;
+                       return in ? std::array<uint8_t, 4>{255, 255, 255, 255} : std::array<uint8_t, 4>{0, 0, 0, 0};
+                   }));
+    // The choice frame: a light rim around a translucent blue ground.
+    constexpr int FRAME_CELL = 8;
+    WriteFileBytes(dataFolder / DEMO_CHOICE_FRAME_FILE,
+                   image(FRAME_CELL * 3, FRAME_CELL * 3, [](int x, int y) -> std::array<uint8_t, 4> {
+                       const int edge = FRAME_CELL * 3 - 1;
+                       const bool rim = x < 2 || y < 2 || x > edge - 2 || y > edge - 2;
+                       return rim ? std::array<uint8_t, 4>{230, 230, 255, 255} : std::array<uint8_t, 4>{20, 40, 120, 220};
+                   }));
+    // The choice cursor: a yellow outline with a faint fill; the second
+    // animation frame is brighter.
+    WriteFileBytes(dataFolder / DEMO_CHOICE_CURSOR_FILE,
+                   image(FRAME_CELL * 3, FRAME_CELL * 3 * DEMO_CHOICE_CURSOR_FRAMES,
+                         [](int x, int y) -> std::array<uint8_t, 4> {
+                             const int frame = y / (FRAME_CELL * 3);
+                             const int fy = y % (FRAME_CELL * 3);
+                             const int edge = FRAME_CELL * 3 - 1;
+                             const bool rim = x < 1 || fy < 1 || x > edge - 1 || fy > edge - 1;
+                             const uint8_t lift = static_cast<uint8_t>(frame * 40);
+                             return rim ? std::array<uint8_t, 4>{255, 230, static_cast<uint8_t>(60 + lift), 255}
+                                        : std::array<uint8_t, 4>{255, 255, 160, static_cast<uint8_t>(70 + lift)};
+                         }));
 }
 
 std::vector<uint8_t> DemoIconPng()

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "data/map_data.h"
+
 namespace gamekit {
 
 struct DemoGameOptions {
@@ -18,6 +20,9 @@ struct DemoGameOptions {
     int dataVersion = 10000;
     int messageLanguage = 1;  // 0 Japanese, 1 English
     bool writeCommonEvents = true;
+    // The autorun common event that greets with a message and a choice;
+    // off for a still screen and an idle main interpreter.
+    bool greeting = true;
     // The three databases (the system one from DemoSystemDatabase).
     bool writeDatabases = true;
     // The looping tune Data/BGM/demo_theme.ogg, BGM entry 0 of the system
@@ -29,14 +34,57 @@ struct DemoGameOptions {
     std::optional<std::string> gameIni;
 };
 
+// The demo's name entry: a parallel common event opens a text-entry field
+// on this string variable at this frame, starting with this text.
+inline constexpr int32_t DEMO_NAME_VARIABLE = 3000000;
+inline constexpr int DEMO_NAME_ENTRY_FRAME = 60;
+inline constexpr const char* DEMO_NAME_START = "Zorv";
+
 // The demo music's path below the data folder.
 inline constexpr const char* DEMO_BGM_NAME = "BGM/demo_theme.ogg";
 // The demo's icon 1 in BasicData, which its messages show with \i[1].
 inline constexpr const char* DEMO_ICON_FILE = "icon001.png";
 std::vector<uint8_t> DemoIconPng();
+// The picture the demo's start event shows as picture 1, below the data
+// folder; picture 2 is a circle drawn as a shape.
+inline constexpr const char* DEMO_PICTURE_FILE = "Picture/demo_picture.png";
+inline constexpr int DEMO_PICTURE_WIDTH = 96;
+inline constexpr int DEMO_PICTURE_HEIGHT = 64;
 // The demo's MIDI song below the data folder, and its bytes.
 inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
 std::vector<uint8_t> DemoSongMidi();
+
+// The start event (an autorun common event that runs once, guarded by its
+// own self variable) brightens the screen's tone to DEMO_TONE_PERCENT over
+// DEMO_TONE_FRAMES frames and flashes it white once over DEMO_FLASH_FRAMES
+// frames.
+inline constexpr int DEMO_TONE_PERCENT = 150;
+inline constexpr int DEMO_TONE_FRAMES = 300;
+inline constexpr int DEMO_FLASH_FRAMES = 180;
+
+// The demo's start map: 20 x 15 tiles with a walker on a repeating route
+// and a parallel event that lets characters move during scripts.
+inline constexpr int32_t DEMO_WALKER_ID = 1;
+inline constexpr int32_t DEMO_WALKER_X = 8;
+inline constexpr int32_t DEMO_WALKER_Y = 6;
+MapData DemoMap();
+
+// The demo's map images below the data folder: the tileset (the fixture
+// tileset's chips), a three-frame water autotile, and the hero's sheet
+// (6 x 4 cells of DEMO_HERO_CELL pixels).
+inline constexpr const char* DEMO_TILESET_FILE = "MapChip/fixture.png";
+inline constexpr const char* DEMO_WATER_FILE = "MapChip/water.png";
+inline constexpr const char* DEMO_HERO_FILE = "CharaChip/hero.png";
+inline constexpr int DEMO_HERO_CELL = 32;
+
+// The images DemoSystemDatabase names in type 10, written below `dataFolder`:
+// a column of arrow cells, a 3 x 3 frame of 8-pixel cells, and a 3 x 3
+// cursor per animation frame.
+void WriteDemoWindowImages(const std::filesystem::path& dataFolder);
+// The message and choice the demo's autorun common event shows.
+inline constexpr const char* DEMO_MESSAGE_TEXT = "\\c[2]Welcome\\c[0] to the demo \\i[1]";
+inline constexpr const char* DEMO_CHOICE_FIRST = "Look around";
+inline constexpr const char* DEMO_CHOICE_SECOND = "Listen";
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
 

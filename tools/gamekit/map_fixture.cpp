@@ -82,6 +82,8 @@ void ShowMap(const MapData& map, const TileSet& tileSet, int32_t mapId)
     GameMap.tileFlags = tileSet.TileFlags;
     GameMap.loadedTileFlags = tileSet.TileFlags;
     GameMap.tileTags = tileSet.Tags;
+    GameMap.tilesetImageName = tileSet.Files[0];
+    for (size_t i = 0; i < GameMap.autotileImageNames.size(); ++i) GameMap.autotileImageNames[i] = tileSet.Files[i + 1];
     GameMap.events.clear();
 }
 

@@ -1,5 +1,8 @@
 #include "tools/gamekit/save_files.h"
 
+#include <cstring>
+#include <utility>
+
 #include "tools/gamekit/byte_writer.h"
 #include "tools/gamekit/scramble.h"
 
@@ -15,7 +18,112 @@ void Text(ByteWriter& out, const std::string& text, int16_t version)
     out.Raw(bytes).U8(0);
 }
 
+// A text whose length has the given width (2 or 4 bytes), counting its NUL.
+void SizedText(ByteWriter& out, const std::string& text, int width, int codePage)
+{
+    const std::string bytes = out.Utf8() ? text : EncodeForCodePage(text, codePage);
+    if (width == 2) out.I16(static_cast<int>(bytes.size()) + 1);
+    else out.I32(static_cast<int64_t>(bytes.size()) + 1);
+    out.Raw(bytes).U8(0);
+}
+
 } // namespace
+
+std::vector<uint8_t> SaveSystemStateBlock(const SaveSystemState& s, int16_t version, bool utf8, int codePage)
+{
+    ByteWriter out(utf8, codePage);
+    auto ints = [&](std::initializer_list<int64_t> values) {
+        for (int64_t v : values) out.I32(v);
+    };
+    auto shorts = [&](std::initializer_list<int> values) {
+        for (int v : values) out.I16(v);
+    };
+    auto text2 = [&](const std::string& text) { SizedText(out, text, 2, codePage); };
+    auto textList = [&](const std::vector<std::string>& texts) {
+        out.I32(static_cast<int64_t>(texts.size()));
+        for (const auto& text : texts) SizedText(out, text, 4, codePage);
+    };
+
+    out.U8(s.reservedByte1).U8(s.reservedByte2);
+    ints({s.playTimeSeconds, s.reservedInt1, s.currentBgmIndex, s.currentBgsIndex});
+    uint32_t rateBits = 0;
+    static_assert(sizeof(rateBits) == sizeof(s.frameSkipRate));
+    std::memcpy(&rateBits, &s.frameSkipRate, sizeof(rateBits));
+    out.I32(static_cast<int32_t>(rateBits)).I32(s.frameSkipMode);
+    ints({s.reservedInt2, s.messageWindowX, s.messageWindowY, s.choiceWindowX, s.choiceWindowY, s.choiceDecideSe,
+          s.choiceCursorSe, s.choiceCancelSe, s.choiceInitialCursor});
+    shorts({s.toneR, s.toneG, s.toneB, s.toneTargetR, s.toneTargetG, s.toneTargetB, s.toneStartR, s.toneStartG,
+            s.toneStartB, s.toneFramesLeft, s.toneDuration, s.flashR, s.flashG, s.flashB, s.flashFramesLeft,
+            s.flashDuration});
+    ints({s.defaultFontSize, s.panoramaNumber, s.panoramaScrollX, s.panoramaScrollY, s.fogNumber, s.fogScrollX,
+          s.fogScrollY, s.fogBlend, s.fogOpacity});
+    out.U8(s.moveStopFlag).I16(s.partyDisplayValue);
+    ints({s.keyRepeatDelay, s.keyRepeatInterval});
+    shorts({s.messageBaseX, s.messageBaseY, s.textInputX, s.textInputY});
+    ints({s.messageTextSpeed, s.textSpeed, s.messageWindowMode});
+    out.U8(s.choiceFlag);
+    if (version <= 96) out.I32(s.version96Extra);
+    out.I32(s.scrollLocked);
+    if (version >= 98) ints({s.textOption, s.messageWindowOption});
+    if (version < 100) return out.bytes;
+    ints({s.transitionSettingNumber, s.transitionSettingFrames});
+    out.U8(s.transitionSettingWait);
+    textList(s.partyStrings);
+    out.I32(static_cast<int64_t>(s.followerIds.size()));
+    for (int32_t id : s.followerIds) out.I32(id);
+    ints({s.choiceWindowOption, s.panoramaExtra, s.fogExtra, s.keyInputMask, s.keyInputMode});
+    if (version >= 101)
+        ints({s.decideKey, s.decidePadButton, s.cancelKey, s.cancelPadButton, s.subKey, s.subPadButton});
+    if (version >= 102) out.I16(s.followerSpacing);
+    if (version >= 103) {
+        text2(s.messageTextSlot1);
+        text2(s.messageTextSlot2);
+    }
+    if (version >= 104) out.I32(s.frameCounter);
+    if (version >= 106) ints({s.bgmMasterVolume, s.bgsMasterVolume, s.seMasterVolume});
+    if (version >= 108) {
+        text2(s.currentBgmName);
+        ints({s.currentBgmVolume, s.currentBgmTempo, s.currentBgmLoopMs});
+        text2(s.currentBgsName);
+        ints({s.currentBgsVolume, s.currentBgsFrequency, s.currentBgsLoopMs});
+    }
+    if (version >= 109) {
+        text2(s.panoramaName);
+        text2(s.fogName);
+        out.U8(s.mouseCursorVisible);
+    }
+    if (version >= 110) out.U8(s.followersVisible);
+    if (version >= 119) {
+        text2(s.reservedText1);
+        text2(s.reservedText3);
+        text2(s.reservedText2);
+    }
+    const std::pair<int, int32_t> singles[] = {
+        {121, s.characterDrawOffset}, {122, s.textInputMode}, {124, s.moveRouteOption},
+        {126, s.lineSpacing},         {128, s.tileLayerMode},
+    };
+    for (const auto& [since, value] : singles)
+        if (version >= since) out.I32(value);
+    if (version >= 129) ints({s.pictureNearestSampling, s.textDrawParameter});
+    if (version >= 130) out.I32(s.mapSmoothing);
+    if (version >= 131) out.I32(s.mapSaveOption);
+    if (version >= 132) ints({s.moveSpeedX, s.moveSpeedY, s.cameraOffsetX, s.cameraOffsetY});
+    if (version >= 134) out.U8(s.inputOption1);
+    if (version >= 136) out.U8(s.inputOption2);
+    if (version >= 137) {
+        ints({s.drawOrderOption, s.screenFilterOn, s.hueMode1, s.hueMode2});
+        ints({s.hsb1Target[0], s.hsb1Target[1], s.hsb1Target[2], s.blur1Target, s.hsb1FramesLeft, s.blur1FramesLeft,
+              s.hsb2Target[0], s.hsb2Target[1], s.hsb2Target[2], s.blur2Target, s.hsb2FramesLeft, s.blur2FramesLeft});
+        ints({s.hsb1From[0], s.hsb1From[1], s.hsb1From[2], s.blur1From, s.hsb1Duration, s.blur1Duration,
+              s.hsb2From[0], s.hsb2From[1], s.hsb2From[2], s.blur2From, s.hsb2Duration, s.blur2Duration});
+    }
+    if (version >= 138) {
+        ints({s.mapMaskOn, s.choiceOffsetX, s.choiceOffsetY, s.messageLanguageOverride});
+        SizedText(out, s.reservedText4, 4, codePage);
+        textList(s.fontFaces);
+    }
+    return out.bytes;
+}
 
 std::vector<uint8_t> SaveVariablesBlock(const SaveVariables& v, int16_t version, bool utf8, int codePage)
 {

@@ -36,7 +36,18 @@ void Character(std::string& out, const Game_Character& c)
     Number(out, "direction", c.direction);
     Number(out, "pattern", c.pattern);
     Number(out, "opacity", c.opacity);
-    out += "}";
+    Number(out, "route", c.routeIndex);
+    Number(out, "forced", c.forcedRouteActive);
+    Number(out, "wait", c.waitCounter);
+}
+
+void Event(std::string& out, const Game_Event& e)
+{
+    Character(out, e);
+    Number(out, "page", e.pageIndex);
+    Number(out, "start", e.startFlag);
+    Number(out, "erased", e.erased);
+    Pair(out, "fade", e.fadeRemaining, e.fadeTotal);
 }
 
 } // namespace
@@ -50,13 +61,16 @@ std::string FrameTraceLine(int frame)
     Number(out, "zoom", GameMap.zoom);
     out += ",\"characters\":[";
     Character(out, Hero);
+    out += "}";
     for (const Game_Character& follower : Hero.followers) {
         out += ",";
         Character(out, follower);
+        out += "}";
     }
     for (const Game_Event& event : GameMap.events) {
         out += ",";
-        Character(out, event);
+        Event(out, event);
+        out += "}";
     }
     out += "],\"variables\":[";
     const std::vector<int32_t>& normal = Variables.numberSets[0];

@@ -56,6 +56,12 @@ public:
             case ScriptedEvent::Kind::CloseWindow:
                 platform::RequestWindowClose();
                 break;
+            case ScriptedEvent::Kind::Text:
+                input_.TypeText(e.text);
+                break;
+            case ScriptedEvent::Kind::Compose:
+                input_.Compose(e.text, e.x, e.y);
+                break;
             }
         }
         if (options_.presentedFrames < 0 && frame >= options_.frames) platform::RequestWindowClose();
@@ -75,6 +81,12 @@ public:
             if (FrameServices::SaveScreenPng(path)) result_.shots.push_back(path);
         }
         if (options_.onPresent) options_.onPresent(result_.frameCount + 1);
+    }
+
+    void DrawMap() override
+    {
+        FrameServices::DrawMap();
+        if (options_.drawMap) options_.drawMap();
     }
 
     // Asked at the start-up screen, before and inside the frame loop: a
@@ -162,9 +174,20 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedEvent>& events,
     int lineNumber = 0;
     while (std::getline(lines, line)) {
         ++lineNumber;
-        std::istringstream words(line);
+        // A quoted text stands as one word, whatever it holds.
+        std::string quoted;
+        std::string plain = line;
+        const size_t open = line.find('"');
+        const size_t close = line.rfind('"');
+        const bool hasQuote = open != std::string::npos && close > open;
+        if (hasQuote) {
+            quoted = line.substr(open + 1, close - open - 1);
+            plain = line.substr(0, open) + " \" " + line.substr(close + 1);
+        }
+        std::istringstream words(plain);
         std::vector<std::string> w;
         for (std::string word; words >> word;) w.push_back(word);
+        const auto isQuote = [&](size_t i) { return hasQuote && i < w.size() && w[i] == "\""; };
         if (w.empty() || w[0][0] == '#') continue;
         ScriptedEvent e;
         bool ok = w.size() >= 2 && ParseInt(w[0], e.frame) && e.frame >= 0;
@@ -178,6 +201,14 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptedEvent>& events,
         } else if (ok && w[1] == "mouse") {
             e.kind = ScriptedEvent::Kind::Mouse;
             ok = w.size() == 5 && ParseInt(w[2], e.x) && ParseInt(w[3], e.y) && ParseInt(w[4], e.buttons);
+        } else if (ok && w[1] == "text") {
+            e.kind = ScriptedEvent::Kind::Text;
+            ok = w.size() == 3 && isQuote(2);
+            e.text = quoted;
+        } else if (ok && w[1] == "compose") {
+            e.kind = ScriptedEvent::Kind::Compose;
+            ok = w.size() == 5 && isQuote(2) && ParseInt(w[3], e.x) && ParseInt(w[4], e.y) && e.x >= 0 && e.y >= 0;
+            e.text = quoted;
         } else if (ok && w[1] == "close") {
             e.kind = ScriptedEvent::Kind::CloseWindow;
             ok = w.size() == 2;

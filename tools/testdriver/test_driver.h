@@ -15,7 +15,7 @@
 namespace testdriver {
 
 struct ScriptedEvent {
-    enum class Kind { Key, PadButtons, Mouse, CloseWindow };
+    enum class Kind { Key, PadButtons, Mouse, CloseWindow, Text, Compose };
     int frame = 1;  // the frame (from 1) at whose input poll the event applies
     Kind kind = Kind::Key;
     int code = 0;   // key code (Key) or button bits (PadButtons)
@@ -23,6 +23,9 @@ struct ScriptedEvent {
     int x = 0;
     int y = 0;
     int buttons = 0;
+    // Text: committed by the IME; Compose: its composition, with the
+    // clause being converted at x (start) and y (length), in characters.
+    std::string text{};
 };
 
 struct DriverOptions {
@@ -52,6 +55,10 @@ struct DriverOptions {
     // right after each present (with the frame that presents).
     std::function<void(int frame)> onFrame;
     std::function<void(int frame)> onPresent;
+    // Draws the map layer of each drawn frame, after the runtime's own map
+    // drawing, under the tone's multiply pass and before its additive pass
+    // (tests paint a known picture there).
+    std::function<void()> drawMap;
 };
 
 struct DriverResult {
@@ -69,8 +76,11 @@ struct DriverResult {
 DriverResult RunGameHeadless(const DriverOptions& options);
 
 // One event a line: "FRAME key CODE down|up", "FRAME pad BITS",
-// "FRAME mouse X Y BUTTONS" or "FRAME close". Blank lines and lines
-// starting with '#' are skipped. False with a message on a bad line.
+// "FRAME mouse X Y BUTTONS", "FRAME text "…"" (text the IME commits),
+// "FRAME compose "…" START LEN" (its composition) or "FRAME close". The
+// quoted text runs to the line's last quote and is taken as written (no
+// escapes). Blank lines and lines starting with '#' are skipped. False
+// with a message on a bad line.
 bool ParseInputScript(std::string_view text, std::vector<ScriptedEvent>& events, std::string& error);
 
 } // namespace testdriver

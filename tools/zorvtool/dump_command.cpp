@@ -327,11 +327,12 @@ int RunDump(const std::vector<std::string>& args)
         if (args[i] == "--kind" && i + 1 < args.size()) kindName = args[++i];
         else if (args[i] == "--language" && i + 1 < args.size()) language = std::atoi(args[++i].c_str());
         else if (args[i] == "--game" && i + 1 < args.size()) DumpGameFolder() = args[++i];
+        else if (args[i] == "--save-version" && i + 1 < args.size()) DumpSaveVersion() = std::atoi(args[++i].c_str());
         else if (path.empty()) path = args[i];
         else path.clear(), i = args.size();
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: zorvtool dump [--kind KIND] [--language N] [--game GAME] FILE\n");
+        std::fprintf(stderr, "usage: zorvtool dump [--kind KIND] [--language N] [--game GAME] [--save-version N] FILE\n");
         return 2;
     }
     // Readers report through message boxes and the error display; a tool
@@ -376,7 +377,7 @@ int RunDump(const std::vector<std::string>& args)
     return 0;
 }
 
-CommandRegistrar reg{"dump", "dump [--kind KIND] [--language N] [--game GAME] FILE", RunDump};
+CommandRegistrar reg{"dump", "dump [--kind KIND] [--language N] [--game GAME] [--save-version N] FILE", RunDump};
 
 } // namespace
 } // namespace zorvtool

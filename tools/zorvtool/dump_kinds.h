@@ -65,6 +65,10 @@ std::vector<DumpKind>& DumpKinds();
 // need their game's data (saves) read it from there.
 std::string& DumpGameFolder();
 
+// The save version `dump --save-version` names (138 when not given): kinds
+// that hold one block of a save read it with that version's layout.
+int& DumpSaveVersion();
+
 struct DumpKindRegistrar {
     explicit DumpKindRegistrar(DumpKind kind) { DumpKinds().push_back(std::move(kind)); }
 };

@@ -41,6 +41,12 @@ std::string& DumpGameFolder()
     return folder;
 }
 
+int& DumpSaveVersion()
+{
+    static int version = 138;
+    return version;
+}
+
 void JsonWriter::BeforeValue()
 {
     if (afterKey_) {

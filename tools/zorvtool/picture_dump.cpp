@@ -1,5 +1,7 @@
 #include "tools/zorvtool/picture_dump.h"
 
+#include <vector>
+
 #include "picture/loaded_graphics.h"
 #include "picture/picture_graphics.h"
 #include "picture/picture_image_cache.h"
@@ -64,6 +66,11 @@ void WritePicture(JsonWriter& json, const Game_ScreenPicture& p)
     i("maskMode", p.maskMode);
     i("queuedCommands", static_cast<int64_t>(p.queuedCommands.size()));
     i("appliedFilters", static_cast<int64_t>(p.appliedFilters.size()));
+    // What scripts read of the picture: values PV_X (0) to PV_CORNER4_Y (20).
+    std::vector<int32_t> values;
+    for (int32_t type = PV_X; type <= PV_CORNER4_Y; ++type) values.push_back(p.GetValue(type));
+    json.Key("values");
+    json.IntArray(values);
     json.EndObject();
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+// What a save slot holds of the game world (the layer above the save
+// files): the records the world's save blocks write from and read into.
+// Kept in the slot's `world`, made on first use; a copied slot copies it.
+#include "data/save/save_slot.h"
+#include "picture/game_system_state.h"
+
+class SaveBuffer;
+
+struct SaveSlotWorld {
+    // A copy of a live state: it owns none of the platform objects it names.
+    Game_SystemState systemState;
+};
+
+SaveSlotWorld& SlotWorld(SaveSlot& slot);
+// Null when the slot holds no world yet.
+const SaveSlotWorld* FindSlotWorld(const SaveSlot& slot);
+
+// The system-state block of the save file, over the slot's copy (a slot
+// that holds none writes a fresh state).
+bool WriteSystemStateBlock(SaveBuffer& buffer, const SaveSlot& slot);
+bool ReadSystemStateBlock(SaveBuffer& buffer, SaveSlot& slot, bool apply);

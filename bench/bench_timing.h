@@ -2,8 +2,12 @@
 // CPU clocks for the benchmarks. A thread's CPU time keeps a figure steady
 // on a busy machine; the process's adds the threads a library runs for us
 // (a software rasteriser's workers), which belong in a figure too.
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <functional>
+
+#include <benchmark/benchmark.h>
 
 namespace bench {
 
@@ -24,5 +28,21 @@ inline double ThreadCpuSeconds(const std::function<void()>& run)
     run();
     return ThreadCpuSeconds() - start;
 }
+
+// The frame figures of a drawing benchmark: frames a second, and the CPU
+// time of the process and of the main thread per frame since the starts.
+struct FrameClock {
+    double processStart = ProcessCpuSeconds();
+    double threadStart = ThreadCpuSeconds();
+
+    void Report(benchmark::State& state) const
+    {
+        const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+        state.counters["fps"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["process_cpu_ms"] = (ProcessCpuSeconds() - processStart) / frames * 1e3;
+        state.counters["main_thread_cpu_ms"] = (ThreadCpuSeconds() - threadStart) / frames * 1e3;
+    }
+};
 
 } // namespace bench

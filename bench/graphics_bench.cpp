@@ -72,8 +72,7 @@ void BM_RotatedAlphaSprites(benchmark::State& state)
     const int sprite = MakeSprite();
     const int count = static_cast<int>(state.range(0));
     int frame = 0;
-    const double processStart = bench::ProcessCpuSeconds();
-    const double threadStart = bench::ThreadCpuSeconds();
+    const bench::FrameClock clock;
     for (auto _ : state) {
         platform::SelectRenderTarget(platform::SCREEN_TARGET);
         platform::ClearRenderTarget();
@@ -90,10 +89,7 @@ void BM_RotatedAlphaSprites(benchmark::State& state)
         glFinish();
         ++frame;
     }
-    const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["process_cpu_ms"] = (bench::ProcessCpuSeconds() - processStart) / frames * 1e3;
-    state.counters["main_thread_cpu_ms"] = (bench::ThreadCpuSeconds() - threadStart) / frames * 1e3;
+    clock.Report(state);
     state.counters["cores"] = UsableCores();
     platform::ReleaseHandle(sprite);
 }

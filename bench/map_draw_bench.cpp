@@ -85,8 +85,7 @@ void BM_MapScreen(benchmark::State& state)
         return;
     }
     auto scene = std::make_unique<MainScene>();
-    const double processStart = bench::ProcessCpuSeconds();
-    const double threadStart = bench::ThreadCpuSeconds();
+    const bench::FrameClock clock;
     int frame = 0;
     for (auto _ : state) {
         GameMap.animationCounter = frame;
@@ -98,10 +97,7 @@ void BM_MapScreen(benchmark::State& state)
         glFinish();
         ++frame;
     }
-    const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["process_cpu_ms"] = (bench::ProcessCpuSeconds() - processStart) / frames * 1e3;
-    state.counters["main_thread_cpu_ms"] = (bench::ThreadCpuSeconds() - threadStart) / frames * 1e3;
+    clock.Report(state);
     scene.reset();
     ReleaseLoadedGraphics();
     std::filesystem::remove_all(folder);

@@ -15,7 +15,7 @@ struct GameWorldAccess {
     Game_SystemState* runningSystemState = nullptr;
     // The map whose self variables a reference names when no map is chosen.
     int32_t (*currentMapId)() = [] { return int32_t{-1}; };
-    // The table of special values (interpreter/special_values.h), read and
+    // The table of special values (interpreter/system_values.h), read and
     // written through a store's own system state.
     int32_t (*getSpecialValue)(Game_SystemState& state, int32_t index) = [](Game_SystemState&, int32_t) {
         return int32_t{0};

@@ -46,7 +46,7 @@ public:
     void SetStringVariable(int32_t reference, Database* changeable, std::string text);
 
     // The settings and figures of the running game behind 9,000,000 and
-    // 9,900,000; see special_values.cpp for the table.
+    // 9,900,000; see system_values.cpp for the table.
     int32_t GetSpecialValue(int32_t index);
     void SetSpecialValue(int32_t index, int32_t value);
     std::string GetSpecialString(int32_t index);

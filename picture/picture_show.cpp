@@ -152,6 +152,21 @@ void FreezeCorners(Game_ScreenPicture& p, int32_t f)
     }
 }
 
+// A new four-corner move starts where the running one stands after f of
+// its frames left, or from where the picture rests.
+void StartCornerMove(Game_ScreenPicture& p, int32_t f)
+{
+    if (f > 0) {
+        FreezeCorners(p, f);
+        FreezeZoomAngleColour(p, f);
+    } else {
+        p.cornerXFrom = p.cornerX;
+        p.cornerYFrom = p.cornerY;
+        SettleZoomAngleOpacityColour(p);
+    }
+    p.anchorFrom = p.anchor;
+}
+
 void SetColourTargets(Game_ScreenPicture& p, int32_t colour)
 {
     if (Keeps(colour)) return;
@@ -273,15 +288,7 @@ void Game_ScreenPicture::Show(int32_t cellsAcross, int32_t cellsDown, int32_t xA
     } else {
         // The same source again on a four-corner picture: the corners keep
         // their shape and move as a whole.
-        if (f > 0) {
-            FreezeCorners(*this, f);
-            FreezeZoomAngleColour(*this, f);
-        } else {
-            cornerXFrom = cornerX;
-            cornerYFrom = cornerY;
-            SettleZoomAngleOpacityColour(*this);
-        }
-        anchorFrom = anchor;
+        StartCornerMove(*this, f);
         const double cx = relative ? 0.0 : std::trunc(CornerMean(cornerXFrom));
         const double cy = relative ? 0.0 : std::trunc(CornerMean(cornerYFrom));
         for (size_t i = 0; i < 4; ++i) {
@@ -355,15 +362,7 @@ void Game_ScreenPicture::ShowFourCorner(int32_t cellsAcross, int32_t cellsDown, 
 
     const int32_t f = LowerCounter(moveFramesLeft, FrameStep);
     moveFramesLeft = f;
-    if (f > 0) {
-        FreezeCorners(*this, f);
-        FreezeZoomAngleColour(*this, f);
-    } else {
-        cornerXFrom = cornerX;
-        cornerYFrom = cornerY;
-        SettleZoomAngleOpacityColour(*this);
-    }
-    anchorFrom = anchor;
+    StartCornerMove(*this, f);
     for (size_t i = 0; i < 4; ++i) {
         cornerX[i] = relative ? cornerXFrom[i] + givenX[i] : givenX[i];
         cornerY[i] = relative ? cornerYFrom[i] + givenY[i] : givenY[i];

@@ -13,6 +13,9 @@ void FreezeZoomAngleColour(Game_ScreenPicture& p, int32_t framesLeft);
 void SettleZoomAngleOpacityColour(Game_ScreenPicture& p);
 // The four corners' start values frozen alike (truncated to pixels).
 void FreezeCorners(Game_ScreenPicture& p, int32_t framesLeft);
+// A new four-corner move's start values: frozen as above while the running
+// command has framesLeft > 0, else the picture's resting values.
+void StartCornerMove(Game_ScreenPicture& p, int32_t framesLeft);
 // New targets of pattern, opacity, zoom and angle unless KEEP_VALUE (the
 // zooms each on their own), the blend kind unless KEEP_BLEND, the colour
 // unless KEEP_COLOR_BIT.

@@ -8,7 +8,7 @@
 #include "data/game_world_access.h"
 #include "data/save/save_blocks.h"
 #include "interpreter/commands_variable.h"
-#include "interpreter/special_values.h"
+#include "interpreter/system_values.h"
 #include "map/character_fields.h"
 #include "picture/save_slot_world.h"
 #include "platform/default_font.h"

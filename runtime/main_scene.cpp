@@ -1,6 +1,7 @@
 #include "runtime/main_scene.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/startup.h"
 #include "data/basic_game_data.h"
@@ -77,14 +78,21 @@ MainScene::~MainScene()
     if (SceneChoiceWindow == &choiceWindow) SceneChoiceWindow = nullptr;
     if (SceneTilemap == &tilemap) SceneTilemap = nullptr;
     if (ActiveScene == this) ActiveScene = nullptr;
-    // The characters outlive the scene: they must not point at its sprites.
-    for (auto* sprite : {&heroSprite}) {
-        if (sprite->Character() && sprite->Character()->sprite == sprite) sprite->Character()->sprite = nullptr;
-    }
-    for (auto& sprite : followerSprites)
-        if (sprite.Character() && sprite.Character()->sprite == &sprite) sprite.Character()->sprite = nullptr;
-    for (auto& sprite : eventSprites)
-        if (sprite.Character() && sprite.Character()->sprite == &sprite) sprite.Character()->sprite = nullptr;
+    // The live characters must not point at this scene's sprites. The
+    // sprites' own characters may be gone already (a reset of the game
+    // state replaces them), so only the characters that exist now are read.
+    const auto within = [](const CharacterSprite* sprite, const std::vector<CharacterSprite>& list) {
+        const std::less<const CharacterSprite*> before;
+        return !list.empty() && !before(sprite, list.data()) && before(sprite, list.data() + list.size());
+    };
+    const auto ours = [&](const CharacterSprite* sprite) {
+        return sprite == &heroSprite || within(sprite, followerSprites) || within(sprite, eventSprites);
+    };
+    if (ours(Hero.sprite)) Hero.sprite = nullptr;
+    for (auto& follower : Hero.followers)
+        if (ours(follower.sprite)) follower.sprite = nullptr;
+    for (auto& event : GameMap.events)
+        if (ours(event.sprite)) event.sprite = nullptr;
 }
 
 void MainScene::RefreshMapGraphics()

@@ -1,6 +1,6 @@
 // The table of special values: for each index, how a read converts the
 // setting or figure it names and what a write does.
-#include "interpreter/special_values.h"
+#include "interpreter/system_values.h"
 
 #include <algorithm>
 #include <array>

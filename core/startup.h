@@ -59,7 +59,7 @@ struct StartupValues {
     int KeepEventGraphics = 0;
     int SmoothScaling = 0;
     int RunInBackgroundState = 1;
-    std::array<int, 3> SoundSpareStart = {-11, -11, -11};
+    std::array<int, 3> SoundSpareStart = {0, 0, 0};
     std::array<int, 3> SoundSpareUsed = {0, 0, 0};
     // Milliseconds the slow pacing mode has waited beyond its budget; never
     // above 0 (see the frame loop).

@@ -9,9 +9,6 @@ bool Game_Interpreter::CommandDebugText() { return true; }
 // Transfer (130).
 bool Game_Interpreter::CommandTransfer() { return true; }
 
-// Sound (140).
-bool Game_Interpreter::CommandSound() { return true; }
-
 // Prepared transition, scroll (162, 281).
 bool Game_Interpreter::CommandPrepareTransition() { return true; }
 bool Game_Interpreter::CommandScrollScreen() { return true; }

@@ -20,6 +20,7 @@
 #include "map/tilemap.h"
 #include "messages/system_message.h"
 #include "picture/display_state.h"
+#include "data/database.h"
 #include "picture/game_system_state.h"
 #include "picture/picture_list.h"
 #include "platform/process.h"
@@ -269,17 +270,17 @@ const Game_Interpreter& DeepestMainInterpreter()
 
 int32_t SoundNumber(int type)
 {
-    const int n = MainSoundManager.currentNumber[static_cast<size_t>(type)];
-    return n < 0 || n >= MainSoundManager.entryCount[static_cast<size_t>(type)] ? -1 : n;
+    const int n = type == SOUND_BGM ? SystemState.currentBgmIndex : SystemState.currentBgsIndex;
+    return n < 0 || n >= SystemDatabase.GetDataCount(type + 1) ? -1 : n;
 }
 
 int32_t BgmFigure(bool length)
 {
-    if (MainSoundManager.currentNumber[0] < 0) return 0;
-    if (MainSoundManager.bgmIsMidi) {
+    if (SystemState.currentBgmIndex < 0) return 0;
+    if (MainSoundManager.currentBgmIsMidi) {
         // Without the MIDI library there is no player to ask: as no BGM.
         if (!MidiLibraryLoaded) return 0;
-        return length ? GetMidiPlayer().SmfLengthMs(MainSoundManager.currentMidiEntry)
+        return length ? GetMidiPlayer().SmfLengthMs(MainSoundManager.midiListId)
                       : GetMidiPlayer().PlayerPositionMs();
     }
     return length ? MainSoundManager.GetLengthMs(0) : MainSoundManager.GetPositionMs(0);
@@ -287,7 +288,7 @@ int32_t BgmFigure(bool length)
 
 int32_t BgsFigure(bool length)
 {
-    if (MainSoundManager.currentNumber[1] < 0) return 0;
+    if (SystemState.currentBgsIndex < 0) return 0;
     return length ? MainSoundManager.GetLengthMs(1) : MainSoundManager.GetPositionMs(1);
 }
 

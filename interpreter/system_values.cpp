@@ -227,33 +227,24 @@ int32_t SoftwareDrawing(State&) { return platform::IsHardwareRendering() ? 0 : 1
 
 // 95/97: the volume is the running game's; the playing sound follows it
 // on the sound manager's next update unless a fade owns the volume.
-void WriteBgmVolume(State&, int32_t v)
-{
-    SystemState.currentBgmVolume = v;
-    MainSoundManager.bgmPlayingVolume = static_cast<int>(int64_t{v} * SystemState.bgmMasterVolume / 100);
-    if (!MainSoundManager.bgmFading) MainSoundManager.bgmVolumeChanged = true;
-}
-void WriteBgsVolume(State&, int32_t v)
-{
-    SystemState.currentBgsVolume = v;
-    MainSoundManager.bgsPlayingVolume = static_cast<int>(int64_t{v} * SystemState.bgsMasterVolume / 100);
-    if (!MainSoundManager.bgsFading) MainSoundManager.bgsVolumeChanged = true;
-}
+void WriteBgmVolume(State&, int32_t v) { MainSoundManager.SetVolumePercent(SOUND_BGM, v); }
+void WriteBgsVolume(State&, int32_t v) { MainSoundManager.SetVolumePercent(SOUND_BGS, v); }
 int32_t RunningBgmVolume(State&) { return SystemState.currentBgmVolume; }
 int32_t RunningBgsVolume(State&) { return SystemState.currentBgsVolume; }
-int32_t BgmFrequency(State&) { return MainSoundManager.bgmFrequency; }
+int32_t BgmFrequency(State&) { return MainSoundManager.bgmTempo; }
 int32_t BgsFrequency(State&) { return MainSoundManager.bgsFrequency; }
 void WriteBgmFrequency(State&, int32_t v) { MainSoundManager.SetFrequencyPercent(0, v); }
 void WriteBgsFrequency(State&, int32_t v) { MainSoundManager.SetFrequencyPercent(1, v); }
 void WriteBgmMaster(State& s, int32_t v)
 {
-    s.bgmMasterVolume = std::max(v, 0);
-    if (&s == &SystemState) WriteBgmVolume(s, SystemState.currentBgmVolume);
+    // The live state's master reaches the playing music at the next update.
+    if (&s == &SystemState) MainSoundManager.SetMasterVolume(SOUND_BGM, v);
+    else s.bgmMasterVolume = std::max(v, 0);
 }
 void WriteBgsMaster(State& s, int32_t v)
 {
-    s.bgsMasterVolume = std::max(v, 0);
-    if (&s == &SystemState) WriteBgsVolume(s, SystemState.currentBgsVolume);
+    if (&s == &SystemState) MainSoundManager.SetMasterVolume(SOUND_BGS, v);
+    else s.bgsMasterVolume = std::max(v, 0);
 }
 
 // Upper bound first, then lower, as the map view wants for small maps.
@@ -585,8 +576,9 @@ std::string GetSpecialString(Game_SystemState* systemState, int32_t index)
     case 20: return GetProxy();
     case 21: return GetProxyPort();
     case 25: return Display.LastMessageText;
-    case 33: return MainSoundManager.bgmFileName;
-    case 34: return MainSoundManager.bgsFileName;
+    // The name of a BGM or BGS played by file name (a spare entry), else "".
+    case 33: return SystemState.currentBgmIndex >= std::max(0, SoundSpareStart[SOUND_BGM]) ? SystemState.currentBgmName : std::string();
+    case 34: return SystemState.currentBgsIndex >= std::max(0, SoundSpareStart[SOUND_BGS]) ? SystemState.currentBgsName : std::string();
     case 52: return DataFolderName;
     case 54: return LastErrorText;
     case 55: return FormatEventCallChain(RunningInterpreter, CallChainDirection::Upward);

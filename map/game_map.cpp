@@ -200,34 +200,25 @@ void Game_Map::Setup(int32_t id)
 
 void Game_Map::AutoplayAudio()
 {
-    constexpr int NOTHING_TO_START = -10;
     constexpr int32_t BY_NAME = -3;
     constexpr int FADE_TIME = 5;
     const int32_t items = SystemDatabase.GetItemCount(MAP_SETTINGS_TYPE);
-    for (int type : {0, 1}) {
+    for (int type : {SOUND_BGM, SOUND_BGS}) {
         const int32_t settingItem = 1 + type, nameItem = 5 + type;
         const int32_t b = SystemDatabase.GetNumber(MAP_SETTINGS_TYPE, mapId, settingItem);
         if (b == BY_NAME) {
             if (items > nameItem) {
-                const int r = MainSoundManager.PlayByName(type, SystemDatabase.GetString(MAP_SETTINGS_TYPE, mapId, nameItem),
-                                                          FADE_TIME, 0, 100, 100, 0);
-                // A BGS already playing under that name is left alone.
-                const bool skip = r == NOTHING_TO_START && (type == 0 || MainSoundManager.wantedBgsIndex == BY_NAME);
-                if (!skip) MainSoundManager.Play(type, r, FADE_TIME, 0, -1);
+                const int r = MainSoundManager.PlayByName(type, FADE_TIME, 0, 100, 100, 0,
+                                                          SystemDatabase.GetString(MAP_SETTINGS_TYPE, mapId, nameItem));
+                if (r != PLAY_BY_NAME_DONE) MainSoundManager.Play(type, r, FADE_TIME, 0, -1);
+                (type == SOUND_BGM ? SoundShared.CurrentBgmBaseVolume : SoundShared.CurrentBgsBaseVolume) =
+                    SoundShared.LastByNameVolume;
             }
         } else if (b >= -1) {
             MainSoundManager.Play(type, b, FADE_TIME, 0, -1);
         }
-        const int v = MainSoundManager.volumePercent[static_cast<size_t>(type)];
-        if (type == 0) {
-            MainSoundManager.bgmFading = false;
-            SystemState.currentBgmVolume = v;
-            MainSoundManager.bgmPlayingVolume = static_cast<int>(int64_t{v} * SystemState.bgmMasterVolume / 100);
-        } else {
-            MainSoundManager.bgsFading = false;
-            SystemState.currentBgsVolume = v;
-            MainSoundManager.bgsPlayingVolume = static_cast<int>(int64_t{v} * SystemState.bgsMasterVolume / 100);
-        }
+        // The map's music comes in at once, whatever fade Play set up.
+        MainSoundManager.ApplyVolumeWithoutFade(type);
     }
 }
 

@@ -37,8 +37,7 @@ void MainScene::RestoreSoundByName(int type, int kept)
     int m = kept;
     if (kept == SOUND_PLAYED_BY_NAME || kept >= spareStart) {
         const std::string& name = type == 0 ? SystemState.currentBgmName : SystemState.currentBgsName;
-        if (spareStart < 0 || name.empty()) {
-            // Nothing to resume, or no spare row to rebuild it into.
+        if (name.empty()) {
             m = -1;
         } else {
             const int listType = type + 1;
@@ -54,9 +53,9 @@ void MainScene::RestoreSoundByName(int type, int kept)
                 if (code >= 1000 && code <= 1999) SystemDatabase.SetNumber(listType, row, k, values[k - 1]);
             }
             MainSoundManager.LoadByName(type, row, name);
-            auto found = MainSoundManager.loadedByName.find(DataFolderName + name);
-            MainSoundManager.handles[static_cast<size_t>(type)][row] =
-                found != MainSoundManager.loadedByName.end() ? found->second : 0;
+            const auto& cache = SoundShared.SoundNameCache[0];
+            auto found = cache.find(DataFolderName + name);
+            MainSoundManager.soundHandles[static_cast<size_t>(type)][row] = found != cache.end() ? found->second : 0;
             SoundSpareUsed[static_cast<size_t>(type)] += 1;
             m = row;
         }

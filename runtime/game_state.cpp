@@ -167,6 +167,19 @@ namespace {
     return true;
 }();
 
+// The sound manager sits below the system state; it plays and records the
+// music in the running game's record.
+[[maybe_unused]] const bool soundHooksRegistered = [] {
+    SetSoundStateHook([] {
+        Game_SystemState& s = SystemState;
+        return SoundStateFields{&s.currentBgmIndex,  &s.currentBgsIndex,     &s.bgmMasterVolume,  &s.bgsMasterVolume,
+                                &s.seMasterVolume,   &s.currentBgmName,      &s.currentBgsName,   &s.currentBgmVolume,
+                                &s.currentBgmTempo,  &s.currentBgmLoopMs,    &s.currentBgsVolume, &s.currentBgsFrequency,
+                                &s.currentBgsLoopMs};
+    });
+    return true;
+}();
+
 // The save files sit below the running game's objects and the text codes:
 // they reach them through these.
 [[maybe_unused]] const bool saveHooksRegistered = [] {

@@ -42,6 +42,7 @@
 #include "platform/window.h"
 #include "sound/midi_player.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_platform.h"
 #include "text/fonts.h"
 #include "text/icons.h"
 #include "interpreter/precompile.h"
@@ -191,10 +192,11 @@ void StartMidi()
     if (midi.GGS4OpenDevice) midi.GGS4OpenDevice(BasicGameData.MidiDevice() == 0 ? -1 : -1100, 0);
 }
 
+// The sound list's own rows: the spare rows follow them. Never negative,
+// so a spare row is always a real row index.
 int CountRowsOrSpare(int type)
 {
-    int count = SystemDatabase.GetDataCount(type);
-    return count <= 0 ? -11 : count - 10;
+    return std::max(0, SystemDatabase.GetDataCount(type) - SPARE_SOUND_ROWS);
 }
 
 // ---- The title set-up, step by step ----
@@ -234,6 +236,7 @@ void StopAllSounds()
 {
     for (int type = 0; type < 3; ++type) MainSoundManager.Play(type, -1, 0, 0, -1);
     for (int i = 0; i < 3; ++i) MainSoundManager.Update();
+    GetSoundPlatform().ReleaseAllSounds();
 }
 
 // The databases loaded at start-up serve the first title set-up, except in
@@ -398,6 +401,9 @@ void ShutdownGame(int status)
     ReleasePreloadedArchives(PreloadedArchives);
     platform::ReleaseAllFonts();
     platform::ShutdownGraphics();
+    // The sounds go while the mixer still exists.
+    MainSoundManager.ReleaseSounds(true);
+    MainSoundManager = SoundManager();
     platform::ShutDown();
     if (MidiLibraryLoaded == 1) GetMidiPlayer().ClearList();
     if (gameIniRead) WriteGameIni(0, SystemState.frameSkipMode);
@@ -438,5 +444,6 @@ void ResetProgramState()
     // synth itself may stay made, as loading it again changes nothing.
     GetMidiPlayer().entries = {};
     ResetGameState(ResetScope::Program);
+    ResetSoundSharedState();
     gameIniRead = false;
 }

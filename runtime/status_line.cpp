@@ -130,7 +130,7 @@ struct OverlayPen {
 
 bool SoundHandleHeld(int type, int entry)
 {
-    const auto& table = MainSoundManager.handles[static_cast<size_t>(type - 1)];
+    const auto& table = MainSoundManager.soundHandles[static_cast<size_t>(type - 1)];
     auto found = table.find(entry);
     return found != table.end() && found->second != 0;
 }
@@ -225,7 +225,7 @@ void DrawDebugOverlay()
             y += 12;
         }
     }
-    for (const auto& entry : MainSoundManager.loadedByName) {
+    for (const auto& entry : SoundShared.SoundNameCache[0]) {
         pen.Text(0, y, entry.first);
         y += 12;
     }

@@ -1,84 +1,154 @@
 #pragma once
-// Placeholder of the sound manager: it records what it was asked to play
-// and plays nothing. The sound issue replaces this file in place.
+// The sound manager: every sound the running game has loaded, and the
+// playback state of its background music (BGM), background sounds (BGS)
+// and sound effects (SE). Play sets a sound up; Update, once a frame,
+// runs the cross-fades and the sound-effect list. MIDI music goes to the
+// MIDI library's one player (sound/midi_player.h); everything else is a
+// sound of the mixer (sound/sound_platform.h).
 #include <array>
+#include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
 
+constexpr int SOUND_BGM = 0;
+constexpr int SOUND_BGS = 1;
+constexpr int SOUND_SE = 2;
+// PlayByName's result when nothing more is to be played.
+constexpr int PLAY_BY_NAME_DONE = -10;
+// Rows appended to each sound list for sounds played by file name.
+constexpr int SPARE_SOUND_ROWS = 10;
+// Loop tags count only when they start in the first bytes of a file.
+constexpr int LOOP_TAG_WINDOW = 1000;
+
+// The fields of the system state the manager reads and writes; the game
+// world registers where they live (SetSoundStateHook). Until then they
+// point at a record of the manager's own.
+struct SoundStateFields {
+    int32_t* currentBgmIndex;
+    int32_t* currentBgsIndex;
+    int32_t* bgmMasterVolume;
+    int32_t* bgsMasterVolume;
+    int32_t* seMasterVolume;
+    std::string* currentBgmName;
+    std::string* currentBgsName;
+    int32_t* currentBgmVolume;
+    int32_t* currentBgmTempo;
+    int32_t* currentBgmLoopMs;
+    int32_t* currentBgsVolume;
+    int32_t* currentBgsFrequency;
+    int32_t* currentBgsLoopMs;
+};
+using SoundStateHook = SoundStateFields (*)();
+void SetSoundStateHook(SoundStateHook hook);
+SoundStateFields GetSoundStateFields();
+
+// One pending or playing sound effect. handle -1 is a delayed stop; delay
+// is -1 once the sound plays.
+struct SeEntry {
+    int handle = 0;
+    int delay = 0;
+    int channel = 0;
+};
+
+// Shared by every manager of the process (constructing, resetting or
+// destroying one empties the name caches).
+struct SoundSharedState {
+    // [0] BGM and BGS, [1] SE; DataFolderName + name -> sound (0 = looked
+    // up, not loaded).
+    std::array<std::map<std::string, int>, 2> SoundNameCache;
+    bool MidiPaused = false;
+    int CurrentBgmBaseVolume = 0;
+    int CurrentBgsBaseVolume = 0;
+    int LastByNameVolume = 0;
+};
+SoundSharedState& GetSoundShared();
+extern SoundSharedState& SoundShared;
+// Back to a fresh program's values (the spare cursors live with the
+// start-up values).
+void ResetSoundSharedState();
+
 class SoundManager {
 public:
-    // type 0 background music, 1 background sound, 2 sound effect;
-    // index -1 stops the type.
-    void Play(int type, int index, int fade, int start, int option);
-    // Plays a file by name; the number to pass to Play, or -10 when there
-    // is nothing to start. The stand-in records the call and returns
-    // playByNameResult.
-    int PlayByName(int type, const std::string& name, int fadeTime, int loop, int volume, int frequency, int start);
-    void LoadByName(int type, int row, const std::string& name);
-    void ReleaseSounds(bool all);
-    void StopSe(int tag);
+    SoundManager();
+    ~SoundManager();
+    SoundManager(const SoundManager&) = delete;
+    SoundManager& operator=(const SoundManager&) = delete;
+    // Moving hands the loaded sounds over; the title set-up replaces the
+    // manager by a fresh one this way.
+    SoundManager(SoundManager&&) = default;
+    SoundManager& operator=(SoundManager&&) = default;
+
+    bool SizeSlotTables();
+    bool Reset();
+    // type 0 BGM, 1 BGS, 2 SE; index -1 stops; for an SE, fade is the
+    // delay in frames and channel picks the voice.
+    void Play(int type, int index, int fade, int start, int channel);
     void Update();
-    void SizeSlotTables();
+    void StopSe(int channel);
+    bool LoadByIndex(int type, int index);
+    void LoadByName(int type, int spareIndex, const std::string& name);
+    void ReadLoopTags(int handle, const uint8_t* image, int64_t length);
+    void ReleaseSound(int type, int handle);
+    bool UnloadByIndex(int type, int index);
+    bool ReleaseSounds(bool all);
+    void PreloadMidi();
+    int PlayByName(int type, int fade, int loopValue, int volume, int tempo, int start, const std::string& name);
 
-    // Per type: entry number -> loaded sound handle.
-    std::array<std::map<int, int>, 3> handles;
-    // Sounds loaded by name, keyed by DataFolderName + name.
-    std::map<std::string, int> loadedByName;
-
-    // The playing BGM and BGS: frequency in percent of the base frequency,
-    // current volume and whether a fade is changing it, and the file names
-    // of sounds played by name (empty for database sounds).
-    int bgmFrequency = 100;
-    int bgsFrequency = 100;
-    int bgmBaseFrequency = 44100;
-    int bgsBaseFrequency = 44100;
-    int bgmPlayingVolume = 0;
-    int bgsPlayingVolume = 0;
-    bool bgmFading = false;
-    bool bgsFading = false;
-    bool bgmVolumeChanged = false;
-    bool bgsVolumeChanged = false;
-    bool bgmIsMidi = false;
-    std::string bgmFileName;
-    std::string bgsFileName;
-
-    // Sets the playing BGM's (type 0) or BGS's (1) frequency to percent of
-    // its base frequency; MIDI music takes it as the library's tempo.
+    // What other parts change while a sound plays; the next Update takes
+    // the volumes over.
+    // A new volume percent of the running BGM or BGS: glides over 3 frames
+    // unless a fade runs.
+    void SetVolumePercent(int type, int percent);
+    // A new BGM or BGS master volume (stored at 0 or more), applied at the
+    // next update.
+    void SetMasterVolume(int type, int master);
+    // After the map started its music: no fade, the by-name volume or the
+    // base volume straight away.
+    void ApplyVolumeWithoutFade(int type);
+    // Frequency (BGM: tempo) percent, applied at once.
     void SetFrequencyPercent(int type, int percent);
 
-    // What the stand-in was asked to apply.
-    int appliedBgmFrequency = 0;
-    int appliedBgsFrequency = 0;
-    double midiMasterTempo = 1.0;
+    // Position and length in ms of the current sampled BGM (0) or BGS (1).
+    int GetPositionMs(int type) const;
+    int GetLengthMs(int type) const;
 
-    struct PlayCall {
-        int type, index, fade, start, option;
-    };
-    std::vector<PlayCall> playCalls;
-    struct PlayByNameCall {
-        int type;
-        std::string name;
-        int fadeTime, loop, volume, frequency, start;
-    };
-    std::vector<PlayByNameCall> playByNameCalls;
-    int playByNameResult = -10;
-    // The volume percent of the BGM and BGS as the last Play or PlayByName
-    // left it, and the BGS a PlayByName asked for (-3: the one playing).
-    std::array<int, 2> volumePercent{100, 100};
-    int wantedBgsIndex = -1;
+    std::array<std::map<int, int>, 3> soundHandles;
+    std::map<int, int> baseFrequency;
+    std::map<int, int> loopStartSample;
+    std::map<int, int> loopEndSample;
+    int previousBgmHandle = 0, previousBgsHandle = 0;
+    int currentBgmHandle = 0, currentBgsHandle = 0;
+    int bgmFadeFramesLeft = -1, bgsFadeFramesLeft = -1;
+    int bgmFadeDuration = -1, bgsFadeDuration = -1;
+    int bgmVolume = 100, bgsVolume = 100;
+    int bgmTempo = 100, bgsFrequency = 100;
+    int bgmFadeOutVolume = 0, bgsFadeOutVolume = 0;
+    int bgmFadeInFrom = 0, bgsFadeInFrom = 0;
+    std::list<SeEntry> seEntries;
+    std::vector<int> midiFlags;
+    bool currentBgmIsMidi = false, previousBgmIsMidi = false;
+    bool midiPrepared = false;
+    int midiListId = 0;
+    std::vector<int> byNameSeHandles;
+    double volumeScale = 2.5;
 
-    // Type 0 BGM, 1 BGS. The entry playing (-1 none) and how many entries
-    // the sound list holds; the stand-in plays nothing, so position and
-    // length are what a test set.
-    std::array<int, 2> currentNumber{-1, -1};
-    std::array<int, 2> entryCount{0, 0};
-    int GetPositionMs(int type) const { return type == 0 || type == 1 ? fakePositionMs[static_cast<size_t>(type)] : 0; }
-    int GetLengthMs(int type) const { return type == 0 || type == 1 ? fakeLengthMs[static_cast<size_t>(type)] : 0; }
-    // The MIDI list entry of the BGM when it is MIDI music.
-    int currentMidiEntry = 0;
-    std::array<int, 2> fakePositionMs{};
-    std::array<int, 2> fakeLengthMs{};
+    // The handle held by entry index of the type's list (0 = none).
+    int HandleAt(int type, int index) const;
+
+private:
+    void PlayBgm(int index, int fade, int start);
+    void PlayBgs(int index, int fade, int start);
+    void PlaySe(int index, int delay, int channel);
+    void UpdateBgm();
+    void UpdateBgs();
+    void UpdateSe();
+    int PlatformVolume(int64_t level) const;
+    void SetMidiVolume(double m);
 };
+
+// Plays SE entry index (delay 0, channel -1) when it names a file.
+void PlaySystemSe(int index);
 
 extern SoundManager& MainSoundManager;

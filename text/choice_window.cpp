@@ -14,7 +14,7 @@
 #include "picture/game_system_state.h"
 #include "picture/loaded_graphics.h"
 #include "picture/picture_graphics.h"
-#include "sound/system_se.h"
+#include "sound/sound_manager.h"
 #include "text/message_window.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "sound/sound_manager.h"
+#include "tests/support/sound_recorder.h"
 #include "text/fonts.h"
 #include "runtime/game_state.h"
 
@@ -161,23 +162,39 @@ TEST_F(SpecialValueTest, WritesWithEffectsBeyondTheField)
     Display.HttpStatusCode = 404;
     EXPECT_EQ(store.GetSpecialValue(51), 404);
 
-    // BGM volume follows the master volume; a fade keeps its own.
-    SystemState.bgmMasterVolume = 80;
-    store.SetSpecialValue(95, 50);
-    EXPECT_EQ(SystemState.currentBgmVolume, 50);
-    EXPECT_EQ(MainSoundManager.bgmPlayingVolume, 40);
-    EXPECT_TRUE(MainSoundManager.bgmVolumeChanged);
-    store.SetSpecialValue(100, 50);
-    EXPECT_EQ(MainSoundManager.bgmPlayingVolume, 25);
-    MainSoundManager.bgsFading = true;
-    store.SetSpecialValue(97, 60);
-    EXPECT_FALSE(MainSoundManager.bgsVolumeChanged);
-    store.SetSpecialValue(96, 150);
-    EXPECT_EQ(MainSoundManager.appliedBgmFrequency, 66150);
-    EXPECT_EQ(store.GetSpecialValue(96), 150);
-    MainSoundManager.bgmIsMidi = true;
-    store.SetSpecialValue(96, 80);
-    EXPECT_DOUBLE_EQ(MainSoundManager.midiMasterTempo, 80 / 100.0); // tempo in percent
+    // BGM volume follows the master volume and glides over 3 frames; a
+    // running fade keeps its own counter; a master change applies at the
+    // next update.
+    {
+        testsupport::SoundRecorder recorder;
+        SystemState.bgmMasterVolume = 80;
+        store.SetSpecialValue(95, 50);
+        EXPECT_EQ(SystemState.currentBgmVolume, 50);
+        EXPECT_EQ(MainSoundManager.bgmVolume, 40);
+        EXPECT_EQ(MainSoundManager.bgmFadeFramesLeft, 3);
+        EXPECT_EQ(MainSoundManager.bgmFadeDuration, 3);
+        MainSoundManager.bgmFadeFramesLeft = -1;
+        store.SetSpecialValue(100, 50);
+        EXPECT_EQ(SystemState.bgmMasterVolume, 50);
+        EXPECT_EQ(MainSoundManager.bgmVolume, 25);
+        EXPECT_EQ(MainSoundManager.bgmFadeFramesLeft, 0);
+        store.SetSpecialValue(100, -5);
+        EXPECT_EQ(SystemState.bgmMasterVolume, 0);
+        MainSoundManager.bgsFadeFramesLeft = 7;
+        store.SetSpecialValue(97, 60);
+        EXPECT_EQ(MainSoundManager.bgsFadeFramesLeft, 7);
+        MainSoundManager.currentBgmHandle = 9;
+        MainSoundManager.baseFrequency[9] = 44100;
+        store.SetSpecialValue(96, 150);
+        EXPECT_EQ(testsupport::SoundRecorder::Calls("Frequency"), std::vector<std::string>{"Frequency 66150 9"});
+        EXPECT_EQ(store.GetSpecialValue(96), 150);
+        MainSoundManager.currentBgmIsMidi = true;
+        store.SetSpecialValue(96, 80);
+        EXPECT_EQ(testsupport::SoundRecorder::Calls("GGS4SetMasterTempo"),
+                  std::vector<std::string>{"GGS4SetMasterTempo 0.80"});
+        MainSoundManager.currentBgmIsMidi = false;
+        MainSoundManager.currentBgmHandle = 0;
+    }
 
     // The mouse moves, and the input record with it.
     store.SetSpecialValue(71, 50);

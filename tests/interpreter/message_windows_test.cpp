@@ -5,7 +5,9 @@
 // waiting scripts get back.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,16 +23,20 @@
 #include "runtime/game_state.h"
 #include "sound/sound_manager.h"
 #include "tests/interpreter/harness.h"
+#include "tests/support/sound_recorder.h"
 #include "tests/text/recording_font.h"
 #include "text/choice_window.h"
 #include "text/fonts.h"
 #include "text/icons.h"
 #include "text/message_window.h"
+#include "tools/gamekit/audio_files.h"
+#include "tools/gamekit/data_files.h"
 #include "tools/gamekit/database_files.h"
 
 namespace {
 
 using namespace interpreter_test;
+using testsupport::SoundRecorder;
 
 constexpr int32_t V0 = 2000000;
 
@@ -68,10 +74,22 @@ protected:
     void SetUp() override
     {
         gamekit::DatabaseSpec db = gamekit::DemoSystemDatabase();
-        // Three SE entries with file names, so the choice sounds play.
-        db.types[3].rows = {{{100, 100, 0}, {"decide.wav"}}, {{100, 100, 0}, {"cursor.wav"}},
-                            {{100, 100, 0}, {"cancel.wav"}}};
+        // Three SE entries whose files are in the game folder, so the
+        // choice sounds play. The files differ in length: the size a load
+        // reports tells which entry it was.
+        const std::vector<std::string> seFiles = {"decide.wav", "cursor.wav", "cancel.wav"};
+        db.types[3].rows.clear();
+        DataFolderPath = ExeFolder + DataFolderName;
+        for (size_t entry = 0; entry < seFiles.size(); ++entry) {
+            db.types[3].rows.push_back({{100, 100, 0}, {seFiles[entry]}});
+            const std::vector<uint8_t> wave =
+                gamekit::WriteWave16Samples(std::vector<int16_t>(64 * (entry + 1), 0), 22050, 1);
+            gamekit::WriteFileBytes(DataFolderPath + seFiles[entry], wave);
+            seEntryOfSize[static_cast<int64_t>(wave.size())] = static_cast<int>(entry);
+        }
         db.types[3].dataNames = {"d", "c", "x"};
+        // All three are the game's own entries, none a spare row.
+        SoundSpareStart[SOUND_SE] = static_cast<int>(seFiles.size());
         ASSERT_TRUE(SystemDatabase.LoadFromImages(gamekit::WriteDatabaseDat(db), gamekit::WriteDatabaseProject(db),
                                                   "SysDatabase", "SysDatabase.dat"));
         font = std::make_unique<WindowFont>();
@@ -115,6 +133,7 @@ protected:
         h.RunFrame();
         choice->Update();
         message->Update();
+        MainSoundManager.Update();
         // Drawn as the frame draws: the message, then the choice.
         font->draws.clear();
         message->Draw();
@@ -135,17 +154,49 @@ protected:
         h.Start();
         BookedCommonEventId = 0;
     }
-    // The sounds played so far, by SE entry.
+    // The sounds played since the last ForgetSounds, by SE entry (-1: a
+    // sound that is none of the three). A voice is a copy of a loaded
+    // sound; the load's size names the entry.
     std::vector<int> Sounds() const
     {
+        std::map<int, int> entryOf;
+        auto entry = [&](int handle) {
+            auto it = entryOf.find(handle);
+            return it == entryOf.end() ? -1 : it->second;
+        };
         std::vector<int> played;
-        for (const auto& call : MainSoundManager.playCalls) played.push_back(call.index);
+        const std::vector<std::string>& log = SoundRecorder::Log();
+        for (size_t i = 0; i < log.size(); ++i) {
+            std::istringstream line(log[i]);
+            std::string call, arrow;
+            line >> call;
+            if (call == "Load") {
+                int64_t bytes = 0;
+                int handle = 0;
+                line >> bytes >> arrow >> handle;
+                auto it = seEntryOfSize.find(bytes);
+                entryOf[handle] = it == seEntryOfSize.end() ? -1 : it->second;
+            } else if (call == "Duplicate") {
+                int from = 0, to = 0;
+                line >> from >> arrow >> to;
+                entryOf[to] = entry(from);
+            } else if (call == "Play" && i >= soundMark) {
+                int handle = 0;
+                line >> handle;
+                played.push_back(entry(handle));
+            }
+        }
         return played;
     }
+    void ForgetSounds() { soundMark = SoundRecorder::Log().size(); }
     // Glyphs the message window drew in the last frame.
     std::string DrawnText() const { return messageGlyphs; }
 
+    // Outlives the game, whose reset releases its sounds.
+    SoundRecorder recorder;
     Harness h;
+    std::map<int64_t, int> seEntryOfSize;
+    size_t soundMark = 0;
     std::unique_ptr<WindowFont> font;
     std::unique_ptr<MessageWindow> message;
     std::unique_ptr<ChoiceWindow> choice;
@@ -320,7 +371,7 @@ TEST_F(MessageWindowsTest, ChoiceAnswersReachTheirCases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         h.SetVar(V0, -1);
-        MainSoundManager.playCalls.clear();
+        ForgetSounds();
         Run(ChoiceScript(c.packed, c.packed == 1 ? std::vector<std::string>{"Only"}
                                                  : std::vector<std::string>{"One", "Two", "Three"}));
         Frames(12);  // open, delay and reveal
@@ -355,7 +406,7 @@ TEST_F(MessageWindowsTest, TheMouseHoversSilentlyAndClicks)
     SystemState.messageWindowOption = 1;
     for (const bool right : {false, true}) {
         h.SetVar(V0, -1);
-        MainSoundManager.playCalls.clear();
+        ForgetSounds();
         Run(ChoiceScript(3 | (5 << 4)));
         Frames(12);
         ASSERT_TRUE(choice->open);

@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "runtime/game_state.h"
 #include "sound/sound_manager.h"
+#include "tests/support/sound_recorder.h"
 #include "tests/interpreter/harness.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/map_fixture.h"
@@ -230,10 +231,16 @@ TEST_F(VariablePlus, OtherValues)
     Display.TransferRequested = 0;
 
     EXPECT_EQ(Read(Flags(OTHER), 1), -1);
-    MainSoundManager.entryCount = {3, 3};
-    MainSoundManager.currentNumber = {2, 3};
-    MainSoundManager.fakePositionMs = {1500, 700};
-    MainSoundManager.fakeLengthMs = {9000, 800};
+    testsupport::SoundRecorder recorder;
+    if (SystemDatabase.typeData.size() < 3) SystemDatabase.typeData.resize(3);
+    SystemDatabase.typeData[1].rows.resize(3);
+    SystemDatabase.typeData[2].rows.resize(3);
+    SystemState.currentBgmIndex = 2;
+    SystemState.currentBgsIndex = 3;
+    MainSoundManager.currentBgmHandle = 11;
+    MainSoundManager.currentBgsHandle = 12;
+    testsupport::SoundRecorder::PositionMs() = {{11, 1500}, {12, 700}};
+    testsupport::SoundRecorder::LengthMs() = {{11, 9000}, {12, 800}};
     EXPECT_EQ(Read(Flags(OTHER), 1), 2);
     EXPECT_EQ(Read(Flags(OTHER), 2), -1);  // not below the number of entries
     EXPECT_EQ(Read(Flags(OTHER), 3), 1500);
@@ -241,7 +248,7 @@ TEST_F(VariablePlus, OtherValues)
     EXPECT_EQ(Read(Flags(OTHER), 4), 700);
     EXPECT_EQ(Read(Flags(OTHER), 6), 800);
     // MIDI music without the MIDI library reads as no music.
-    MainSoundManager.bgmIsMidi = true;
+    MainSoundManager.currentBgmIsMidi = true;
     MidiLibraryLoaded = 0;
     EXPECT_EQ(Read(Flags(OTHER), 3, 0, 5), 0);
     EXPECT_EQ(Read(Flags(OTHER), 5, 0, 5), 0);

@@ -12,6 +12,7 @@
 #include "data/database.h"
 #include "files/path_utilities.h"
 #include "sound/sound_manager.h"
+#include "tests/support/sound_recorder.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/demo_game.h"
@@ -213,29 +214,33 @@ TEST_F(MapSetupTest, MapMusicStartsByNumberOrByName)
 {
     gamekit::SetMapSettings(1, "MapData/One.mps", {-3, -3, 0, -1}, {"town.ogg", "wind.ogg", ""});
     GameMap.Setup(1);
-    MainSoundManager.playByNameResult = 4;
+    testsupport::SoundRecorder recorder;
     SystemState.bgmMasterVolume = 50;
+    if (SystemDatabase.typeData.size() < 4) SystemDatabase.typeData.resize(4);
+    for (size_t t = 1; t <= 3; ++t) {
+        SystemDatabase.typeData[t].itemCodes = {2000, 1000, 1001, 1002};
+        SystemDatabase.typeData[t].rows.resize(15);
+    }
+    SoundSpareStart = {5, 5, 5};
+    SoundSpareUsed = {0, 0, 0};
+    const int bgmSpare = 5, bgsSpare = 5;
     GameMap.AutoplayAudio();
-    ASSERT_EQ(MainSoundManager.playByNameCalls.size(), 2u);
-    EXPECT_EQ(MainSoundManager.playByNameCalls[0].name, "town.ogg");
-    EXPECT_EQ(MainSoundManager.playByNameCalls[1].name, "wind.ogg");
-    ASSERT_EQ(MainSoundManager.playCalls.size(), 2u);
-    EXPECT_EQ(MainSoundManager.playCalls[0].index, 4);
-    EXPECT_EQ(MainSoundManager.playCalls[1].type, 1);
-    EXPECT_EQ(MainSoundManager.bgmPlayingVolume, 50);
-
-    // Nothing to start: the music is left as it plays.
-    MainSoundManager.playCalls.clear();
-    MainSoundManager.playByNameResult = -10;
-    MainSoundManager.wantedBgsIndex = -3;
-    GameMap.AutoplayAudio();
-    EXPECT_TRUE(MainSoundManager.playCalls.empty());
+    // Each name is entered in its list's first spare row and played there;
+    // the volume comes in at once.
+    EXPECT_EQ(SystemDatabase.GetString(1, bgmSpare, 0), "town.ogg");
+    // A missing BGS while none plays counts as the one playing: nothing is
+    // entered.
+    EXPECT_EQ(SystemDatabase.GetString(2, bgsSpare, 0), "");
+    EXPECT_EQ(SoundShared.CurrentBgmBaseVolume, 100);
+    EXPECT_EQ(MainSoundManager.bgmFadeFramesLeft, 0);
+    EXPECT_EQ(MainSoundManager.bgmFadeDuration, 1);
+    EXPECT_EQ(MainSoundManager.bgmVolume, 50);
+    EXPECT_EQ(MainSoundManager.bgsFadeFramesLeft, 0);
 
     gamekit::SetMapSettings(1, "MapData/One.mps", {2, -1, 0, -1});
     GameMap.AutoplayAudio();
-    ASSERT_EQ(MainSoundManager.playCalls.size(), 2u);
-    EXPECT_EQ(MainSoundManager.playCalls[0].index, 2);
-    EXPECT_EQ(MainSoundManager.playCalls[1].index, -1);
+    EXPECT_EQ(SystemState.currentBgmIndex, 2);
+    EXPECT_EQ(SystemState.currentBgsIndex, -1);
 }
 
 TEST_F(MapSetupTest, ReloadRebuildsFromTheFilesAndKeepsTheView)

@@ -6,9 +6,6 @@
 // Debug text (106).
 bool Game_Interpreter::CommandDebugText() { return true; }
 
-// Transfer (130).
-bool Game_Interpreter::CommandTransfer() { return true; }
-
 // Prepared transition, scroll (162, 281).
 bool Game_Interpreter::CommandPrepareTransition() { return true; }
 bool Game_Interpreter::CommandScrollScreen() { return true; }
@@ -23,6 +20,3 @@ bool Game_Interpreter::CommandChangeTile() { return true; }
 
 // Effect (290).
 bool Game_Interpreter::CommandEffect() { return true; }
-
-// Party operation (270).
-bool Game_Interpreter::CommandPartyOperation() { return true; }

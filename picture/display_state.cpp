@@ -10,3 +10,9 @@ void DisplayState::ClipMouse(int on)
 }
 void DisplayState::SetTransition(int, int, uint8_t) {}
 void DisplayState::DrawTransition() {}
+void DisplayState::StartTransition()
+{
+    transitionRunning = 1;
+    transitionLength = transitionFrames;
+    transitionFramesLeft = transitionFrames;
+}

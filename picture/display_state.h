@@ -16,6 +16,11 @@ public:
     void ClipMouse(int on);
     void SetTransition(int number, int frames, uint8_t wait);
     void DrawTransition();
+    // Starts the prepared transition over the screen as it stands.
+    void StartTransition();
+    // The interpreters and the hero's input wait while a transition runs
+    // that waits or is to play twice.
+    bool HoldsInput() const { return transitionRunning && (transitionWait || transitionTwoPhase); }
 
     // Outer loop: 1 running, 0 back to the title set-up, -1 quit.
     int32_t SceneState = 0;

@@ -21,8 +21,5 @@ bool Game_Interpreter::CommandWriteSaveData() { return true; }
 // Tile change (242).
 bool Game_Interpreter::CommandChangeTile() { return true; }
 
-// Effect (290).
-bool Game_Interpreter::CommandEffect() { return true; }
-
 // Party operation (270).
 bool Game_Interpreter::CommandPartyOperation() { return true; }

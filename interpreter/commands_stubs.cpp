@@ -2,6 +2,19 @@
 // changes nothing, so scripts that use them run on. Each moves to its own
 // commands_*.cpp file when it is built.
 #include "interpreter/game_interpreter.h"
+#include "picture/prepare_transition.h"
+
+namespace {
+int prepareTransitionCalls = 0;
+}
+
+// The screen transition a load starts: counted until transitions land.
+bool PrepareTransition()
+{
+    ++prepareTransitionCalls;
+    return true;
+}
+int PrepareTransitionCalls() { return prepareTransitionCalls; }
 
 // Debug text (106).
 bool Game_Interpreter::CommandDebugText() { return true; }
@@ -12,11 +25,6 @@ bool Game_Interpreter::CommandTransfer() { return true; }
 // Prepared transition, scroll (162, 281).
 bool Game_Interpreter::CommandPrepareTransition() { return true; }
 bool Game_Interpreter::CommandScrollScreen() { return true; }
-
-// Save data (220, 221, 222).
-bool Game_Interpreter::CommandSaveLoad() { return true; }
-bool Game_Interpreter::CommandReadSaveData() { return true; }
-bool Game_Interpreter::CommandWriteSaveData() { return true; }
 
 // Tile change (242).
 bool Game_Interpreter::CommandChangeTile() { return true; }

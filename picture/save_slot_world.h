@@ -7,9 +7,12 @@
 
 class SaveBuffer;
 
-struct SaveSlotWorld {
+struct SaveSlotWorld : SlotWorldHolder::Part {
     // A copy of a live state: it owns none of the platform objects it names.
     Game_SystemState systemState;
+
+    std::unique_ptr<Part> Copy() const override { return std::make_unique<SaveSlotWorld>(*this); }
+    std::unique_ptr<Part> Take() override { return std::make_unique<SaveSlotWorld>(std::move(*this)); }
 };
 
 SaveSlotWorld& SlotWorld(SaveSlot& slot);

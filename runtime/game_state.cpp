@@ -11,6 +11,7 @@
 #include "interpreter/system_values.h"
 #include "map/character_fields.h"
 #include "picture/save_slot_world.h"
+#include "runtime/load_game.h"
 #include "platform/default_font.h"
 #include "text/text_codes.h"
 
@@ -192,6 +193,16 @@ namespace {
         slot.seed = GenerateRandom(1, 0);
         slot.database = ChangeableDatabase;
     });
+    LoadHooks& load = GetLoadHooks();
+    load.resetRunningGame = ResetRunningGameForLoad;
+    load.installSlot = InstallLoadedSlot;
+    load.slotSystemState = [](SaveSlot& slot) {
+        // The flag a script reads through the slot follows the slot's.
+        Game_SystemState& state = SlotWorld(slot).systemState;
+        state.saveDataFlag = slot.saveDataFlag;
+        return &state;
+    };
+    load.setLastSaveSlot = [](int32_t slot) { SystemState.lastSaveSlot = slot; };
     return true;
 }();
 

@@ -61,6 +61,8 @@ std::vector<uint8_t> DemoSongMidi();
 inline constexpr int DEMO_TONE_PERCENT = 150;
 inline constexpr int DEMO_TONE_FRAMES = 300;
 inline constexpr int DEMO_FLASH_FRAMES = 180;
+// The start event then saves the game into this slot.
+inline constexpr int32_t DEMO_SAVE_SLOT = 1;
 
 // The demo's start map: 20 x 15 tiles with a walker on a repeating route
 // and a parallel event that lets characters move during scripts.

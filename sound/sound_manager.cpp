@@ -150,14 +150,6 @@ SoundManager::SoundManager()
     for (auto& cache : GetSoundShared().SoundNameCache) cache.clear();
 }
 
-// The platform's sounds are deleted by whoever ends the manager's use (the
-// title set-up, the end of the frame loop, shut-down): at static
-// destruction the mixer may already be gone.
-SoundManager::~SoundManager()
-{
-    for (auto& cache : GetSoundShared().SoundNameCache) cache.clear();
-}
-
 bool SoundManager::SizeSlotTables()
 {
     const int rows = RowCount(SOUND_BGM);

@@ -71,14 +71,12 @@ void ResetSoundSharedState();
 
 class SoundManager {
 public:
+    // A new manager starts with empty name caches. Copies are plain: the
+    // platform's sounds are deleted by whoever ends the manager's use (the
+    // title set-up, the end of the frame loop, shut-down), never by a
+    // manager going away, since at static destruction the mixer may
+    // already be gone.
     SoundManager();
-    ~SoundManager();
-    SoundManager(const SoundManager&) = delete;
-    SoundManager& operator=(const SoundManager&) = delete;
-    // Moving hands the loaded sounds over; the title set-up replaces the
-    // manager by a fresh one this way.
-    SoundManager(SoundManager&&) = default;
-    SoundManager& operator=(SoundManager&&) = default;
 
     bool SizeSlotTables();
     bool Reset();

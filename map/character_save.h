@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the save records of the map and the hero share with the
+// What the save records of the map and the hero share with the
 // character record.
 #include <cstdint>
 #include <string>

@@ -3,6 +3,8 @@
 // files): the records the world's save blocks write from and read into.
 // Kept in the slot's `world`, made on first use; a copied slot copies it.
 #include "data/save/save_slot.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
 #include "picture/game_system_state.h"
 
 class SaveBuffer;
@@ -10,6 +12,10 @@ class SaveBuffer;
 struct SaveSlotWorld {
     // A copy of a live state: it owns none of the platform objects it names.
     Game_SystemState systemState;
+    // The map and the hero as their blocks hold them: a map not entered
+    // (no set-up), its events only as far as their records go.
+    Game_Map map;
+    Game_Player hero;
 };
 
 SaveSlotWorld& SlotWorld(SaveSlot& slot);

@@ -4,6 +4,7 @@
 #include "tools/gamekit/data_files.h"
 #include "tools/gamekit/demo_game.h"
 #include "tools/gamekit/save_files.h"
+#include "tools/gamekit/save_world_blocks.h"
 #include "tools/gamekit/scramble.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,27 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
     state.partyStrings = {"Hero"};
     state.panoramaName = "sky.png";
     spec.systemStateBlock = gamekit::SaveSystemStateBlock(state, spec.version, true, spec.codePage);
+    // A 2 x 1 map with one event standing on it, and the hero with its five
+    // followers.
+    gamekit::SaveMap map;
+    map.width = 2;
+    map.layers = {{0, 1}, {100000, 204444}, {100000, 100000}};
+    map.tilesetImageName = "MapChip/fixture.png";
+    map.tileFlags = {0, 15, 0};
+    map.events.resize(1);
+    map.events[0].id = 1;
+    map.events[0].graphicName = "walker.png";
+    spec.mapBlock = gamekit::SaveMapBlock(map, spec.version, true, spec.codePage);
+    gamekit::SaveHero hero;
+    hero.hero.cellX = 6;
+    hero.trail = {2, 2};
+    for (int32_t i = 0; i < 5; ++i) {
+        gamekit::SaveCharacter follower;
+        follower.id = -3 - i;
+        follower.passThrough = 1;
+        hero.followers.push_back(follower);
+    }
+    spec.heroBlock = gamekit::SaveHeroBlock(hero, spec.version, true, spec.codePage);
     gamekit::WriteFileBytes(game.Path() / "Save" / "SaveData04.sav", gamekit::SaveFile(spec));
     spec.seeds[0] = 9;
     spec.seeds[2] = 200;

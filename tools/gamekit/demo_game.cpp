@@ -131,6 +131,12 @@ MapData DemoMap()
     map.Events.push_back(MakeMapEvent(DEMO_WALKER_ID, DEMO_WALKER_X, DEMO_WALKER_Y, {walk}));
     // Characters go on moving while a script runs (the message waits).
     map.Events.push_back(MakeMapEvent(2, 0, 0, {MakePage(2, {Cmd(230), Wait(60)})}));
+    // The door opens once: the wall cell becomes floor (editor number 8 is
+    // chip 0), then the event rests.
+    map.Events.push_back(MakeMapEvent(3, 0, 0,
+                                      {MakePage(2, {Wait(DEMO_DOOR_FRAME),
+                                                    Cmd(242, {1, DEMO_DOOR_X, DEMO_DOOR_Y, 1, 1, 8 + FIXTURE_FLOOR}),
+                                                    LoopStart(), Wait(600, 1), LoopEnd()})}));
     return map;
 }
 

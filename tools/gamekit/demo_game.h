@@ -69,6 +69,12 @@ inline constexpr int32_t DEMO_WALKER_X = 8;
 inline constexpr int32_t DEMO_WALKER_Y = 6;
 MapData DemoMap();
 
+// A door in the demo room's top wall: a parallel event of the start map
+// opens it (a tile change to floor) at this frame after the map starts.
+inline constexpr int32_t DEMO_DOOR_X = 10;
+inline constexpr int32_t DEMO_DOOR_Y = 0;
+inline constexpr int DEMO_DOOR_FRAME = 300;
+
 // The demo's map images below the data folder: the tileset (the fixture
 // tileset's chips), a three-frame water autotile, and the hero's sheet
 // (6 x 4 cells of DEMO_HERO_CELL pixels).

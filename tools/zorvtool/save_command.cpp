@@ -22,10 +22,12 @@
 #include "files/data_file.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
+#include "picture/save_slot_world.h"
 #include "platform/log.h"
 #include "tools/zorvtool/command.h"
 #include "tools/zorvtool/dump_kinds.h"
 #include "tools/zorvtool/vars_ops.h"
+#include "tools/zorvtool/world_dump.h"
 
 namespace zorvtool {
 namespace {
@@ -161,6 +163,10 @@ bool DumpSave(const std::string& path, std::vector<uint8_t> bytes, JsonWriter& j
     j.Key("Utf8"), j.Int(facts.utf8 ? 1 : 0);
     j.Key("Title"), j.Text(facts.title);
     j.Key("Version"), j.Int(facts.version);
+    if (const SaveSlotWorld* world = FindSlotWorld(slot)) {
+        j.Key("Map"), DumpMapJson(world->map, j);
+        j.Key("Hero"), DumpHeroJson(world->hero, j);
+    }
     j.Key("Variables");
     j.BeginObject();
     const VariableStore& v = slot.variables;

@@ -69,6 +69,15 @@ extern SoundSharedState& SoundShared;
 // start-up values).
 void ResetSoundSharedState();
 
+// The loop points a sound file's tags give, in samples: LOOPSTART= and
+// LOOPLENGTH= followed by digits, counted when the tag starts in the first
+// LOOP_TAG_WINDOW bytes; the last of each wins. 0 = no such tag (or 0).
+struct LoopTagPoints {
+    int start = 0;
+    int end = 0;  // start + length
+};
+LoopTagPoints FindLoopTags(const uint8_t* image, int64_t length);
+
 class SoundManager {
 public:
     // A new manager starts with empty name caches. Copies are plain: the

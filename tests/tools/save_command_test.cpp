@@ -107,7 +107,7 @@ TEST_F(SaveCommand, NamesStayInsideTheGame)
 TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
 {
     // One file of our writer, one of the format tables in the demo's
-    // layout (its four common events, its one changeable type), scrambled
+    // layout (its five common events, its one changeable type), scrambled
     // and plain.
     ASSERT_EQ(Save({"--slot", "2", "set", "2000003", "-9", "sets", "3000000", "x"}).status, 0);
     gamekit::SaveFileSpec spec;
@@ -115,9 +115,13 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
     spec.variables.numberSets = {{5, 6, 7}, {-1}};
     spec.variables.strings = {"hello", ""};
     spec.variables.commonNumbers = {std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 9),
-                                    std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 0)};
-    spec.variables.commonStrings = {
-        {"a", "", "", "", ""}, {"", "", "", "", "z"}, {"", "", "", "", ""}, {"", "", "", "", ""}};
+                                    std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 0),
+                                    std::vector<int32_t>(100, 0)};
+    spec.variables.commonStrings = {{"a", "", "", "", ""},
+                                    {"", "", "", "", "z"},
+                                    {"", "", "", "", ""},
+                                    {"", "", "", "", ""},
+                                    {"", "", "", "", ""}};
     spec.database = {{0, {2000, 1000}, {{{50}, {"Potion"}}, {{8}, {"Ether"}}}}};
     gamekit::SaveSystemState state;
     // Sounds played by name (-3) are written back as they are, whatever

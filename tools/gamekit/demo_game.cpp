@@ -199,6 +199,21 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
             LoopEnd(),
         });
         if (options.greeting) events.push_back(greeting);
+        if (options.playMusic) {
+            // Plays the tune (BGM 0) at once, then after five seconds the
+            // song (BGM 1) with a cross-fade, and rests.
+            CommonEventData music = MakeCommonEvent(static_cast<int>(events.size()), "Music", 0x22);
+            constexpr int32_t PLAY_BGM = 0;  // operation 0 (play), type 0 (BGM); the entry from bit 8
+            music.Commands = MakeCommands({
+                Cmd(140, {PLAY_BGM | (0 << 8), 0}),
+                Wait(DEMO_MUSIC_SWITCH_FRAMES),
+                Cmd(140, {PLAY_BGM | (1 << 8), DEMO_MUSIC_FADE_FRAMES}),
+                LoopStart(),
+                Wait(600, 1),
+                LoopEnd(),
+            });
+            events.push_back(music);
+        }
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
     }
     WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), DemoMap(),

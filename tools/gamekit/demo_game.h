@@ -30,6 +30,10 @@ struct DemoGameOptions {
     bool writeMusic = true;
     // MIDI mode on, with the song Data/BGM/demo_song.mid as BGM entry 1.
     bool writeMidi = true;
+    // The parallel common event that plays BGM entry 0 at once and, after
+    // DEMO_MUSIC_SWITCH_FRAMES, BGM entry 1 over DEMO_MUSIC_FADE_FRAMES;
+    // off for a game that stays silent until a test plays something.
+    bool playMusic = true;
     // Written as Game.ini next to Data/ when set (the bytes as given).
     std::optional<std::string> gameIni;
 };
@@ -50,6 +54,10 @@ std::vector<uint8_t> DemoIconPng();
 inline constexpr const char* DEMO_PICTURE_FILE = "Picture/demo_picture.png";
 inline constexpr int DEMO_PICTURE_WIDTH = 96;
 inline constexpr int DEMO_PICTURE_HEIGHT = 64;
+// When the demo's music event switches from the tune to the song, and the
+// length of the cross-fade.
+inline constexpr int DEMO_MUSIC_SWITCH_FRAMES = 300;
+inline constexpr int DEMO_MUSIC_FADE_FRAMES = 60;
 // The demo's MIDI song below the data folder, and its bytes.
 inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
 std::vector<uint8_t> DemoSongMidi();

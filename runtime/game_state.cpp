@@ -186,8 +186,10 @@ namespace {
     SetSaveTextMarkerUpgrade(UpgradeTextMarkers);
     SaveBlocks()[static_cast<size_t>(SaveBlockId::SystemState)] = {"systemState", WriteSystemStateBlock,
                                                                    ReadSystemStateBlock};
+    SaveBlocks()[static_cast<size_t>(SaveBlockId::Pictures)] = {"pictures", WritePicturesBlock, ReadPicturesBlock};
     SetCaptureRunningGame([](SaveSlot& slot) {
         SlotWorld(slot).systemState = SystemState;
+        SlotWorld(slot).pictures = Pictures;
         slot.variables = Variables;
         slot.seed = GenerateRandom(1, 0);
         slot.database = ChangeableDatabase;

@@ -6,6 +6,7 @@
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "picture/game_system_state.h"
+#include "picture/picture_list.h"
 
 class SaveBuffer;
 
@@ -16,6 +17,7 @@ struct SaveSlotWorld {
     // (no set-up), its events only as far as their records go.
     Game_Map map;
     Game_Player hero;
+    PictureList pictures;
 };
 
 SaveSlotWorld& SlotWorld(SaveSlot& slot);
@@ -26,3 +28,7 @@ const SaveSlotWorld* FindSlotWorld(const SaveSlot& slot);
 // that holds none writes a fresh state).
 bool WriteSystemStateBlock(SaveBuffer& buffer, const SaveSlot& slot);
 bool ReadSystemStateBlock(SaveBuffer& buffer, SaveSlot& slot, bool apply);
+
+// The picture list block, over the slot's list (read without images).
+bool WritePicturesBlock(SaveBuffer& buffer, const SaveSlot& slot);
+bool ReadPicturesBlock(SaveBuffer& buffer, SaveSlot& slot, bool apply);

@@ -189,10 +189,12 @@ namespace {
                                                                    ReadSystemStateBlock};
     SaveBlocks()[static_cast<size_t>(SaveBlockId::Map)] = {"map", WriteMapBlock, ReadMapBlock};
     SaveBlocks()[static_cast<size_t>(SaveBlockId::Hero)] = {"hero", WriteHeroBlock, ReadHeroBlock};
+    SaveBlocks()[static_cast<size_t>(SaveBlockId::Pictures)] = {"pictures", WritePicturesBlock, ReadPicturesBlock};
     SetCaptureRunningGame([](SaveSlot& slot) {
         SlotWorld(slot).systemState = SystemState;
         SlotWorld(slot).map = GameMap;
         SlotWorld(slot).hero = Hero;
+        SlotWorld(slot).pictures = Pictures;
         slot.variables = Variables;
         slot.seed = GenerateRandom(1, 0);
         slot.database = ChangeableDatabase;

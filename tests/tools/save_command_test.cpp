@@ -151,6 +151,17 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
         hero.followers.push_back(follower);
     }
     spec.heroBlock = gamekit::SaveHeroBlock(hero, spec.version, true, spec.codePage);
+    // A string picture and a filtered, cut-out image picture.
+    gamekit::SavePicture text;
+    text.id = 3, text.isStringPicture = 1, text.text = "Hi", text.opacity = 255;
+    gamekit::SavePicture image;
+    image.id = 7, image.text = "pic.png", image.x = -12, image.filters = {{2, 5, 0, 0, 0}};
+    image.cutEnabled = 1, image.cutWidth = 40, image.cutHeight = 30;
+    spec.pictureCount = 2;
+    for (const auto& picture : {text, image}) {
+        const Bytes record = gamekit::SavePictureRecord(picture, spec.version, true, spec.codePage);
+        spec.pictureBlocks.insert(spec.pictureBlocks.end(), record.begin(), record.end());
+    }
     gamekit::WriteFileBytes(game.Path() / "Save" / "SaveData04.sav", gamekit::SaveFile(spec));
     spec.seeds[0] = 9;
     spec.seeds[2] = 200;
@@ -164,6 +175,16 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
         EXPECT_EQ(testsupport::ReadFileBytes(out), testsupport::ReadFileBytes(in)) << name;
         EXPECT_EQ(Dump(out, {"--kind", "save", "--game", game.Str()}), Dump(in)) << name;
     }
+    const std::string json = Dump(game.Path() / "Save" / "SaveData04.sav");
+    EXPECT_NE(json.find("\"Pictures\":[{\"id\":3,\"fadingOut\":0,\"erased\":0,\"anchor\":0,\"isStringPicture\":1,"
+                        "\"isSizedPicture\":0,\"text\":\"Hi\","),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"id\":7,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"appliedFilters\":[[2,5,0,0,0]],\"maskMode\":0,\"screenshotSource\":0,\"cutEnabled\":1,"
+                        "\"cutX\":0,\"cutWidth\":40"),
+              std::string::npos)
+        << json;
 }
 
 TEST_F(SaveCommand, RefusesWhatItCannotRead)

@@ -19,6 +19,8 @@
 
 #include "data/basic_game_data.h"
 #include "data/save/save_slot.h"
+#include "picture/save_slot_world.h"
+#include "tools/zorvtool/picture_dump.h"
 #include "files/data_file.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
@@ -214,6 +216,9 @@ bool DumpSave(const std::string& path, std::vector<uint8_t> bytes, JsonWriter& j
     }
     j.EndArray();
     j.EndObject();
+    j.Key("Pictures");
+    if (const SaveSlotWorld* world = FindSlotWorld(slot)) WriteSavedPictures(j, world->pictures);
+    else WriteSavedPictures(j, PictureList());
     j.Key("Replay");
     j.BeginObject();
     j.Key("Codes"), j.IntArray(slot.replay.Codes);

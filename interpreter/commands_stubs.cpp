@@ -14,9 +14,6 @@ bool Game_Interpreter::CommandSaveLoad() { return true; }
 bool Game_Interpreter::CommandReadSaveData() { return true; }
 bool Game_Interpreter::CommandWriteSaveData() { return true; }
 
-// Tile change (242).
-bool Game_Interpreter::CommandChangeTile() { return true; }
-
 // Effect (290).
 bool Game_Interpreter::CommandEffect() { return true; }
 

@@ -3,6 +3,7 @@
 #include "files/data_image.h"
 #include "platform/default_font.h"
 #include "platform/graphics.h"
+#include "platform/image_movie.h"
 #include "platform/text_input.h"
 #include "platform/window.h"
 
@@ -36,9 +37,26 @@ int PictureGraphics::ReleaseHandle(int image) { return platform::ReleaseHandle(i
 
 int PictureGraphics::CountImageHandles() { return platform::CountImageHandles(); }
 
-int PictureGraphics::PlayImageMovie(int, int, int) { return -1; }
+int PictureGraphics::PlayImageMovie(int image, int playType, int flag)
+{
+    return platform::PlayImageMovie(image, playType, flag);
+}
 
-int PictureGraphics::SetImageMovieVolume(int, int) { return 0; }
+int PictureGraphics::SetImageMovieVolume(int volume, int image) { return platform::SetImageMovieVolume(image, volume); }
+
+int PictureGraphics::PauseImageMovie(int image) { return platform::PauseImageMovie(image); }
+
+int PictureGraphics::SeekImageMovie(int image, int milliseconds) { return platform::SeekImageMovie(image, milliseconds); }
+
+int PictureGraphics::SetImageMovieSpeed(int image, double speed) { return platform::SetImageMovieSpeed(image, speed); }
+
+int PictureGraphics::GetImageMoviePosition(int image) { return platform::GetImageMoviePosition(image); }
+
+int PictureGraphics::GetImageMovieState(int image) { return platform::GetImageMovieState(image); }
+
+int64_t PictureGraphics::GetImageMovieFrameTime(int image) { return platform::GetImageMovieFrameTime(image); }
+
+int64_t PictureGraphics::GetImageMovieFrameCount(int image) { return platform::GetImageMovieFrameCount(image); }
 
 int PictureGraphics::EnableMaskLayer(int on) { return platform::EnableMaskLayer(on); }
 

@@ -32,6 +32,13 @@ public:
     // so every image answers -1.
     virtual int PlayImageMovie(int image, int playType, int flag);
     virtual int SetImageMovieVolume(int volume, int image);
+    virtual int PauseImageMovie(int image);
+    virtual int SeekImageMovie(int image, int milliseconds);
+    virtual int SetImageMovieSpeed(int image, double speed);
+    virtual int GetImageMoviePosition(int image);
+    virtual int GetImageMovieState(int image);
+    virtual int64_t GetImageMovieFrameTime(int image);
+    virtual int64_t GetImageMovieFrameCount(int image);
     virtual int EnableMaskLayer(int on);
     // Images in texts: stretched over a box, or scaled and turned about a
     // point; the sampling filter (0 nearest, 1 bilinear) for later draws.

@@ -262,9 +262,10 @@ bool Game_Interpreter::CommandSetTransition()
 
 bool Game_Interpreter::CommandCaptureScreen()
 {
-    if (Display.MessageWindowBusy || Display.transitionHeld) return false;
-    // Capturing the picture itself belongs to the screen effects.
+    // Held already, it captures again: the later screen is the one shown.
+    if (Display.MessageWindowBusy || Display.transitionRunning) return false;
     Display.transitionHeld = 1;
+    Display.CaptureTransitionScreen();
     return true;
 }
 
@@ -283,6 +284,7 @@ bool Game_Interpreter::CommandQuitGame()
 
 bool Game_Interpreter::CommandFreezeScreen()
 {
+    Display.CaptureFrozenScreen();
     SystemState.mapVisible = 0;
     return true;
 }

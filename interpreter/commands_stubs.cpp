@@ -9,10 +9,6 @@ bool Game_Interpreter::CommandDebugText() { return true; }
 // Transfer (130).
 bool Game_Interpreter::CommandTransfer() { return true; }
 
-// Prepared transition, scroll (162, 281).
-bool Game_Interpreter::CommandPrepareTransition() { return true; }
-bool Game_Interpreter::CommandScrollScreen() { return true; }
-
 // Save data (220, 221, 222).
 bool Game_Interpreter::CommandSaveLoad() { return true; }
 bool Game_Interpreter::CommandReadSaveData() { return true; }

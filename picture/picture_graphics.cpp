@@ -5,6 +5,7 @@
 #include "platform/graphics.h"
 #include "platform/image_movie.h"
 #include "platform/text_input.h"
+#include "platform/window.h"
 
 int PictureGraphics::CreateImageFromFileImage(const void* bytes, int64_t count)
 {
@@ -142,3 +143,54 @@ void ReleaseHandles(const std::vector<int32_t>& handles)
     PictureGraphics& graphics = GetPictureGraphics();
     for (int32_t handle : handles) graphics.ReleaseHandle(handle);
 }
+
+int PictureGraphics::CreateEmptyImage(int width, int height, int withAlpha)
+{
+    return platform::CreateEmptyImage(width, height, withAlpha);
+}
+
+int PictureGraphics::CaptureRenderTargetToImage(int x1, int y1, int x2, int y2, int image)
+{
+    return platform::CaptureRenderTargetToImage(x1, y1, x2, y2, image, 1);
+}
+
+int PictureGraphics::LoadRuleImage(std::string_view path) { return ::LoadRuleImage(path); }
+
+int PictureGraphics::DrawImageBlendedByRule(int x, int y, int image, int transparent, int rule, int border,
+                                            int range)
+{
+    return platform::DrawImageBlendedByRule(x, y, image, transparent, rule, border, range);
+}
+
+int PictureGraphics::CreateMaskLayer() { return platform::IsGraphicsReady() ? platform::CreateMaskLayer() : -1; }
+
+int PictureGraphics::DeleteMaskLayer() { return platform::IsGraphicsReady() ? platform::DeleteMaskLayer() : -1; }
+
+int PictureGraphics::FillMaskLayer(int value)
+{
+    return platform::IsGraphicsReady() ? platform::FillMaskLayer(value) : -1;
+}
+
+int PictureGraphics::LoadMaskImage(std::string_view path)
+{
+    return platform::IsGraphicsReady() ? ::LoadMaskImage(path) : -1;
+}
+
+int PictureGraphics::DrawMaskImage(int x, int y, int mask, int mode)
+{
+    return platform::IsGraphicsReady() ? platform::DrawMaskImage(x, y, mask, mode) : -1;
+}
+
+int PictureGraphics::GetMaskImageSize(int mask, int* width, int* height)
+{
+    return platform::GetMaskImageSize(mask, width, height);
+}
+
+int PictureGraphics::DeleteMaskImage(int mask)
+{
+    return platform::IsGraphicsReady() ? platform::DeleteMaskImage(mask) : -1;
+}
+
+int PictureGraphics::ReleaseAllMasks() { return platform::IsGraphicsReady() ? platform::ReleaseAllMasks() : -1; }
+
+int PictureGraphics::ConfineMouse(bool on) { return platform::ConfineMouse(on); }

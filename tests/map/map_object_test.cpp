@@ -265,7 +265,7 @@ TEST_F(MapSetupTest, ReloadRebuildsFromTheFilesAndKeepsTheView)
     ImportedCommonFiles = {{"sub.common", 7}};
     ReloadGameData();
     EXPECT_EQ(CommonEventNameIndex, (std::map<std::string, int32_t>{
-                                        {"Start", 0}, {"Clock", 1}, {"Name Entry", 2}, {"Greeting", 3}, {"Music", 4}}));
+                                        {"Start", 0}, {"Clock", 1}, {"Name Entry", 2}, {"Greeting", 3}, {"Wipe", 4}, {"Music", 5}}));
     EXPECT_TRUE(ImportedCommonFiles.empty());
     EXPECT_EQ(GameMap.mapId, 0);
     EXPECT_EQ(GameMap.displayX, 40);

@@ -188,15 +188,23 @@ TEST_F(FrameUpdateTest, HeldScreenAndUndrawnFramesPresentNothing)
     EXPECT_FALSE(scene->PresentPending);
 }
 
-TEST_F(FrameUpdateTest, TwoPhaseTransitionDrawsOnlyTheTransition)
+TEST_F(FrameUpdateTest, TwoPhaseTransitionDrawsOnlyTheTransitionWhileItRuns)
 {
     Display.transitionTwoPhase = 1;
+    Display.transitionRunning = 1;
     scene->UpdateFrame();
     auto it = std::find(services.calls.begin(), services.calls.end(), "filter 0");
     ASSERT_NE(it, services.calls.end());
     std::vector<std::string> draw(it, services.calls.end());
     EXPECT_EQ(draw, (std::vector<std::string>{"filter 0", "clear", "sampling 0", "transition", "status line",
                                               "filter 2", "debug window"}));
+
+    // A two-phase flag that no running transition goes with (a transfer
+    // whose transition an open window refused) leaves the frame as usual.
+    Display.transitionRunning = 0;
+    services.calls.clear();
+    scene->UpdateFrame();
+    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "draw map"), services.calls.end());
 }
 
 TEST_F(FrameUpdateTest, NoMapYetSetsUpTheBookedMapFirst)

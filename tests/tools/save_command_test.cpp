@@ -114,11 +114,13 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
     spec.variables.mapSelf = {{}, {{1, 2, 3, 4}}};
     spec.variables.numberSets = {{5, 6, 7}, {-1}};
     spec.variables.strings = {"hello", ""};
+    // One row of self variables per common event of the demo.
     spec.variables.commonNumbers = {std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 9),
                                     std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 0),
-                                    std::vector<int32_t>(100, 0)};
+                                    std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 0)};
     spec.variables.commonStrings = {{"a", "", "", "", ""},
                                     {"", "", "", "", "z"},
+                                    {"", "", "", "", ""},
                                     {"", "", "", "", ""},
                                     {"", "", "", "", ""},
                                     {"", "", "", "", ""}};

@@ -199,6 +199,17 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
             LoopEnd(),
         });
         if (options.greeting) events.push_back(greeting);
+        // The wipe starts at once, then the event rests.
+        CommonEventData wipe = MakeCommonEvent(static_cast<int>(events.size()), "Wipe", 0x22);
+        wipe.Commands = MakeCommands({
+            Cmd(161),
+            Cmd(160, {0, DEMO_WIPE_FRAMES}),
+            Cmd(162),
+            LoopStart(),
+            Wait(600, 1),
+            LoopEnd(),
+        });
+        events.push_back(wipe);
         if (options.playMusic) {
             // Plays the tune (BGM 0) at once, then after five seconds the
             // song (BGM 1) with a cross-fade, and rests.
@@ -246,6 +257,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     std::filesystem::create_directories(folder / "Data" / "Picture");
     WriteFileBytes(folder / "Data" / DEMO_PICTURE_FILE, GradientPng(DEMO_PICTURE_WIDTH, DEMO_PICTURE_HEIGHT, 200));
     WriteDemoWindowImages(folder / "Data");
+    WriteFileBytes(folder / "Data" / DEMO_RULE_FILE, HorizontalRampPng(options.width, options.height));
     // One icon for texts, listed so that it loads from an archive too.
     WriteFileBytes(basic / DEMO_ICON_FILE, DemoIconPng());
     const std::string iconList = std::string(DEMO_ICON_FILE) + "\n";

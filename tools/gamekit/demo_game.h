@@ -70,6 +70,11 @@ inline constexpr int DEMO_TONE_PERCENT = 150;
 inline constexpr int DEMO_TONE_FRAMES = 300;
 inline constexpr int DEMO_FLASH_FRAMES = 180;
 
+// A parallel event captures the first frame's screen (still empty) and
+// wipes the game in through the rule image of system database type 11,
+// row 0 (dark parts first: left to right) over DEMO_WIPE_FRAMES frames.
+inline constexpr int DEMO_WIPE_FRAMES = 200;
+
 // The demo's start map: 20 x 15 tiles with a walker on a repeating route
 // and a parallel event that lets characters move during scripts.
 inline constexpr int32_t DEMO_WALKER_ID = 1;

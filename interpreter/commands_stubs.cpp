@@ -2,19 +2,6 @@
 // changes nothing, so scripts that use them run on. Each moves to its own
 // commands_*.cpp file when it is built.
 #include "interpreter/game_interpreter.h"
-#include "picture/prepare_transition.h"
-
-namespace {
-int prepareTransitionCalls = 0;
-}
-
-// The screen transition a load starts: counted until transitions land.
-bool PrepareTransition()
-{
-    ++prepareTransitionCalls;
-    return true;
-}
-int PrepareTransitionCalls() { return prepareTransitionCalls; }
 
 // Debug text (106).
 bool Game_Interpreter::CommandDebugText() { return true; }
@@ -22,12 +9,6 @@ bool Game_Interpreter::CommandDebugText() { return true; }
 // Transfer (130).
 bool Game_Interpreter::CommandTransfer() { return true; }
 
-// Prepared transition, scroll (162, 281).
-bool Game_Interpreter::CommandPrepareTransition() { return true; }
-bool Game_Interpreter::CommandScrollScreen() { return true; }
-
-// Tile change (242).
-bool Game_Interpreter::CommandChangeTile() { return true; }
 
 // Effect (290).
 bool Game_Interpreter::CommandEffect() { return true; }

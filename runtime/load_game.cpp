@@ -14,7 +14,6 @@
 #include "picture/game_system_state.h"
 #include "picture/loaded_graphics.h"
 #include "picture/picture_list.h"
-#include "picture/prepare_transition.h"
 #include "picture/save_slot_world.h"
 #include "platform/graphics.h"
 #include "sound/sound_manager.h"

@@ -18,12 +18,12 @@
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "picture/display_state.h"
-#include "picture/prepare_transition.h"
 #include "picture/save_slot_world.h"
 #include "platform/graphics.h"
 #include "runtime/game_state.h"
 #include "runtime/load_game.h"
 #include "tests/interpreter/harness.h"
+#include "tests/picture/recording_graphics.h"
 #include "tests/support/sound_recorder.h"
 #include "tests/support/file_bytes.h"
 #include "tools/gamekit/demo_game.h"
@@ -243,8 +243,7 @@ TEST_F(SaveCommands, TheFrameEndReplacesTheRunningGameByTheSave)
     MainSoundManager.currentBgmHandle = 5;
     MainSoundManager.currentBgsHandle = 6;
     const size_t commonEvents = CommonEventList.size();
-    const int workScreens = Display.createWorkScreensCount;
-    const int transitions = PrepareTransitionCalls();
+    RecordingPictureGraphics graphics;
 
     h.SetCommonEvent(1, {Load(2)});
     h.AddParallelCommonEvent(1);
@@ -267,8 +266,10 @@ TEST_F(SaveCommands, TheFrameEndReplacesTheRunningGameByTheSave)
     EXPECT_EQ(Replay.Codes, std::vector<uint8_t>{3});
     EXPECT_TRUE(SaveManager.cache.empty());
     EXPECT_FALSE(SaveManager.pendingLoad.has_value());
-    EXPECT_EQ(Display.createWorkScreensCount, workScreens + 1);
-    EXPECT_EQ(PrepareTransitionCalls(), transitions + 1);
+    // The new game's two work screens, then the load's transition from
+    // the screen captured into them.
+    EXPECT_EQ(graphics.Lines("CreateEmptyImage").size(), 2u);
+    EXPECT_EQ(Display.transitionRunning, 1);
     EXPECT_EQ(Display.RestartPending, 1);
     EXPECT_EQ(CommonEventList.size(), commonEvents);
     // The map's runners went with the old game.
@@ -310,12 +311,11 @@ TEST_F(SaveCommands, AQuittingGameDropsThePendingLoad)
     h.AddParallelCommonEvent(1);
     h.RunFrame();
     ASSERT_TRUE(SaveManager.pendingLoad.has_value());
-    const int transitions = PrepareTransitionCalls();
     Display.SceneState = -1;
     ApplyLoadAtFrameEnd();
     EXPECT_FALSE(SaveManager.pendingLoad.has_value());
     EXPECT_EQ(h.Var(V5), 9);
-    EXPECT_EQ(PrepareTransitionCalls(), transitions);
+    EXPECT_EQ(Display.transitionRunning, 0);
 }
 
 // ---- copies of slots ------------------------------------------------------------

@@ -9,10 +9,6 @@ bool Game_Interpreter::CommandDebugText() { return true; }
 // Transfer (130).
 bool Game_Interpreter::CommandTransfer() { return true; }
 
-// Save data (220, 221, 222).
-bool Game_Interpreter::CommandSaveLoad() { return true; }
-bool Game_Interpreter::CommandReadSaveData() { return true; }
-bool Game_Interpreter::CommandWriteSaveData() { return true; }
 
 // Effect (290).
 bool Game_Interpreter::CommandEffect() { return true; }

@@ -10,7 +10,7 @@
 
 class SaveBuffer;
 
-struct SaveSlotWorld {
+struct SaveSlotWorld : SlotWorldHolder::Part {
     // A copy of a live state: it owns none of the platform objects it names.
     Game_SystemState systemState;
     // The map and the hero as their blocks hold them: a map not entered
@@ -18,6 +18,9 @@ struct SaveSlotWorld {
     Game_Map map;
     Game_Player hero;
     PictureList pictures;
+
+    std::unique_ptr<Part> Copy() const override { return std::make_unique<SaveSlotWorld>(*this); }
+    std::unique_ptr<Part> Take() override { return std::make_unique<SaveSlotWorld>(std::move(*this)); }
 };
 
 SaveSlotWorld& SlotWorld(SaveSlot& slot);

@@ -2,6 +2,7 @@
 // been replaced, the update of every game object in a fixed order, and the
 // drawing of the whole screen in a fixed layer order.
 #include "runtime/frame_services.h"
+#include "runtime/load_game.h"
 #include "runtime/main_scene.h"
 #include "runtime/run_game.h"
 #include "core/startup.h"
@@ -170,7 +171,11 @@ void MainScene::UpdateFrame()
     }
     services.UpdateInterpreter(SystemState.mainInterpreter, true);
     UpdateParallelCommonEvents();
-    if (endsHere()) return;
+    if (endsHere()) {
+        // A load replaces the interpreters only now that none of them runs.
+        ApplyLoadAtFrameEnd();
+        return;
+    }
     if (newerOrder) {
         services.UpdatePlayer(true, false);
         updateAfterHero();

@@ -12,6 +12,7 @@
 #include "map/character_fields.h"
 #include "map/map_save_blocks.h"
 #include "picture/save_slot_world.h"
+#include "runtime/load_game.h"
 #include "platform/default_font.h"
 #include "text/text_codes.h"
 
@@ -199,6 +200,16 @@ namespace {
         slot.seed = GenerateRandom(1, 0);
         slot.database = ChangeableDatabase;
     });
+    LoadHooks& load = GetLoadHooks();
+    load.resetRunningGame = ResetRunningGameForLoad;
+    load.installSlot = InstallLoadedSlot;
+    load.slotSystemState = [](SaveSlot& slot) {
+        // The flag a script reads through the slot follows the slot's.
+        Game_SystemState& state = SlotWorld(slot).systemState;
+        state.saveDataFlag = slot.saveDataFlag;
+        return &state;
+    };
+    load.setLastSaveSlot = [](int32_t slot) { SystemState.lastSaveSlot = slot; };
     return true;
 }();
 

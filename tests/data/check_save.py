@@ -248,10 +248,15 @@ def check_file(path, seconds):
     header = list(data[:HEADER])
     seeds = [header[0], header[3], header[9]]
     plain = descramble(data, seeds)
-    want = expected_header(seconds)
-    want[2] = sum(plain[HEADER:]) % 256
-    if header != want:
-        problems.append("header %s, expected %s" % (bytes(header).hex(" "), bytes(want).hex(" ")))
+    if seconds is None:
+        # Made at an unknown time: only the checksum can be known.
+        if header[2] != sum(plain[HEADER:]) % 256:
+            problems.append("checksum %d" % header[2])
+    else:
+        want = expected_header(seconds)
+        want[2] = sum(plain[HEADER:]) % 256
+        if header != want:
+            problems.append("header %s, expected %s" % (bytes(header).hex(" "), bytes(want).hex(" ")))
     for at in range(HEADER):
         if at not in (0, 2, 3, 6, 9) and header[at] > 127:
             problems.append("filler byte %d is %d" % (at, header[at]))
@@ -307,6 +312,19 @@ def main():
             with open(path, "rb") as a, open(copy, "rb") as b:
                 if a.read() != b.read():
                     failures.append("%s: round trip differs" % path)
+        # The demo's start event saves slot 1 as it runs.
+        demo = os.path.join(folder, "demo")
+        subprocess.run([zorvtool, "make-demo", demo], check=True, stdout=subprocess.DEVNULL)
+        run = subprocess.run([zorvtool, "run", demo, "--frames", "5"], capture_output=True, text=True)
+        path = os.path.join(demo, "Save", "SaveData01.sav")
+        if run.returncode != 0 or not os.path.exists(path):
+            failures.append("demo run left no save: %s %s" % (run.stdout, run.stderr))
+        else:
+            problems, save = check_file(path, None)
+            failures += ["%s: %s" % (path, p) for p in problems]
+            dump = subprocess.run([zorvtool, "dump", path], capture_output=True, text=True)
+            if dump.returncode != 0 or '"Title"' not in dump.stdout:
+                failures.append("dump of the demo's save: %s %s" % (dump.stdout[:200], dump.stderr))
     for failure in failures:
         print(failure)
     print("check_save: %s" % ("FAILED" if failures else "ok"))

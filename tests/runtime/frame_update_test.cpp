@@ -3,6 +3,7 @@
 #include "runtime/main_scene.h"
 #include "runtime/run_game.h"
 #include "core/startup.h"
+#include "data/save/save_slot.h"
 #include "data/basic_game_data.h"
 #include "data/database.h"
 #include "files/path_utilities.h"
@@ -82,6 +83,23 @@ TEST_F(FrameUpdateTest, UpdateOrderFollowsDataVersion)
         scene->UpdateFrame();
         EXPECT_EQ(UpdateCalls(), c.expected) << "version " << c.dataVersion << " end test " << c.endTest;
     }
+}
+
+TEST_F(FrameUpdateTest, AQuittingFrameDropsTheLoadItsScriptAskedFor)
+{
+    services.duringMainInterpreter = [] {
+        SaveLoadedThisFrame = 1;
+        SaveManager.pendingLoad = PendingLoad{2, "Save/SaveData02.sav", {}};
+        Display.SceneState = -1;
+    };
+    BasicGameData.DataVersion() = 250;
+    scene->UpdateFrame();
+    EXPECT_FALSE(SaveManager.pendingLoad.has_value());
+    EXPECT_EQ(Display.transitionRunning, 0);
+    EXPECT_EQ(Display.transitionHeld, 0);
+    // The parallel events still had their turn; nothing after them ran.
+    EXPECT_EQ(UpdateCalls(), (std::vector<std::string>{"map", "player motion", "panorama", "fog", "download",
+                                                       "main interpreter", "parallel 7"}));
 }
 
 TEST_F(FrameUpdateTest, EveryWayOfEndingEarlyDrawsNothing)

@@ -221,4 +221,28 @@ TEST_F(SaveCommand, RefusesWhatItCannotRead)
     EXPECT_EQ(r.status, 2);
 }
 
+TEST_F(SaveCommand, GetAndSetReachSingleVariablesOfASave)
+{
+    ASSERT_EQ(Save({"--slot", "2", "set", "2000005", "77", "sets", "3000001", "kept"}).status, 0);
+    const std::string game_ = game.Str();
+    testsupport::ToolRun set =
+        testsupport::RunZorvtool({"save", "set", game_, "--slot", "2", "2000010=7", "3000002=word"});
+    ASSERT_EQ(set.status, 0) << set.err << set.out;
+    testsupport::ToolRun get = testsupport::RunZorvtool(
+        {"save", "get", game_, "--slot", "2", "2000005", "2000010", "3000001", "3000002", "1600002"});
+    ASSERT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(get.out, "2000005=77\n2000010=7\n3000001=kept\n3000002=word\n1600002=0\n");
+
+    // A slot without a file reads 0 and "", and a write makes the file.
+    get = testsupport::RunZorvtool({"save", "get", game_, "--slot", "5", "2000005", "3000001"});
+    EXPECT_EQ(get.out, "2000005=0\n3000001=\n");
+    EXPECT_FALSE(fs::exists(game.Path() / "Save" / "SaveData05.sav"));
+    ASSERT_EQ(testsupport::RunZorvtool({"save", "set", game_, "--slot", "5", "2000001=3"}).status, 0);
+    get = testsupport::RunZorvtool({"save", "get", game_, "--slot", "5", "2000001", "2000005"});
+    EXPECT_EQ(get.out, "2000001=3\n2000005=0\n");
+
+    EXPECT_EQ(testsupport::RunZorvtool({"save", "set", game_, "--slot", "5", "2000001=x"}).status, 2);
+    EXPECT_EQ(testsupport::RunZorvtool({"save", "get", game_, "2000001"}).status, 2);
+}
+
 } // namespace

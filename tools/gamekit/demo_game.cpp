@@ -74,7 +74,8 @@ const std::vector<uint8_t>& DemoTuneOgg()
 
 // The start event runs once (autorun while its own self variable 0 is 0):
 // it shows the demo picture as picture 1 and a circle as picture 2 with
-// the picture command, then sets that variable to 1. The game's normal
+// the picture command, sets that variable to 1 and saves the game into
+// slot DEMO_SAVE_SLOT. The game's normal
 // variables stay untouched for the tools that trace them.
 CommonEventData MakeStartEvent()
 {
@@ -94,6 +95,8 @@ CommonEventData MakeStartEvent()
         {151, {tone, DEMO_TONE_FRAMES}},
         {151, {white, DEMO_FLASH_FRAMES}},
         VariableOperation(OWN_SELF_0, 1, 0, 0),
+        // Saves slot 1 (Save/SaveData01.sav), so a demo run leaves a save.
+        {220, {0, DEMO_SAVE_SLOT}},
     });
     return e;
 }

@@ -69,6 +69,8 @@ std::vector<uint8_t> DemoSongMidi();
 inline constexpr int DEMO_TONE_PERCENT = 150;
 inline constexpr int DEMO_TONE_FRAMES = 300;
 inline constexpr int DEMO_FLASH_FRAMES = 180;
+// The start event then saves the game into this slot.
+inline constexpr int32_t DEMO_SAVE_SLOT = 1;
 
 // A parallel event captures the first frame's screen (still empty) and
 // wipes the game in through the rule image of system database type 11,

@@ -6,17 +6,10 @@
 // Transfer (130).
 bool Game_Interpreter::CommandTransfer() { return true; }
 
-// Prepared transition, scroll (162, 281).
-bool Game_Interpreter::CommandPrepareTransition() { return true; }
-bool Game_Interpreter::CommandScrollScreen() { return true; }
-
 // Save data (220, 221, 222).
 bool Game_Interpreter::CommandSaveLoad() { return true; }
 bool Game_Interpreter::CommandReadSaveData() { return true; }
 bool Game_Interpreter::CommandWriteSaveData() { return true; }
-
-// Tile change (242).
-bool Game_Interpreter::CommandChangeTile() { return true; }
 
 // Effect (290).
 bool Game_Interpreter::CommandEffect() { return true; }

@@ -32,6 +32,13 @@ public:
     // so every image answers -1.
     virtual int PlayImageMovie(int image, int playType, int flag);
     virtual int SetImageMovieVolume(int volume, int image);
+    virtual int PauseImageMovie(int image);
+    virtual int SeekImageMovie(int image, int milliseconds);
+    virtual int SetImageMovieSpeed(int image, double speed);
+    virtual int GetImageMoviePosition(int image);
+    virtual int GetImageMovieState(int image);
+    virtual int64_t GetImageMovieFrameTime(int image);
+    virtual int64_t GetImageMovieFrameCount(int image);
     virtual int EnableMaskLayer(int on);
     // Images in texts: stretched over a box, or scaled and turned about a
     // point; the sampling filter (0 nearest, 1 bilinear) for later draws.
@@ -70,6 +77,26 @@ public:
     virtual int DeletePixelBuffer(int buffer);
     // The map's drawing (tiles, sprites, panorama and fog) uses the blend,
     // multiplier, image and image-part operations above.
+
+    // Transitions: the work images, captures of the current target into
+    // them, rule images (read by path, -1 when missing) and the rule blend.
+    virtual int CreateEmptyImage(int width, int height, int withAlpha);
+    virtual int CaptureRenderTargetToImage(int x1, int y1, int x2, int y2, int image);
+    virtual int LoadRuleImage(std::string_view path);
+    virtual int DrawImageBlendedByRule(int x, int y, int image, int transparent, int rule, int border, int range);
+    // The mask layer and its mask images (their own handles, freed only
+    // by DeleteMaskImage or ReleaseAllMasks). Each is a no-op answering -1
+    // while the graphics are not up.
+    virtual int CreateMaskLayer();
+    virtual int DeleteMaskLayer();
+    virtual int FillMaskLayer(int value);
+    virtual int LoadMaskImage(std::string_view path);
+    virtual int DrawMaskImage(int x, int y, int mask, int mode);
+    virtual int GetMaskImageSize(int mask, int* width, int* height);
+    virtual int DeleteMaskImage(int mask);
+    virtual int ReleaseAllMasks();
+    // The display's mouse clipping: false frees the cursor.
+    virtual int ConfineMouse(bool on);
 };
 
 // The operations in use; a test's own until it installs null again.

@@ -206,7 +206,9 @@ void MainScene::Draw()
     SpeedAccumulator = 0.0f;
     services.SetSamplingFilter(0);
 
-    if (Display.transitionTwoPhase) {
+    // The first phase of a two-phase transition shows only the old screen
+    // going; a flag left without a running transition draws normally.
+    if (Display.transitionTwoPhase && Display.transitionRunning) {
         services.DrawTransition();
     } else {
         const int tone[3] = {SystemState.toneR, SystemState.toneG, SystemState.toneB};

@@ -12,6 +12,7 @@
 #include "interpreter/commands_variable.h"
 #include "interpreter/system_values.h"
 #include "map/character_fields.h"
+#include "map/map_save_blocks.h"
 #include "picture/save_slot_world.h"
 #include "platform/default_font.h"
 #include "text/text_codes.h"
@@ -196,8 +197,14 @@ namespace {
     SetSaveTextMarkerUpgrade(UpgradeTextMarkers);
     SaveBlocks()[static_cast<size_t>(SaveBlockId::SystemState)] = {"systemState", WriteSystemStateBlock,
                                                                    ReadSystemStateBlock};
+    SaveBlocks()[static_cast<size_t>(SaveBlockId::Map)] = {"map", WriteMapBlock, ReadMapBlock};
+    SaveBlocks()[static_cast<size_t>(SaveBlockId::Hero)] = {"hero", WriteHeroBlock, ReadHeroBlock};
+    SaveBlocks()[static_cast<size_t>(SaveBlockId::Pictures)] = {"pictures", WritePicturesBlock, ReadPicturesBlock};
     SetCaptureRunningGame([](SaveSlot& slot) {
         SlotWorld(slot).systemState = SystemState;
+        SlotWorld(slot).map = GameMap;
+        SlotWorld(slot).hero = Hero;
+        SlotWorld(slot).pictures = Pictures;
         slot.variables = Variables;
         slot.seed = GenerateRandom(1, 0);
         slot.database = ChangeableDatabase;

@@ -30,6 +30,10 @@ struct DemoGameOptions {
     bool writeMusic = true;
     // MIDI mode on, with the song Data/BGM/demo_song.mid as BGM entry 1.
     bool writeMidi = true;
+    // The parallel common event that plays BGM entry 0 at once and, after
+    // DEMO_MUSIC_SWITCH_FRAMES, BGM entry 1 over DEMO_MUSIC_FADE_FRAMES;
+    // off for a game that stays silent until a test plays something.
+    bool playMusic = true;
     // Written as Game.ini next to Data/ when set (the bytes as given).
     std::optional<std::string> gameIni;
 };
@@ -53,6 +57,10 @@ std::vector<uint8_t> DemoIconPng();
 inline constexpr const char* DEMO_PICTURE_FILE = "Picture/demo_picture.png";
 inline constexpr int DEMO_PICTURE_WIDTH = 96;
 inline constexpr int DEMO_PICTURE_HEIGHT = 64;
+// When the demo's music event switches from the tune to the song, and the
+// length of the cross-fade.
+inline constexpr int DEMO_MUSIC_SWITCH_FRAMES = 300;
+inline constexpr int DEMO_MUSIC_FADE_FRAMES = 60;
 // The demo's MIDI song below the data folder, and its bytes.
 inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
 std::vector<uint8_t> DemoSongMidi();
@@ -65,12 +73,23 @@ inline constexpr int DEMO_TONE_PERCENT = 150;
 inline constexpr int DEMO_TONE_FRAMES = 300;
 inline constexpr int DEMO_FLASH_FRAMES = 180;
 
+// A parallel event captures the first frame's screen (still empty) and
+// wipes the game in through the rule image of system database type 11,
+// row 0 (dark parts first: left to right) over DEMO_WIPE_FRAMES frames.
+inline constexpr int DEMO_WIPE_FRAMES = 200;
+
 // The demo's start map: 20 x 15 tiles with a walker on a repeating route
 // and a parallel event that lets characters move during scripts.
 inline constexpr int32_t DEMO_WALKER_ID = 1;
 inline constexpr int32_t DEMO_WALKER_X = 8;
 inline constexpr int32_t DEMO_WALKER_Y = 6;
 MapData DemoMap();
+
+// A door in the demo room's top wall: a parallel event of the start map
+// opens it (a tile change to floor) at this frame after the map starts.
+inline constexpr int32_t DEMO_DOOR_X = 10;
+inline constexpr int32_t DEMO_DOOR_Y = 0;
+inline constexpr int DEMO_DOOR_FRAME = 300;
 
 // The demo's map images below the data folder: the tileset (the fixture
 // tileset's chips), a three-frame water autotile, and the hero's sheet

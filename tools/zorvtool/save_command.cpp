@@ -19,13 +19,17 @@
 
 #include "data/basic_game_data.h"
 #include "data/save/save_slot.h"
+#include "picture/save_slot_world.h"
+#include "tools/zorvtool/picture_dump.h"
 #include "files/data_file.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
+#include "picture/save_slot_world.h"
 #include "platform/log.h"
 #include "tools/zorvtool/command.h"
 #include "tools/zorvtool/dump_kinds.h"
 #include "tools/zorvtool/vars_ops.h"
+#include "tools/zorvtool/world_dump.h"
 
 namespace zorvtool {
 namespace {
@@ -161,6 +165,10 @@ bool DumpSave(const std::string& path, std::vector<uint8_t> bytes, JsonWriter& j
     j.Key("Utf8"), j.Int(facts.utf8 ? 1 : 0);
     j.Key("Title"), j.Text(facts.title);
     j.Key("Version"), j.Int(facts.version);
+    if (const SaveSlotWorld* world = FindSlotWorld(slot)) {
+        j.Key("Map"), DumpMapJson(world->map, j);
+        j.Key("Hero"), DumpHeroJson(world->hero, j);
+    }
     j.Key("Variables");
     j.BeginObject();
     const VariableStore& v = slot.variables;
@@ -208,6 +216,9 @@ bool DumpSave(const std::string& path, std::vector<uint8_t> bytes, JsonWriter& j
     }
     j.EndArray();
     j.EndObject();
+    j.Key("Pictures");
+    if (const SaveSlotWorld* world = FindSlotWorld(slot)) WriteSavedPictures(j, world->pictures);
+    else WriteSavedPictures(j, PictureList());
     j.Key("Replay");
     j.BeginObject();
     j.Key("Codes"), j.IntArray(slot.replay.Codes);

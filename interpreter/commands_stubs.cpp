@@ -3,9 +3,6 @@
 // commands_*.cpp file when it is built.
 #include "interpreter/game_interpreter.h"
 
-// Debug text (106).
-bool Game_Interpreter::CommandDebugText() { return true; }
-
 // Transfer (130).
 bool Game_Interpreter::CommandTransfer() { return true; }
 

@@ -98,6 +98,14 @@ int PictureGraphics::DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colo
 }
 
 int PictureGraphics::SelectBlendMode(int mode, int value) { return platform::SelectBlendMode(mode, value); }
+int PictureGraphics::DrawLineSegment(int x1, int y1, int x2, int y2, uint32_t colour, int thickness)
+{
+    return platform::DrawLineSegment(x1, y1, x2, y2, colour, thickness);
+}
+int PictureGraphics::DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour, int filled)
+{
+    return platform::DrawTrianglePrimitive(x1, y1, x2, y2, x3, y3, colour, filled);
+}
 
 int PictureGraphics::SetColourMultiplier(int r, int g, int b) { return platform::SetColourMultiplier(r, g, b); }
 

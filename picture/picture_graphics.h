@@ -56,6 +56,9 @@ public:
     virtual int DrawDefaultFontText(int x, int y, std::string_view text, uint32_t colour);
     virtual int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int filled);
     virtual int SelectBlendMode(int mode, int value);
+    // The test-play overlays' minimaps.
+    virtual int DrawLineSegment(int x1, int y1, int x2, int y2, uint32_t colour, int thickness);
+    virtual int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour, int filled);
     virtual int SetColourMultiplier(int r, int g, int b);
     // The text-entry field: its colour pairs (platform/text_input.h) and
     // its drawing at a point of the drawing screen.

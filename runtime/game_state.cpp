@@ -1,5 +1,7 @@
 #include "runtime/game_state.h"
 
+#include "core/debug_log.h"
+#include "runtime/debug_overlays.h"
 #include "core/error_message.h"
 #include "core/random.h"
 #include "core/game_ini.h"
@@ -125,6 +127,8 @@ std::string& LastErrorText = RunningGame.program.LastErrorText;
 std::string& DebugLogText = RunningGame.program.DebugLogText;
 int& DebugWindowOpen = RunningGame.program.DebugWindowOpen;
 int& DebugLogTextChanged = RunningGame.program.DebugLogTextChanged;
+int32_t& PictureOverlayPage = RunningGame.program.PictureOverlayPage;
+int32_t& VariableOverlayOffset = RunningGame.program.VariableOverlayOffset;
 CopyableAtomic<int>& GameLanguage = RunningGame.program.GameLanguage;
 CopyableAtomic<int>& MessageLanguage = RunningGame.program.MessageLanguage;
 HttpDownloadState& ActiveDownload = RunningGame.program.ActiveDownload;
@@ -166,6 +170,12 @@ namespace {
     hooks.gameScreenShowsReports = [] { return Display.SceneState >= 1 && !Display.RestartPending; };
     hooks.closeScene = [] { Display.SceneState = -1; };
     hooks.restoreFont = [] { platform::SetDefaultFontSize(SystemState.defaultFontSize); };
+    return true;
+}();
+
+// The debug log keeps literal backslashes as the text layer's markers.
+[[maybe_unused]] const bool debugLogHookRegistered = [] {
+    SetDebugTextBackslashRestorer(RestoreBackslashes);
     return true;
 }();
 

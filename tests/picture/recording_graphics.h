@@ -133,6 +133,16 @@ public:
              std::to_string(y2) + " " + std::to_string(colour) + " " + std::to_string(filled));
         return PictureGraphics::DrawRectangle(x1, y1, x2, y2, colour, filled);
     }
+    int DrawLineSegment(int x1, int y1, int x2, int y2, uint32_t colour, int thickness) override
+    {
+        Note("DrawLineSegment " + Join({x1, y1, x2, y2, static_cast<int>(colour), thickness}));
+        return PictureGraphics::DrawLineSegment(x1, y1, x2, y2, colour, thickness);
+    }
+    int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour, int filled) override
+    {
+        Note("DrawTriangle " + Join({x1, y1, x2, y2, x3, y3, static_cast<int>(colour), filled}));
+        return PictureGraphics::DrawTriangle(x1, y1, x2, y2, x3, y3, colour, filled);
+    }
     int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent) override
     {
         Note("DrawImagePart " + Join({x, y, srcX, srcY, width, height, image, transparent}));

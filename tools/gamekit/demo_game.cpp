@@ -74,8 +74,9 @@ const std::vector<uint8_t>& DemoTuneOgg()
 
 // The start event runs once (autorun while its own self variable 0 is 0):
 // it shows the demo picture as picture 1 and a circle as picture 2 with
-// the picture command, sets that variable to 1 and saves the game into
-// slot DEMO_SAVE_SLOT. The game's normal
+// the picture command, writes a line to the test-play debug window, sets
+// that variable to 1 and saves the game into slot DEMO_SAVE_SLOT. The
+// game's normal
 // variables stay untouched for the tools that trace them.
 CommonEventData MakeStartEvent()
 {
@@ -94,6 +95,7 @@ CommonEventData MakeStartEvent()
         {150, {WINDOW_SOURCE, 2, 0, 64, 64, 1, 200, 200, 40, 100, 0, 0, NEUTRAL_COLOUR}, 0, {"<CIRCLE>"}},
         {151, {tone, DEMO_TONE_FRAMES}},
         {151, {white, DEMO_FLASH_FRAMES}},
+        {106, {}, 0, {DEMO_DEBUG_TEXT}},
         VariableOperation(OWN_SELF_0, 1, 0, 0),
         // Saves slot 1 (Save/SaveData01.sav), so a demo run leaves a save.
         {220, {0, DEMO_SAVE_SLOT}},

@@ -44,6 +44,9 @@ inline constexpr int32_t DEMO_NAME_VARIABLE = 3000000;
 inline constexpr int DEMO_NAME_ENTRY_FRAME = 60;
 inline constexpr const char* DEMO_NAME_START = "Zorv";
 
+// The line the start event writes to the test-play debug window.
+inline constexpr const char* DEMO_DEBUG_TEXT = "Demo started: pictures 1 and 2 shown";
+
 // The demo music's path below the data folder.
 inline constexpr const char* DEMO_BGM_NAME = "BGM/demo_theme.ogg";
 // The demo's icon 1 in BasicData, which its messages show with \i[1].

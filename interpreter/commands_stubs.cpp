@@ -3,23 +3,9 @@
 // commands_*.cpp file when it is built.
 #include "interpreter/game_interpreter.h"
 
-// Debug text (106).
-bool Game_Interpreter::CommandDebugText() { return true; }
-
 // Transfer (130).
 bool Game_Interpreter::CommandTransfer() { return true; }
 
-// Prepared transition, scroll (162, 281).
-bool Game_Interpreter::CommandPrepareTransition() { return true; }
-bool Game_Interpreter::CommandScrollScreen() { return true; }
-
-// Save data (220, 221, 222).
-bool Game_Interpreter::CommandSaveLoad() { return true; }
-bool Game_Interpreter::CommandReadSaveData() { return true; }
-bool Game_Interpreter::CommandWriteSaveData() { return true; }
-
-// Tile change (242).
-bool Game_Interpreter::CommandChangeTile() { return true; }
 
 // Party operation (270).
 bool Game_Interpreter::CommandPartyOperation() { return true; }

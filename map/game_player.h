@@ -1,5 +1,6 @@
 #pragma once
 // The hero with its five followers.
+#include <cstdint>
 #include <vector>
 
 #include "map/game_character.h"
@@ -13,6 +14,15 @@ public:
     // and camera.
     void Update(bool inputPart, bool motionPart);
     void GatherFollowers() {}
+
+    // The hero's block of a save file: its record, the followers', the
+    // trail. A block of more or fewer followers is read whole; the hero
+    // keeps five (extra records dropped, missing ones fresh).
+    bool WriteSave(SaveBuffer& out) const;
+    bool ReadSave(SaveBuffer& in);
+
+    // The party moves in step: the followers repeat the hero's last step.
+    uint8_t inStepFlag = 0;
 
     std::vector<Game_Character> followers;
 };

@@ -13,6 +13,8 @@
 
 #include "text/text_box.h"
 
+class SaveBuffer;
+
 // Operand values that leave a target as it is: pattern, opacity, zoom and
 // angle; the blend kind; bit 24 of a packed percent colour.
 constexpr int32_t KEEP_VALUE = -1000000;
@@ -171,6 +173,15 @@ struct Game_ScreenPicture {
     void Update();
     // Drops the private copy and puts the cached image back.
     void ReleaseGraphics();
+
+    // ---- Save record ----
+    // Appends the picture's record (measure pass: only advances).
+    bool WriteSave(SaveBuffer& buffer) const;
+    // Reads one record with the stream's version rules; false, Overrun set,
+    // when the stream ran out or a length is damaged. With `rebuild` the
+    // picture gets its image and its filters now; without (a slot being
+    // inspected) no image, copy or release bookkeeping is touched.
+    bool ReadSave(SaveBuffer& buffer, bool rebuild);
 
     // ---- Sources ----
     // An image file, a capture, either behind a cut-out prefix; the name

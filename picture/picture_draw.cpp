@@ -814,10 +814,10 @@ void DrawShape(const Game_ScreenPicture& p, int64_t L, int64_t T, int64_t R, int
         const int64_t mx = (L + R) / 2;
         const int64_t my = (T + B) / 2;
         switch (p.shapeParam) {
-        case 1: graphics.DrawTrianglePrimitive(Clip(L), Clip(T), Clip(R), Clip(T), Clip(mx), Clip(B), WHITE, p.shapeFilled); return;
-        case 2: graphics.DrawTrianglePrimitive(Clip(R), Clip(T), Clip(R), Clip(B), Clip(L), Clip(my), WHITE, p.shapeFilled); return;
-        case 3: graphics.DrawTrianglePrimitive(Clip(L), Clip(T), Clip(L), Clip(B), Clip(R), Clip(my), WHITE, p.shapeFilled); return;
-        case 4: graphics.DrawTrianglePrimitive(Clip(L), Clip(B), Clip(R), Clip(B), Clip(mx), Clip(T), WHITE, p.shapeFilled); return;
+        case 1: graphics.DrawTriangle(Clip(L), Clip(T), Clip(R), Clip(T), Clip(mx), Clip(B), WHITE, p.shapeFilled); return;
+        case 2: graphics.DrawTriangle(Clip(R), Clip(T), Clip(R), Clip(B), Clip(L), Clip(my), WHITE, p.shapeFilled); return;
+        case 3: graphics.DrawTriangle(Clip(L), Clip(T), Clip(L), Clip(B), Clip(R), Clip(my), WHITE, p.shapeFilled); return;
+        case 4: graphics.DrawTriangle(Clip(L), Clip(B), Clip(R), Clip(B), Clip(mx), Clip(T), WHITE, p.shapeFilled); return;
         default: return;
         }
     }

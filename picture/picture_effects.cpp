@@ -13,6 +13,7 @@
 #include "core/startup.h"
 #include "picture/picture_arithmetic.h"
 #include "picture/picture_graphics.h"
+#include "picture/picture_movie.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_image_source.h"
 #include "platform/graphics.h"
@@ -55,6 +56,8 @@ int32_t Channel(int32_t packed, int shift) { return shift == 16 ? packed / 65536
 
 void Game_ScreenPicture::ApplyImageEffect(int32_t type, int32_t e1, int32_t e2, int32_t e3, int32_t e4)
 {
+    // The movie's own effects (speed, seek, volume) act on its player.
+    if (ApplyMovieEffect(*this, type, e1)) return;
     // The time is given in 60-Hz frames.
     if (e4 >= 2 && !IsFilterType(type)) e4 /= std::max(1, FrameStep);
     switch (type) {

@@ -339,11 +339,11 @@ TEST_F(PictureDraw, ShapesAndGradientsDrawInTheirColour)
     p.shapeKind = 3;
     p.shapeParam = 0;
     DrawLog(p);
-    EXPECT_TRUE(Recorder().Lines("DrawTrianglePrimitive").empty());
+    EXPECT_TRUE(Recorder().Lines("DrawTriangle").empty());
     p.shapeParam = 4;
     DrawLog(p);
-    EXPECT_EQ(Recorder().Lines("DrawTrianglePrimitive"),
-              std::vector<std::string>{"DrawTrianglePrimitive 10 14 14 14 12 10 16777215 1"});
+    EXPECT_EQ(Recorder().Lines("DrawTriangle"),
+              std::vector<std::string>{"DrawTriangle 10 14 14 14 12 10 16777215 1"});
     // A horizontal gradient from white (999) to black (000), one rectangle
     // a column (255 - i x 255 / 4), then the rest in the second colour.
     p.shapeKind = 4;

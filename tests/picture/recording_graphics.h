@@ -136,6 +136,16 @@ public:
              std::to_string(y2) + " " + std::to_string(colour) + " " + std::to_string(filled));
         return PictureGraphics::DrawRectangle(x1, y1, x2, y2, colour, filled);
     }
+    int DrawLineSegment(int x1, int y1, int x2, int y2, uint32_t colour, int thickness) override
+    {
+        Note("DrawLineSegment " + Join({x1, y1, x2, y2, static_cast<int>(colour), thickness}));
+        return PictureGraphics::DrawLineSegment(x1, y1, x2, y2, colour, thickness);
+    }
+    int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour, int filled) override
+    {
+        Note("DrawTriangle " + Join({x1, y1, x2, y2, x3, y3, static_cast<int>(colour), filled}));
+        return PictureGraphics::DrawTriangle(x1, y1, x2, y2, x3, y3, colour, filled);
+    }
     int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent) override
     {
         Note("DrawImagePart " + Join({x, y, srcX, srcY, width, height, image, transparent}));
@@ -180,30 +190,75 @@ public:
         return PictureGraphics::FillRectWithImageTiles(x1, y1, x2, y2, offsetX, offsetY, scale, angle, image,
                                                        transparent);
     }
-    int DrawLineSegment(int x1, int y1, int x2, int y2, uint32_t colour, int thickness) override
-    {
-        Note("DrawLineSegment " + Join({x1, y1, x2, y2, static_cast<int>(colour), thickness}));
-        return PictureGraphics::DrawLineSegment(x1, y1, x2, y2, colour, thickness);
-    }
     int DrawEllipse(int cx, int cy, int rx, int ry, uint32_t colour, int filled, int thickness) override
     {
         Note("DrawEllipse " + Join({cx, cy, rx, ry, static_cast<int>(colour), filled, thickness}));
         return PictureGraphics::DrawEllipse(cx, cy, rx, ry, colour, filled, thickness);
     }
-    int DrawTrianglePrimitive(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour, int filled) override
+    // The transitions' and the mask screen's calls. Mask images have
+    // their own table, like pixel buffers.
+    int CreateEmptyImage(int width, int height, int withAlpha) override
     {
-        Note("DrawTrianglePrimitive " + Join({x1, y1, x2, y2, x3, y3, static_cast<int>(colour), filled}));
-        return PictureGraphics::DrawTrianglePrimitive(x1, y1, x2, y2, x3, y3, colour, filled);
+        return Made("CreateEmptyImage " + Join({width, height, withAlpha}),
+                    PictureGraphics::CreateEmptyImage(width, height, withAlpha));
+    }
+    int CaptureRenderTargetToImage(int x1, int y1, int x2, int y2, int image) override
+    {
+        Note("CaptureRenderTargetToImage " + Join({x1, y1, x2, y2, image}));
+        return PictureGraphics::CaptureRenderTargetToImage(x1, y1, x2, y2, image);
+    }
+    int LoadRuleImage(std::string_view path) override
+    {
+        return Made("LoadRuleImage " + std::string(path), PictureGraphics::LoadRuleImage(path));
+    }
+    int DrawImageBlendedByRule(int x, int y, int image, int transparent, int rule, int border, int range) override
+    {
+        Note("DrawImageBlendedByRule " + Join({x, y, image, transparent, rule, border, range}));
+        return PictureGraphics::DrawImageBlendedByRule(x, y, image, transparent, rule, border, range);
     }
     int CreateMaskLayer() override
     {
         Note("CreateMaskLayer");
         return PictureGraphics::CreateMaskLayer();
     }
+    int DeleteMaskLayer() override
+    {
+        Note("DeleteMaskLayer");
+        return PictureGraphics::DeleteMaskLayer();
+    }
     int FillMaskLayer(int value) override
     {
         Note("FillMaskLayer " + std::to_string(value));
         return PictureGraphics::FillMaskLayer(value);
+    }
+    int LoadMaskImage(std::string_view path) override
+    {
+        const int mask = PictureGraphics::LoadMaskImage(path);
+        Note("LoadMaskImage " + std::string(path) + " -> " + std::to_string(mask));
+        if (mask != -1) liveMasks.insert(mask);
+        return mask;
+    }
+    int DrawMaskImage(int x, int y, int mask, int mode) override
+    {
+        Note("DrawMaskImage " + Join({x, y, mask, mode}));
+        return PictureGraphics::DrawMaskImage(x, y, mask, mode);
+    }
+    int DeleteMaskImage(int mask) override
+    {
+        Note("DeleteMaskImage " + std::to_string(mask));
+        if (liveMasks.erase(mask) == 0) ++foreignReleases;
+        return PictureGraphics::DeleteMaskImage(mask);
+    }
+    int ReleaseAllMasks() override
+    {
+        Note("ReleaseAllMasks");
+        liveMasks.clear();
+        return PictureGraphics::ReleaseAllMasks();
+    }
+    int ConfineMouse(bool on) override
+    {
+        Note("ConfineMouse " + std::to_string(on ? 1 : 0));
+        return PictureGraphics::ConfineMouse(on);
     }
 
     // The lines logged that begin with the prefix.
@@ -218,6 +273,7 @@ public:
     std::vector<std::string> log;
     std::set<int> live;
     std::set<int> liveBuffers;
+    std::set<int> liveMasks;
     int foreignReleases = 0;
     std::optional<int> fakeHandleCount;
 

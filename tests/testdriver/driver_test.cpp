@@ -14,6 +14,7 @@
 #include "picture/game_system_state.h"
 #include "platform/graphics.h"
 #include "platform/image_codec.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/graphics_context.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/database_files.h"
@@ -397,6 +398,38 @@ TEST(DriverScenarios, InputScriptLines)
         events.clear();
         EXPECT_FALSE(testdriver::ParseInputScript(bad, events, error)) << bad;
     }
+}
+
+// The demo wipes in from its first (empty) screen; its first shot falls
+// mid-wipe: the game on the left, the old (black) screen on the right.
+TEST(DriverScenarios, HeadlessDemoFirstShotFallsMidWipe)
+{
+    testsupport::TempFolder game("demowipe");
+    gamekit::WriteDemoGame(game.Path());
+    testdriver::DriverOptions o;
+    o.gameFolder = game.Str();
+    // The first shot of ./run-demo's cadence.
+    o.presentedFrames = 120;
+    o.shotEvery = 120;
+    static_assert(gamekit::DEMO_WIPE_FRAMES > 150);
+    o.outFolder = (game.Path() / "shots").string();
+    auto r = testdriver::RunGameHeadless(o);
+    ASSERT_EQ(r.shots.size(), 1u);
+    const auto bytes = testsupport::ReadFileBytes(r.shots[0]);
+    auto image = platform::DecodeImageFile(bytes.data(), bytes.size());
+    ASSERT_TRUE(image);
+    auto sum = [&](int x, int y) {
+        const uint8_t* p = &image->rgba[(static_cast<size_t>(y) * image->width + x) * 4];
+        return p[0] + p[1] + p[2];
+    };
+    int rows = 0, newRows = 0, oldRows = 0;
+    for (int y = 8; y < image->height; y += 37) {
+        ++rows;
+        if (sum(8, y) > 0) ++newRows;
+        if (sum(image->width - 8, y) == 0) ++oldRows;
+    }
+    EXPECT_EQ(newRows, rows);
+    EXPECT_EQ(oldRows, rows);
 }
 
 } // namespace

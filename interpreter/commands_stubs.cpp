@@ -7,8 +7,5 @@
 bool Game_Interpreter::CommandTransfer() { return true; }
 
 
-// Effect (290).
-bool Game_Interpreter::CommandEffect() { return true; }
-
 // Party operation (270).
 bool Game_Interpreter::CommandPartyOperation() { return true; }

@@ -123,9 +123,9 @@ int PictureGraphics::DrawImage(int x, int y, int image, int transparent)
     return platform::DrawImage(x, y, image, transparent);
 }
 
-int PictureGraphics::ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4)
+int PictureGraphics::ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4, int p5)
 {
-    return platform::ApplyImageFilter(image, kind, p1, p2, p3, p4);
+    return platform::ApplyImageFilter(image, kind, p1, p2, p3, p4, p5);
 }
 
 int PictureGraphics::CreatePixelBuffer(int width, int height) { return platform::CreatePixelBuffer(width, height); }
@@ -136,6 +136,41 @@ int PictureGraphics::CapturePixelBuffer(int x1, int y1, int x2, int y2, int buff
 }
 
 int PictureGraphics::DeletePixelBuffer(int buffer) { return platform::DeletePixelBuffer(buffer); }
+
+int PictureGraphics::DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, int transparent)
+{
+    return platform::DrawImageStretchedF(x1, y1, x2, y2, image, transparent);
+}
+
+int PictureGraphics::DrawImageRotatedScaledF(float cx, float cy, double scale, double angle, int image,
+                                             int transparent)
+{
+    return platform::DrawImageRotatedScaledF(cx, cy, scale, angle, image, transparent);
+}
+
+int PictureGraphics::DrawImageRotatedScaledXYFast(float x, float y, float cx, float cy, float scaleX, float scaleY,
+                                                  float angle, int image, int transparent)
+{
+    return platform::DrawImageRotatedScaledXYFast(x, y, cx, cy, scaleX, scaleY, angle, image, transparent);
+}
+
+int PictureGraphics::DrawImageQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                    int image, int transparent)
+{
+    return platform::DrawImageQuadF(x1, y1, x2, y2, x3, y3, x4, y4, image, transparent);
+}
+
+int PictureGraphics::FillRectWithImageTiles(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale,
+                                            double angle, int image, int transparent)
+{
+    return platform::FillRectWithImageTiles(x1, y1, x2, y2, offsetX, offsetY, scale, angle, image, transparent);
+}
+
+int PictureGraphics::DrawEllipse(int cx, int cy, int radiusX, int radiusY, uint32_t colour, int filled, int thickness)
+{
+    return platform::DrawEllipse(cx, cy, radiusX, radiusY, colour, filled, thickness);
+}
+
 
 namespace {
 PictureGraphics defaultGraphics;

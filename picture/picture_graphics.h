@@ -71,12 +71,24 @@ public:
     virtual int GetRenderTarget();
     virtual int CreateRenderTargetImage(int width, int height, int withAlpha);
     virtual int DrawImage(int x, int y, int image, int transparent);
-    virtual int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4);
+    virtual int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4, int p5 = 0);
     virtual int CreatePixelBuffer(int width, int height);
     virtual int CapturePixelBuffer(int x1, int y1, int x2, int y2, int buffer);
     virtual int DeletePixelBuffer(int buffer);
     // The map's drawing (tiles, sprites, panorama and fog) uses the blend,
     // multiplier, image and image-part operations above.
+    // The pictures' own draws: float rectangles, turned images, four-corner
+    // quads (corners top-left, top-right, bottom-right, bottom-left), tiled
+    // nine-slice parts and the shapes.
+    virtual int DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, int transparent);
+    virtual int DrawImageRotatedScaledF(float cx, float cy, double scale, double angle, int image, int transparent);
+    virtual int DrawImageRotatedScaledXYFast(float x, float y, float cx, float cy, float scaleX, float scaleY,
+                                             float angle, int image, int transparent);
+    virtual int DrawImageQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                               int image, int transparent);
+    virtual int FillRectWithImageTiles(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale,
+                                       double angle, int image, int transparent);
+    virtual int DrawEllipse(int cx, int cy, int radiusX, int radiusY, uint32_t colour, int filled, int thickness);
 
     // Transitions: the work images, captures of the current target into
     // them, rule images (read by path, -1 when missing) and the rule blend.

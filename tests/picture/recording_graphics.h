@@ -6,6 +6,7 @@
 // own handles twice). The calls still reach the platform.
 #include "picture/picture_graphics.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -89,11 +90,13 @@ public:
              std::to_string(transparent));
         return PictureGraphics::DrawImage(x, y, image, transparent);
     }
-    int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4) override
+    int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4, int p5) override
     {
+        // The fifth value is written only when one is given (the levels).
         Note("ApplyImageFilter " + std::to_string(image) + " " + std::to_string(kind) + " " + std::to_string(p1) +
-             " " + std::to_string(p2) + " " + std::to_string(p3) + " " + std::to_string(p4));
-        return PictureGraphics::ApplyImageFilter(image, kind, p1, p2, p3, p4);
+             " " + std::to_string(p2) + " " + std::to_string(p3) + " " + std::to_string(p4) +
+             (p5 != 0 ? " " + std::to_string(p5) : std::string()));
+        return PictureGraphics::ApplyImageFilter(image, kind, p1, p2, p3, p4, p5);
     }
     int CreatePixelBuffer(int width, int height) override
     {
@@ -154,6 +157,44 @@ public:
         return PictureGraphics::DrawImageStretched(x1, y1, x2, y2, image, transparent);
     }
 
+    // The pictures' own draws; reals are written as %g.
+    int DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, int transparent) override
+    {
+        Note("DrawImageStretchedF " + Reals({x1, y1, x2, y2}) + " " + Join({image, transparent}));
+        return PictureGraphics::DrawImageStretchedF(x1, y1, x2, y2, image, transparent);
+    }
+    int DrawImageRotatedScaledF(float cx, float cy, double scale, double angle, int image, int transparent) override
+    {
+        Note("DrawImageRotatedScaledF " + Reals({cx, cy, scale, angle}) + " " + Join({image, transparent}));
+        return PictureGraphics::DrawImageRotatedScaledF(cx, cy, scale, angle, image, transparent);
+    }
+    int DrawImageRotatedScaledXYFast(float x, float y, float cx, float cy, float scaleX, float scaleY, float angle,
+                                     int image, int transparent) override
+    {
+        Note("DrawImageRotatedScaledXYFast " + Reals({x, y, cx, cy, scaleX, scaleY, angle}) + " " +
+             Join({image, transparent}));
+        return PictureGraphics::DrawImageRotatedScaledXYFast(x, y, cx, cy, scaleX, scaleY, angle, image,
+                                                             transparent);
+    }
+    int DrawImageQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int image,
+                       int transparent) override
+    {
+        Note("DrawImageQuadF " + Reals({x1, y1, x2, y2, x3, y3, x4, y4}) + " " + Join({image, transparent}));
+        return PictureGraphics::DrawImageQuadF(x1, y1, x2, y2, x3, y3, x4, y4, image, transparent);
+    }
+    int FillRectWithImageTiles(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle,
+                               int image, int transparent) override
+    {
+        Note("FillRectWithImageTiles " + Join({x1, y1, x2, y2, offsetX, offsetY}) + " " + Reals({scale, angle}) +
+             " " + Join({image, transparent}));
+        return PictureGraphics::FillRectWithImageTiles(x1, y1, x2, y2, offsetX, offsetY, scale, angle, image,
+                                                       transparent);
+    }
+    int DrawEllipse(int cx, int cy, int rx, int ry, uint32_t colour, int filled, int thickness) override
+    {
+        Note("DrawEllipse " + Join({cx, cy, rx, ry, static_cast<int>(colour), filled, thickness}));
+        return PictureGraphics::DrawEllipse(cx, cy, rx, ry, colour, filled, thickness);
+    }
     // The transitions' and the mask screen's calls. Mask images have
     // their own table, like pixel buffers.
     int CreateEmptyImage(int width, int height, int withAlpha) override
@@ -253,6 +294,16 @@ public:
     std::vector<DrawnRectangle> rectangles;
 
 private:
+    static std::string Reals(std::initializer_list<double> values)
+    {
+        std::string out;
+        char buffer[32];
+        for (double v : values) {
+            std::snprintf(buffer, sizeof buffer, "%g", v);
+            out += (out.empty() ? "" : " ") + std::string(buffer);
+        }
+        return out;
+    }
     static std::string Join(std::initializer_list<int> values)
     {
         std::string out;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <fstream>
 #include <cstdlib>
 #include <map>
@@ -204,6 +206,22 @@ TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
         }
     }
     EXPECT_GT(inked, 20);
+    // The pictures draw over the map: picture 1's gradient is not black,
+    // the nine-slice's middle shows the skin's middle untoned, and the
+    // circle is tinted red by the effect command.
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &image->rgba[static_cast<size_t>((y * image->width + x) * 4)];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto gradient = at(40 + gamekit::DEMO_PICTURE_WIDTH / 2, 40 + gamekit::DEMO_PICTURE_HEIGHT / 2);
+    EXPECT_GT(gradient[0] + gradient[1] + gradient[2], 60);
+    const auto middle = at(gamekit::DEMO_FRAME_X + gamekit::DEMO_FRAME_WIDTH / 2,
+                           gamekit::DEMO_FRAME_Y + gamekit::DEMO_FRAME_HEIGHT / 2);
+    EXPECT_NEAR(middle[0], 20, 2);
+    EXPECT_NEAR(middle[1], 30, 2);
+    EXPECT_NEAR(middle[2], 110, 2);
+    const auto circle = at(232, 72);
+    EXPECT_GT(circle[0], circle[1] + 100);
 }
 
 // The demo greets with a message and its choice; without input both stay up,

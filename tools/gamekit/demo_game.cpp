@@ -85,6 +85,7 @@ CommonEventData MakeStartEvent()
     e.ConditionVariable = OWN_SELF_0;
     constexpr int32_t NEUTRAL_COLOUR = 0x646464;
     constexpr int32_t WINDOW_SOURCE = 3 << 4;
+    constexpr int32_t TINT_EFFECT = 1;
     // word, number, time, cells across / down (window: size), pattern,
     // opacity, x, y, zoom, angle, string variable, colour.
     // The screen brightens to the tone over its frames and flashes white once.
@@ -93,6 +94,13 @@ CommonEventData MakeStartEvent()
     e.Commands = MakeCommands({
         {150, {0, 1, 0, 1, 1, 1, 255, 40, 40, 100, 0, 0, NEUTRAL_COLOUR}, 0, {DEMO_PICTURE_FILE}},
         {150, {WINDOW_SOURCE, 2, 0, 64, 64, 1, 200, 200, 40, 100, 0, 0, NEUTRAL_COLOUR}, 0, {"<CIRCLE>"}},
+        {150,
+         {WINDOW_SOURCE, 3, 0, DEMO_FRAME_WIDTH, DEMO_FRAME_HEIGHT, 1, 255, DEMO_FRAME_X, DEMO_FRAME_Y, 100, 0, 0,
+          NEUTRAL_COLOUR},
+         0,
+         {DEMO_FRAME_FILE}},
+        // Effect: a tint of picture 2 (green and blue -100) at once.
+        {290, {TINT_EFFECT << 4, 0, 2, 2, 0, -100, -100}},
         {151, {tone, DEMO_TONE_FRAMES}},
         {151, {white, DEMO_FLASH_FRAMES}},
         {106, {}, 0, {DEMO_DEBUG_TEXT}},
@@ -261,6 +269,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     }
     std::filesystem::create_directories(folder / "Data" / "Picture");
     WriteFileBytes(folder / "Data" / DEMO_PICTURE_FILE, GradientPng(DEMO_PICTURE_WIDTH, DEMO_PICTURE_HEIGHT, 200));
+    WriteFileBytes(folder / "Data" / DEMO_FRAME_FILE, DemoFramePng());
     WriteDemoWindowImages(folder / "Data");
     WriteFileBytes(folder / "Data" / DEMO_RULE_FILE, HorizontalRampPng(options.width, options.height));
     // One icon for texts, listed so that it loads from an archive too.
@@ -323,6 +332,24 @@ void WriteDemoWindowImages(const std::filesystem::path& dataFolder)
                              return rim ? std::array<uint8_t, 4>{255, 230, static_cast<uint8_t>(60 + lift), 255}
                                         : std::array<uint8_t, 4>{255, 255, 160, static_cast<uint8_t>(70 + lift)};
                          }));
+}
+
+std::vector<uint8_t> DemoFramePng()
+{
+    // A light rim of 16 pixels with a darker corner mark, round a dark
+    // blue middle: each of the nine cells is told apart.
+    constexpr int SIDE = 48;
+    std::vector<uint8_t> rgba(static_cast<size_t>(SIDE * SIDE * 4), 255);
+    for (int y = 0; y < SIDE; ++y)
+        for (int x = 0; x < SIDE; ++x) {
+            const bool middle = x >= 16 && x < 32 && y >= 16 && y < 32;
+            const bool corner = (x < 16 || x >= 32) && (y < 16 || y >= 32);
+            uint8_t* p = rgba.data() + (y * SIDE + x) * 4;
+            p[0] = middle ? 20 : (corner ? 230 : 120);
+            p[1] = middle ? 30 : (corner ? 200 : 170);
+            p[2] = middle ? 110 : (corner ? 60 : 230);
+        }
+    return WritePngRgba(rgba, SIDE, SIDE);
 }
 
 std::vector<uint8_t> DemoIconPng()

@@ -57,6 +57,15 @@ std::vector<uint8_t> DemoIconPng();
 inline constexpr const char* DEMO_PICTURE_FILE = "Picture/demo_picture.png";
 inline constexpr int DEMO_PICTURE_WIDTH = 96;
 inline constexpr int DEMO_PICTURE_HEIGHT = 64;
+// Picture 3 is a nine-slice window of this 48 x 48 skin, stretched over
+// DEMO_FRAME_WIDTH x DEMO_FRAME_HEIGHT at (DEMO_FRAME_X, DEMO_FRAME_Y); the
+// start event's effect command tints the circle red.
+inline constexpr const char* DEMO_FRAME_FILE = "Picture/demo_frame.png";
+inline constexpr int DEMO_FRAME_X = 440;
+inline constexpr int DEMO_FRAME_Y = 40;
+inline constexpr int DEMO_FRAME_WIDTH = 160;
+inline constexpr int DEMO_FRAME_HEIGHT = 100;
+std::vector<uint8_t> DemoFramePng();
 // When the demo's music event switches from the tune to the song, and the
 // length of the cross-fade.
 inline constexpr int DEMO_MUSIC_SWITCH_FRAMES = 300;

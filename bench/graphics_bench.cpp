@@ -1,11 +1,15 @@
 // Renderer throughput: 2,000 turned, alpha-blended 64x64 sprites a frame
-// on a 640x480 screen, drawn headless (offscreen EGL) and presented.
+// on a 640x480 screen, and 1,000 mixed pictures a frame drawn the way the
+// picture layers draw them (turned, tinted with the second additive draw,
+// nine-slice windows), headless (offscreen EGL) and presented.
 // Reported as presented frames per second with the CPU time of the whole
 // process (a software rasteriser draws on worker threads) and of the main
 // thread, and the cores available; the figure goes in docs/platform.md.
 #include "bench/bench_timing.h"
 #include "platform/graphics.h"
 #include "platform/image_codec.h"
+#include "picture/game_screen_picture.h"
+#include "runtime/game_state.h"
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
@@ -94,5 +98,67 @@ void BM_RotatedAlphaSprites(benchmark::State& state)
     platform::ReleaseHandle(sprite);
 }
 BENCHMARK(BM_RotatedAlphaSprites)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Pictures as scripts leave them: a third turned, a third tinted red (the
+// multiplier draw and the additive one), a third 96x64 nine-slice windows
+// of the sprite cut 3 x 3.
+std::vector<Game_ScreenPicture> MixedPictures(int sprite, int count)
+{
+    std::vector<int32_t> cells;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) cells.push_back(platform::CreateSubImage(c * 21, r * 21, 21, 21, sprite));
+    std::vector<Game_ScreenPicture> pictures(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Game_ScreenPicture& p = pictures[static_cast<size_t>(i)];
+        p.id = i;
+        p.notShown = false;
+        p.x = p.xFrom = (i * 37) % 600;
+        p.y = p.yFrom = (i * 91) % 440;
+        p.opacity = p.opacityFrom = 200;
+        p.width = p.widthFrom = 64;
+        p.height = p.heightFrom = 64;
+        p.imageHandle = sprite;
+        p.cellHandles = {sprite};
+        switch (i % 3) {
+        case 0: p.angle = p.angleFrom = (i * 45) % 3600 + 1; break;
+        case 1: p.tintColor = p.tintColorFrom = 150 * 65536 + 100 * 256 + 100; break;
+        default:
+            p.isSizedPicture = true;
+            p.width = p.height = 21;
+            p.cellsX = 96;
+            p.cellsY = 64;
+            p.cellHandles = cells;
+            break;
+        }
+    }
+    return pictures;
+}
+
+void BM_MixedPictures(benchmark::State& state)
+{
+    if (!MakeContext()) {
+        state.SkipWithError("no OpenGL ES 3 context");
+        return;
+    }
+    ResetGameState(ResetScope::Program);
+    const int sprite = MakeSprite();
+    std::vector<Game_ScreenPicture> pictures = MixedPictures(sprite, static_cast<int>(state.range(0)));
+    const bench::FrameClock clock;
+    for (auto _ : state) {
+        platform::SelectRenderTarget(platform::SCREEN_TARGET);
+        platform::ClearRenderTarget();
+        for (Game_ScreenPicture& p : pictures) p.Draw();
+        if (platform::PresentFrame() != 0) {
+            state.SkipWithError("present failed");
+            break;
+        }
+        glFinish();
+    }
+    clock.Report(state);
+    state.counters["cores"] = UsableCores();
+    pictures.clear();
+    platform::ReleaseAllImages();
+}
+BENCHMARK(BM_MixedPictures)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -4,11 +4,12 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(ZORV_PKG REQUIRED IMPORTED_TARGET
   sdl2 glesv2 egl libpng libjpeg libtiff-4 zlib freetype2 fontconfig
-  libcurl vorbisfile opusfile sndfile samplerate fluidsynth theoradec ogg x11)
+  libcurl vorbisfile vorbis opusfile sndfile samplerate fluidsynth theoradec ogg x11)
 add_library(zorv_deps INTERFACE)
 target_link_libraries(zorv_deps INTERFACE PkgConfig::ZORV_PKG Threads::Threads ${CMAKE_DL_LIBS})
-# The Vorbis encoder only writes fixtures and the demo's music (gamekit).
-pkg_check_modules(ZORV_VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis)
+# The Vorbis and Theora encoders only write fixtures, the demo's music and
+# its movies (gamekit).
+pkg_check_modules(ZORV_VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis theoraenc)
 
 find_package(GTest REQUIRED)
 if(ZORV_BENCH)

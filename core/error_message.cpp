@@ -62,6 +62,7 @@ void AppendDebugText(const std::string& l1, const std::string& l2, const std::st
     DebugLogText += EncodeCodePage(l2, codePage) + "\r\n";
     const auto& location = GetErrorReportHooks().runningLocation;
     DebugLogText += EncodeCodePage(l3, codePage) + EncodeCodePage(location ? location() : "", codePage) + "\r\n";
+    DebugLogTextChanged = 1;
 }
 
 constexpr int BOX_TOP = 192;

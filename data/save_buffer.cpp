@@ -1,5 +1,6 @@
 #include "data/save_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 void SaveBuffer::BeginMeasure()
@@ -170,5 +171,15 @@ bool SaveBuffer::ReadString(int prefixWidth, std::string& text)
     size_t nul = bytes.find('\0');
     text.assign(nul == std::string_view::npos ? bytes : bytes.substr(0, nul));
     Position += length;
+    return true;
+}
+
+bool SaveBuffer::CountFits(int64_t count, int64_t entryBytes)
+{
+    const int64_t left = int64_t{Size} - Position;
+    if (count < 0 || left < 0 || count * std::max<int64_t>(entryBytes, 1) > left) {
+        Overrun = 1;
+        return false;
+    }
     return true;
 }

@@ -43,6 +43,10 @@ public:
     // The text is the bytes before the first NUL; no code-page conversion
     // (the record that reads the field decides that).
     bool ReadString(int prefixWidth, std::string& text);
+    // Whether `count` entries of at least `entryBytes` each can still be
+    // read. A negative count, or one the bytes left cannot hold, sets
+    // Overrun: a reader checks this before it sizes anything by a count.
+    bool CountFits(int64_t count, int64_t entryBytes);
 
 private:
     bool Fits(int64_t count);

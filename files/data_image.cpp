@@ -2,8 +2,11 @@
 
 #include "files/data_file.h"
 #include "platform/graphics.h"
+#include "platform/image_movie.h"
+#include "platform/log.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -17,10 +20,33 @@ std::optional<std::vector<uint8_t>> ReadImageFile(std::string_view path)
 
 int64_t Count(const std::vector<uint8_t>& bytes) { return static_cast<int64_t>(bytes.size()); }
 
+// Movies are held in memory while they play; a file larger than this is
+// refused before it is read.
+constexpr uint64_t MAX_MOVIE_FILE_BYTES = uint64_t{1} << 30;
+
+// .avi, .mp4, .mpg and .ogv in any letter case: only Ogg Theora plays.
+bool HasMovieExtension(std::string_view path)
+{
+    if (path.size() < 4 || path[path.size() - 4] != '.') return false;
+    std::string ext(path.substr(path.size() - 3));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext == "avi" || ext == "mp4" || ext == "mpg" || ext == "ogv";
+}
+
 } // namespace
 
 int LoadImageFile(std::string_view path, int mirror)
 {
+    if (HasMovieExtension(path)) {
+        auto bytes = ReadWholeDataFile(path, MAX_MOVIE_FILE_BYTES);
+        if (!bytes) return -1;
+        if (!platform::IsOggTheora(bytes->data(), bytes->size())) {
+            platform::LogLine("ERROR: " + std::string(path) + ": unsupported movie format");
+            return -1;
+        }
+        return platform::CreateImageMovie(std::move(*bytes));
+    }
     auto bytes = ReadImageFile(path);
     if (!bytes) return -1;
     return platform::CreateImageFromFileImage(bytes->data(), Count(*bytes), nullptr, 0, 1, mirror);

@@ -1,6 +1,7 @@
 // The inner loop of an interpreter, its code table and the small commands
 // that are done right here.
 #include "interpreter/command_dispatcher.h"
+#include "interpreter/commands_tile.h"
 
 #include <array>
 #include <cmath>
@@ -261,9 +262,10 @@ bool Game_Interpreter::CommandSetTransition()
 
 bool Game_Interpreter::CommandCaptureScreen()
 {
-    if (Display.MessageWindowBusy || Display.transitionHeld) return false;
-    // Capturing the picture itself belongs to the screen effects.
+    // Held already, it captures again: the later screen is the one shown.
+    if (Display.MessageWindowBusy || Display.transitionRunning) return false;
     Display.transitionHeld = 1;
+    Display.CaptureTransitionScreen();
     return true;
 }
 
@@ -282,6 +284,7 @@ bool Game_Interpreter::CommandQuitGame()
 
 bool Game_Interpreter::CommandFreezeScreen()
 {
+    Display.CaptureFrozenScreen();
     SystemState.mapVisible = 0;
     return true;
 }
@@ -341,17 +344,10 @@ bool Game_Interpreter::CommandMoveDuringEventsOff()
 bool Game_Interpreter::CommandSetTileFlag()
 {
     constexpr int32_t RESTORE_ALL = -1000000;
-    constexpr int32_t NEWER_NUMBERING_VERSION = 230;
-    constexpr int32_t AUTOTILE_SLOTS = 16;
     if (Arg(1) == RESTORE_ALL) {
         GameMap.tileFlags = GameMap.loadedTileFlags;
     } else {
-        int32_t t = ReadOperand(Arg(1));
-        if (Arg(1) < 1000000) {
-            t = ConvertChipNumber(t);
-        } else if (!(BasicGameData.DataVersion() >= NEWER_NUMBERING_VERSION && BasicGameData.TileNumberingSetting())) {
-            if (t >= AUTOTILE_SLOTS) t += AUTOTILE_SLOTS;
-        }
+        int32_t t = TileNumberOperand(Arg(1), ReadOperand(Arg(1)));
         if (SystemState.tileLayerMode == 1) t += 1;
         if (t >= 0 && static_cast<size_t>(t) < GameMap.tileFlags.size())
             GameMap.tileFlags[static_cast<size_t>(t)] = Arg(2);

@@ -43,11 +43,11 @@ const char* KindText(int32_t operation)
     }
 }
 
-// One trace line per watched picture in the range, before the command.
-void TracePictures(int32_t operation, int32_t first, int32_t last)
+} // namespace
+
+void TracePictureWatch(const char* kind, int32_t first, int32_t last)
 {
     if (DebugWindowOpen < 1 || PictureWatchIds.empty()) return;
-    const char* kind = KindText(operation);
     for (auto it = PictureWatchIds.lower_bound(first); it != PictureWatchIds.end() && *it <= last; ++it) {
         std::string line =
             FormatSystemMessage("# PictureWatch=> %d <%s>", *it, kind ? std::string(GetSystemMessage(kind)) : std::string());
@@ -58,8 +58,6 @@ void TracePictures(int32_t operation, int32_t first, int32_t last)
         DebugLogTextChanged = 1;
     }
 }
-
-} // namespace
 
 bool Game_Interpreter::CommandPicture()
 {
@@ -125,7 +123,8 @@ bool Game_Interpreter::CommandPicture()
             last = std::max(one, other);
         }
     }
-    TracePictures(operation, first, last);
+    // The trace comes before the command.
+    TracePictureWatch(KindText(operation), first, last);
 
     const int32_t option = blendKind + ((word & TILED_WINDOW_BIT) ? TILED_WINDOW_OPTION
                                         : (word & MAP_LINK_BIT)   ? MAP_LINK_OPTION

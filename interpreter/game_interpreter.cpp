@@ -411,7 +411,7 @@ void Game_Interpreter::Update()
         // game's) would never be cleared: it counts as clear.
         if (downloadWait != 0 && !DownloadHoldsCaller(serial)) downloadWait = 0;
         if (downloadWait != 0 || windowWait) return;
-        if (Display.transitionHeld && (Display.transitionWait || Display.transitionTwoPhase)) return;
+        if (Display.HoldsInput()) return;
         if (CharacterWaitHolds()) return;
         if (MoveWaitHolds()) return;
         if (scrollWait) {

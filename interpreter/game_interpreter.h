@@ -188,6 +188,9 @@ extern int32_t& RunningCommonEventId;
 extern int32_t& RunningLine;
 // " -->[MapEv4/ｺﾓﾝ2/10行]": the running event and line, for debug texts.
 std::string RunningLocationText();
+// One debug-log line per watched picture of first..last, naming the
+// command's kind (a catalogue key; none when null) and the running line.
+void TracePictureWatch(const char* kind, int32_t first, int32_t last);
 // Common event booked by command 211 for the main interpreter, -1 none.
 extern int32_t& BookedCommonEventId;
 

@@ -10,6 +10,7 @@
 #include "data/move_route.h"
 
 class CharacterSprite;
+class SaveBuffer;
 
 // Animation ticks per pattern step by animation speed; five-pattern games
 // step faster so a whole cycle takes about as long as with three.
@@ -89,6 +90,14 @@ public:
     void SetMoveRoute(const MoveRoute& given);
     // One frame of the current route: the forced route, or the hero's own.
     void RunMoveRoute();
+
+    // ---- Save record ----
+    // Appends the character's saved fields in the newest layout.
+    bool WriteSave(SaveBuffer& out) const;
+    // Reads one record of the stream's version into this character. False
+    // (with Overrun set) when the record runs past the data or a count
+    // cannot be met; the fields read before stay set.
+    bool ReadSave(SaveBuffer& in);
 
     // The real position the character rests at.
     int32_t RestX() const;

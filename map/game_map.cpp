@@ -59,8 +59,6 @@ int32_t Clamp32(int64_t v)
 }
 
 bool mapFailureEndedGame = false;
-// Counts the times the event list was built or emptied.
-uint64_t eventListGeneration = 0;
 
 } // namespace
 
@@ -101,9 +99,16 @@ bool TakeMapFailureExit()
     return std::exchange(mapFailureEndedGame, false);
 }
 
-Game_Map::Game_Map() { Clear(); }
+// A map built for a save slot must not touch the running game's flags.
+Game_Map::Game_Map() { ClearOwnState(); }
 
 void Game_Map::Clear()
+{
+    ClearOwnState();
+    EventRefreshPending = 0;
+}
+
+void Game_Map::ClearOwnState()
 {
     mapId = -1;
     displayX = displayY = 0;
@@ -111,11 +116,10 @@ void Game_Map::Clear()
     zoomCentreX = zoomCentreY = 0;
     zoomTarget = zoomStart = zoom = 100;
     zoomDuration = zoomRemaining = 0;
-    EventRefreshPending = 0;
     animationCounter = 0;
     shakes = {};
     shakeOffsetX = shakeOffsetY = 0;
-    ++eventListGeneration;
+    ++eventListGeneration_;
     events.clear();
     parallelCommonEvents.clear();
     spareList.clear();
@@ -151,7 +155,7 @@ void Game_Map::Setup(int32_t id)
 
     displayX = displayY = 0;
     EventRefreshPending = 0;
-    ++eventListGeneration;
+    ++eventListGeneration_;
     events.clear();
     for (const MapEvent& record : data.Events) events.emplace_back(id, record);
 
@@ -313,8 +317,8 @@ void Game_Map::Update()
 
     // A parallel page may set a map up under this loop: the new map's
     // events wait for the next frame.
-    const uint64_t generation = eventListGeneration;
-    for (size_t i = 0; i < events.size() && generation == eventListGeneration; ++i) events[i].Update();
+    const uint64_t generation = eventListGeneration_;
+    for (size_t i = 0; i < events.size() && generation == eventListGeneration_; ++i) events[i].Update();
     animationCounter = (animationCounter + 1) % MAP_ANIMATION_PERIOD;
 }
 
@@ -361,8 +365,6 @@ void Game_Map::StartScroll(int32_t dx, int32_t dy, int32_t speed)
     scrollSpeedX = axisSpeed(ax);
     scrollSpeedY = axisSpeed(ay);
 }
-
-void Game_Map::ReloadLayers(int) {}
 
 // ---- Tile queries ----
 

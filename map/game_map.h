@@ -14,6 +14,8 @@
 #include "data/tile_set.h"
 #include "map/game_event.h"
 
+class SaveBuffer;
+
 // The map animation counter wraps here.
 constexpr int32_t MAP_ANIMATION_PERIOD = 2400000;
 
@@ -31,7 +33,19 @@ public:
     void Update();
     void UpdateShake();
     void StartScroll(int32_t dx, int32_t dy, int32_t speed);
-    void ReloadLayers(int id);
+    // Takes the chip layers, with their size, of map `id` from its file; a
+    // file that cannot be read ends the game (EndGameOnMapFailure).
+    void ReloadLayers(int32_t id);
+
+    // ---- Save block ----
+    // mapSaveOption 1 stores no layers: the load reads them from the file.
+    bool WriteSave(SaveBuffer& out, int32_t mapSaveOption) const;
+    // Reads the block of the stream's version. setUp: the map is entered
+    // first and the block is put over it, with the warning about lost
+    // events and the layer-reload flag; without it only this object
+    // changes (a save slot's map, after Clear). False, with Overrun set,
+    // when the block runs past the data or a count cannot be met.
+    bool ReadSave(SaveBuffer& in, bool setUp);
     int32_t GetWidth() const { return data.Header.Width; }
     int32_t GetHeight() const { return data.Header.Height; }
 
@@ -104,6 +118,11 @@ public:
     uint8_t tilemapCacheRedraw = 0;
 
 private:
+    // Empties what this object holds; Clear also resets the shared flags.
+    void ClearOwnState();
+    // Counts the times this map's event list was built or emptied, so an
+    // update loop notices a set-up made under it.
+    uint64_t eventListGeneration_ = 0;
     // The id at the topmost non-empty layer at or below `layer`.
     int32_t TopmostTileId(int32_t x, int32_t y, int32_t& layer) const;
     void TakeTileset(int32_t number);

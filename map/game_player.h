@@ -40,6 +40,12 @@ public:
     // The followers repeat the hero's latest step instead of the trail.
     uint8_t inStep = 0;
     int32_t storedStepDirection = 0;
+
+    // The hero's block of a save file: its record, the followers', the
+    // trail. A block of more or fewer followers is read whole; the hero
+    // keeps five (extra records dropped, missing ones fresh).
+    bool WriteSave(SaveBuffer& out) const;
+    bool ReadSave(SaveBuffer& in);
     std::vector<Game_Character> followers;
 
 private:

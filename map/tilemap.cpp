@@ -64,7 +64,10 @@ void Tilemap::RefreshTileset()
 
 void Tilemap::LoadTileset()
 {
-    if (ImageListMode()) return;
+    if (ImageListMode()) {
+        if (SystemState.tileLayerMode == 1) LoadImageList();
+        return;
+    }
     const int T = TileSize;
     loadedTilesetName = GameMap.tilesetImageName;
     loadedAutotileNames = GameMap.autotileImageNames;
@@ -170,10 +173,14 @@ void Tilemap::DrawLayers(int pass, int row)
         if (SystemState.mapMaskOn == -1 || SystemState.mapMaskOn == 0) graphics.EnableMaskLayer(0);
         else if (SystemState.mapMaskOn == 1) graphics.EnableMaskLayer(1);
     }
-    // The image-list mode is drawn by its own pass, not built yet.
-    if (ImageListMode() || failed_) return;
+    // Zoom 0 or below shows nothing in either mode (and must not divide).
+    if (failed_ || GameMap.zoom <= 0) return;
+    if (SystemState.tileLayerMode == 1) {
+        DrawImageListLayers(pass, row);
+        return;
+    }
+    if (ImageListMode()) return;
     if (loadedTilesetName != GameMap.tilesetImageName) RefreshTileset();
-    if (GameMap.zoom <= 0) return;
 
     const int T = std::max(TileSize, 1);
     const int64_t W = GameMap.GetWidth();

@@ -46,7 +46,34 @@ public:
     int scrollX = 0;
     int scrollY = 0;
 
+    // ---- Chip-image-list mode (tileLayerMode 1) ----
+    // Per list entry: the whole image (0 none), its frames top to bottom
+    // and the size of one frame.
+    std::vector<int32_t> imageListFirstHandles;
+    std::vector<std::vector<int32_t>> imageListFrameHandles;
+    std::vector<int32_t> imageListFrameWidths;
+    std::vector<int32_t> imageListFrameHeights;
+    // The mode's own drawn-layer table, like drawnLayers.
+    std::vector<int32_t> imageListDrawnLayers = std::vector<int32_t>(DRAWN_LAYER_SPAN * DRAWN_LAYER_SPAN, -1);
+    // Per window row and column (from the window's first): the next column
+    // with something to draw, so a row skips its empty runs.
+    std::vector<int32_t> emptyRuns = std::vector<int32_t>(DRAWN_LAYER_SPAN * DRAWN_LAYER_SPAN, 0);
+    // The top-left map cell the empty-run table was built for.
+    int64_t emptyRunCellX = -1;
+    int64_t emptyRunCellY = -1;
+    // The window of the frame, set by pass 0: first column and row, the
+    // drawn-layer table's offsets and the ends.
+    struct ImageListWindow {
+        int64_t x0 = 0, y0 = 0, columnOffset = 1, rowOffset = 2, columnEnd = 0, rowEnd = 0;
+    };
+    ImageListWindow imageListWindow;
+
 private:
+    void LoadImageList();
+    void DrawImageListLayers(int pass, int row);
+    void ComputeImageListWindow();
+    void RebuildEmptyRuns(int64_t mx, int64_t my);
+    void DrawImageListCell(size_t entry, int64_t c, int64_t r);
     void DrawChip(int32_t chip, int x0, int y0) const;
     void DrawAutotile(int32_t value, int x0, int y0) const;
     // Draws a cell of a loaded graphic at (x0, y0), size w x h, zoomed with

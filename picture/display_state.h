@@ -1,26 +1,36 @@
 #pragma once
 // The display state that is not saved: the outer loop's state word, the
 // hand-over slots and per-frame flags that the subsystems share, the work
-// screens and the transition. Placeholder of the pictures and screen
-// effects subsystem: operations keep their counters only; that issue
-// replaces them in place.
+// screens, the mouse clipping and the screen transition.
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/copyable_atomic.h"
+#include "platform/owned_handle.h"
 
 class DisplayState {
 public:
+    DisplayState();
+
+    // Makes both work images anew at the screen size rounded down to a
+    // multiple of the zoom.
     void CreateWorkScreens();
+    // on: 1 or 0 sets the clipping flag, -1 applies it as it stands.
     void ClipMouse(int on);
+    // number: a rule image row of the system database, -1 a plain fade,
+    // -2 loads the current rule image again (after the graphics were lost).
     void SetTransition(int number, int frames, uint8_t wait);
+    // Once a frame in the draw pass.
     void DrawTransition();
-    // Starts the prepared transition over the screen as it stands.
+    // Copies the last finished frame into the transition's work image.
+    void CaptureTransitionScreen();
+    // Copies the last finished frame into the frozen screen.
+    void CaptureFrozenScreen();
+    // Starts the prepared transition from the captured screen.
     void StartTransition();
-    // The interpreters and the hero's input wait while a transition runs
-    // that waits or is to play twice.
-    bool HoldsInput() const { return transitionRunning && (transitionWait || transitionTwoPhase); }
+    // The hero and the interpreters wait while this holds.
+    bool HoldsInput() const;
 
     // Outer loop: 1 running, 0 back to the title set-up, -1 quit.
     int32_t SceneState = 0;
@@ -56,12 +66,13 @@ public:
     uint8_t transitionPlainFade = 1;
     int32_t transitionFramesLeft = 20;
     int32_t transitionFrames = 20;
+    // 0 none, -1 a failed load.
     int32_t transitionRuleImage = 0;
-    int32_t transitionScreen = 0;
+    platform::OwnedImage transitionScreen;
     uint8_t transitionTwoPhase = 0;
     // The next frame performs the restart set-up.
     uint8_t RestartPending = 0;
-    int32_t frozenScreen = 0;
+    platform::OwnedImage frozenScreen;
 
     uint8_t TilesetReloadRequest = 0;
     uint8_t SpriteReloadRequest = 0;
@@ -96,17 +107,23 @@ public:
     int32_t ClockOffset = 0;
     // Written by the download worker.
     CopyableAtomic<int32_t> HttpStatusCode{0};
+    // Options of the text layout; older games start with other values.
+    std::array<int32_t, 2> TextLayoutOptions{};
 
     int32_t mouseClipOn = 1;
+    // Nothing sets it: the cursor is never confined.
     int32_t mouseClipAllowed = 0;
+    // -1 idle, 1 plain fade, 0 rule image.
     int32_t transitionMode = -1;
     int32_t transitionRuleInUse = -1;
     int32_t transitionDrawCounter = -1;
     int32_t transitionLength = -1;
     int32_t ScreenModeRequest = 0;
-
-    // Calls seen by tests.
-    int createWorkScreensCount = 0;
 };
 
 extern DisplayState& Display;
+
+// Captures the screen unless it is held already, a window is open or a
+// transition runs, then starts the transition; false (try again next
+// frame) while one still runs.
+bool PrepareTransition();

@@ -20,10 +20,6 @@ void Game_ScreenPicture::Reset()
     *this = std::move(fresh);
 }
 
-void Game_ScreenPicture::Draw() {}
-
-void Game_ScreenPicture::ApplyFilter(const std::vector<int32_t>&) {}
-
 void Game_ScreenPicture::FitCutToCell()
 {
     if (cutEnabled != 1) return;

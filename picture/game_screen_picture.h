@@ -13,6 +13,8 @@
 
 #include "text/text_box.h"
 
+class SaveBuffer;
+
 // Operand values that leave a target as it is: pattern, opacity, zoom and
 // angle; the blend kind; bit 24 of a packed percent colour.
 constexpr int32_t KEEP_VALUE = -1000000;
@@ -66,6 +68,41 @@ enum PictureValueType : int32_t {
     PV_MOVIE_LENGTH = 22,
 };
 
+// Types of `Game_ScreenPicture::ApplyImageEffect`; 15 and 16 (copies) and
+// the mask kinds are the range command's own.
+enum PictureEffectType : int32_t {
+    EFFECT_FLASH = 0,
+    EFFECT_TINT = 1,
+    EFFECT_SHIFT = 2,
+    EFFECT_SHAKE = 3,
+    EFFECT_SCALE = 4,
+    EFFECT_BLINK = 5,
+    EFFECT_BLINK_SAW = 6,
+    EFFECT_ZOOM_PULSE = 7,
+    EFFECT_ANIM_ONCE = 8,
+    EFFECT_ANIM_LOOP = 9,
+    EFFECT_ANIM_ROUND_TRIP = 10,
+    EFFECT_PIVOT = 11,
+    EFFECT_ZOOM_FACTOR = 12,
+    EFFECT_ANGLE_OFFSET = 13,
+    EFFECT_OPACITY_OFFSET = 14,
+    EFFECT_COPY_PICTURE = 15,
+    EFFECT_MOVE_PICTURE = 16,
+    EFFECT_PULSE = 17,
+    EFFECT_MOVIE_SPEED = 18,
+    EFFECT_MOVIE_SEEK = 19,
+    EFFECT_MOVIE_VOLUME = 20,
+    EFFECT_FILTER_HUE_SHIFT = 21,
+    EFFECT_FILTER_HUE_SET = 22,
+    EFFECT_FILTER_BLUR = 23,
+    EFFECT_FILTER_INVERT = 24,
+    EFFECT_CLEAR = 25,
+    EFFECT_FILTER_LEVELS = 26,
+    EFFECT_REMOVE_FILTERS = 27,
+    EFFECT_MASK_ON = 1001,
+    EFFECT_MASK_OFF = 1002,
+};
+
 // A point in screen pixels, for the mouse test.
 struct PicturePoint {
     int32_t x = 0;
@@ -84,10 +121,19 @@ struct Game_ScreenPicture {
     // Every value member back to its default and no delayed command; the
     // text box, the other lists and the two strings stay.
     void Reset();
-    // Draws the picture; nothing is drawn yet.
+    // Draws the picture for this frame (nothing when erased or not shown)
+    // and stores the screen rectangle the mouse test reads.
     void Draw();
-    // Replays one image filter on the private copy; filters come later.
-    void ApplyFilter(const std::vector<int32_t>& filter);
+    // Sets an effect's members, or applies an image filter and records it
+    // (types in PictureEffectType); e4 is the time in 60-Hz frames.
+    void ApplyImageEffect(int32_t type, int32_t e1, int32_t e2, int32_t e3, int32_t e4);
+    // Gives the picture a copy of its image of its own, which filters may
+    // change; true when it has one.
+    bool MakePrivateImage();
+    // Applies one filter record (kind, four values) to the private copy,
+    // making it first. False when nothing was applied: a shape, a string,
+    // a picture without an image, or a copy that could not be made.
+    bool ApplyFilter(const std::vector<int32_t>& filter);
     // Fits a cut-out's rectangle and the picture's size to the loaded cell.
     void FitCutToCell();
     // One value scripts read of the picture (position, size, opacity, ...)
@@ -127,6 +173,15 @@ struct Game_ScreenPicture {
     void Update();
     // Drops the private copy and puts the cached image back.
     void ReleaseGraphics();
+
+    // ---- Save record ----
+    // Appends the picture's record (measure pass: only advances).
+    bool WriteSave(SaveBuffer& buffer) const;
+    // Reads one record with the stream's version rules; false, Overrun set,
+    // when the stream ran out or a length is damaged. With `rebuild` the
+    // picture gets its image and its filters now; without (a slot being
+    // inspected) no image, copy or release bookkeeping is touched.
+    bool ReadSave(SaveBuffer& buffer, bool rebuild);
 
     // ---- Sources ----
     // An image file, a capture, either behind a cut-out prefix; the name

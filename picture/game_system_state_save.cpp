@@ -4,7 +4,6 @@
 // fields after it as they were.
 #include "picture/game_system_state.h"
 
-#include <any>
 #include <cstring>
 
 #include "data/database.h"
@@ -317,11 +316,11 @@ bool Game_SystemState::ReadSave(SaveBuffer& buffer)
 
 SaveSlotWorld& SlotWorld(SaveSlot& slot)
 {
-    if (auto* world = std::any_cast<SaveSlotWorld>(&slot.world)) return *world;
-    return slot.world.emplace<SaveSlotWorld>();
+    if (auto* world = slot.world.Find<SaveSlotWorld>()) return *world;
+    return slot.world.Emplace<SaveSlotWorld>();
 }
 
-const SaveSlotWorld* FindSlotWorld(const SaveSlot& slot) { return std::any_cast<SaveSlotWorld>(&slot.world); }
+const SaveSlotWorld* FindSlotWorld(const SaveSlot& slot) { return slot.world.Find<SaveSlotWorld>(); }
 
 bool WriteSystemStateBlock(SaveBuffer& buffer, const SaveSlot& slot)
 {

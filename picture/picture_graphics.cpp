@@ -3,7 +3,9 @@
 #include "files/data_image.h"
 #include "platform/default_font.h"
 #include "platform/graphics.h"
+#include "platform/image_movie.h"
 #include "platform/text_input.h"
+#include "platform/window.h"
 
 int PictureGraphics::CreateImageFromFileImage(const void* bytes, int64_t count)
 {
@@ -35,9 +37,26 @@ int PictureGraphics::ReleaseHandle(int image) { return platform::ReleaseHandle(i
 
 int PictureGraphics::CountImageHandles() { return platform::CountImageHandles(); }
 
-int PictureGraphics::PlayImageMovie(int, int, int) { return -1; }
+int PictureGraphics::PlayImageMovie(int image, int playType, int flag)
+{
+    return platform::PlayImageMovie(image, playType, flag);
+}
 
-int PictureGraphics::SetImageMovieVolume(int, int) { return 0; }
+int PictureGraphics::SetImageMovieVolume(int volume, int image) { return platform::SetImageMovieVolume(image, volume); }
+
+int PictureGraphics::PauseImageMovie(int image) { return platform::PauseImageMovie(image); }
+
+int PictureGraphics::SeekImageMovie(int image, int milliseconds) { return platform::SeekImageMovie(image, milliseconds); }
+
+int PictureGraphics::SetImageMovieSpeed(int image, double speed) { return platform::SetImageMovieSpeed(image, speed); }
+
+int PictureGraphics::GetImageMoviePosition(int image) { return platform::GetImageMoviePosition(image); }
+
+int PictureGraphics::GetImageMovieState(int image) { return platform::GetImageMovieState(image); }
+
+int64_t PictureGraphics::GetImageMovieFrameTime(int image) { return platform::GetImageMovieFrameTime(image); }
+
+int64_t PictureGraphics::GetImageMovieFrameCount(int image) { return platform::GetImageMovieFrameCount(image); }
 
 int PictureGraphics::EnableMaskLayer(int on) { return platform::EnableMaskLayer(on); }
 
@@ -79,6 +98,14 @@ int PictureGraphics::DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colo
 }
 
 int PictureGraphics::SelectBlendMode(int mode, int value) { return platform::SelectBlendMode(mode, value); }
+int PictureGraphics::DrawLineSegment(int x1, int y1, int x2, int y2, uint32_t colour, int thickness)
+{
+    return platform::DrawLineSegment(x1, y1, x2, y2, colour, thickness);
+}
+int PictureGraphics::DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour, int filled)
+{
+    return platform::DrawTrianglePrimitive(x1, y1, x2, y2, x3, y3, colour, filled);
+}
 
 int PictureGraphics::SetColourMultiplier(int r, int g, int b) { return platform::SetColourMultiplier(r, g, b); }
 
@@ -96,9 +123,9 @@ int PictureGraphics::DrawImage(int x, int y, int image, int transparent)
     return platform::DrawImage(x, y, image, transparent);
 }
 
-int PictureGraphics::ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4)
+int PictureGraphics::ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4, int p5)
 {
-    return platform::ApplyImageFilter(image, kind, p1, p2, p3, p4);
+    return platform::ApplyImageFilter(image, kind, p1, p2, p3, p4, p5);
 }
 
 int PictureGraphics::CreatePixelBuffer(int width, int height) { return platform::CreatePixelBuffer(width, height); }
@@ -109,6 +136,41 @@ int PictureGraphics::CapturePixelBuffer(int x1, int y1, int x2, int y2, int buff
 }
 
 int PictureGraphics::DeletePixelBuffer(int buffer) { return platform::DeletePixelBuffer(buffer); }
+
+int PictureGraphics::DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, int transparent)
+{
+    return platform::DrawImageStretchedF(x1, y1, x2, y2, image, transparent);
+}
+
+int PictureGraphics::DrawImageRotatedScaledF(float cx, float cy, double scale, double angle, int image,
+                                             int transparent)
+{
+    return platform::DrawImageRotatedScaledF(cx, cy, scale, angle, image, transparent);
+}
+
+int PictureGraphics::DrawImageRotatedScaledXYFast(float x, float y, float cx, float cy, float scaleX, float scaleY,
+                                                  float angle, int image, int transparent)
+{
+    return platform::DrawImageRotatedScaledXYFast(x, y, cx, cy, scaleX, scaleY, angle, image, transparent);
+}
+
+int PictureGraphics::DrawImageQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                    int image, int transparent)
+{
+    return platform::DrawImageQuadF(x1, y1, x2, y2, x3, y3, x4, y4, image, transparent);
+}
+
+int PictureGraphics::FillRectWithImageTiles(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale,
+                                            double angle, int image, int transparent)
+{
+    return platform::FillRectWithImageTiles(x1, y1, x2, y2, offsetX, offsetY, scale, angle, image, transparent);
+}
+
+int PictureGraphics::DrawEllipse(int cx, int cy, int radiusX, int radiusY, uint32_t colour, int filled, int thickness)
+{
+    return platform::DrawEllipse(cx, cy, radiusX, radiusY, colour, filled, thickness);
+}
+
 
 namespace {
 PictureGraphics defaultGraphics;
@@ -124,3 +186,54 @@ void ReleaseHandles(const std::vector<int32_t>& handles)
     PictureGraphics& graphics = GetPictureGraphics();
     for (int32_t handle : handles) graphics.ReleaseHandle(handle);
 }
+
+int PictureGraphics::CreateEmptyImage(int width, int height, int withAlpha)
+{
+    return platform::CreateEmptyImage(width, height, withAlpha);
+}
+
+int PictureGraphics::CaptureRenderTargetToImage(int x1, int y1, int x2, int y2, int image)
+{
+    return platform::CaptureRenderTargetToImage(x1, y1, x2, y2, image, 1);
+}
+
+int PictureGraphics::LoadRuleImage(std::string_view path) { return ::LoadRuleImage(path); }
+
+int PictureGraphics::DrawImageBlendedByRule(int x, int y, int image, int transparent, int rule, int border,
+                                            int range)
+{
+    return platform::DrawImageBlendedByRule(x, y, image, transparent, rule, border, range);
+}
+
+int PictureGraphics::CreateMaskLayer() { return platform::IsGraphicsReady() ? platform::CreateMaskLayer() : -1; }
+
+int PictureGraphics::DeleteMaskLayer() { return platform::IsGraphicsReady() ? platform::DeleteMaskLayer() : -1; }
+
+int PictureGraphics::FillMaskLayer(int value)
+{
+    return platform::IsGraphicsReady() ? platform::FillMaskLayer(value) : -1;
+}
+
+int PictureGraphics::LoadMaskImage(std::string_view path)
+{
+    return platform::IsGraphicsReady() ? ::LoadMaskImage(path) : -1;
+}
+
+int PictureGraphics::DrawMaskImage(int x, int y, int mask, int mode)
+{
+    return platform::IsGraphicsReady() ? platform::DrawMaskImage(x, y, mask, mode) : -1;
+}
+
+int PictureGraphics::GetMaskImageSize(int mask, int* width, int* height)
+{
+    return platform::GetMaskImageSize(mask, width, height);
+}
+
+int PictureGraphics::DeleteMaskImage(int mask)
+{
+    return platform::IsGraphicsReady() ? platform::DeleteMaskImage(mask) : -1;
+}
+
+int PictureGraphics::ReleaseAllMasks() { return platform::IsGraphicsReady() ? platform::ReleaseAllMasks() : -1; }
+
+int PictureGraphics::ConfineMouse(bool on) { return platform::ConfineMouse(on); }

@@ -32,6 +32,13 @@ public:
     // so every image answers -1.
     virtual int PlayImageMovie(int image, int playType, int flag);
     virtual int SetImageMovieVolume(int volume, int image);
+    virtual int PauseImageMovie(int image);
+    virtual int SeekImageMovie(int image, int milliseconds);
+    virtual int SetImageMovieSpeed(int image, double speed);
+    virtual int GetImageMoviePosition(int image);
+    virtual int GetImageMovieState(int image);
+    virtual int64_t GetImageMovieFrameTime(int image);
+    virtual int64_t GetImageMovieFrameCount(int image);
     virtual int EnableMaskLayer(int on);
     // Images in texts: stretched over a box, or scaled and turned about a
     // point; the sampling filter (0 nearest, 1 bilinear) for later draws.
@@ -49,6 +56,9 @@ public:
     virtual int DrawDefaultFontText(int x, int y, std::string_view text, uint32_t colour);
     virtual int DrawRectangle(int x1, int y1, int x2, int y2, uint32_t colour, int filled);
     virtual int SelectBlendMode(int mode, int value);
+    // The test-play overlays' minimaps.
+    virtual int DrawLineSegment(int x1, int y1, int x2, int y2, uint32_t colour, int thickness);
+    virtual int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour, int filled);
     virtual int SetColourMultiplier(int r, int g, int b);
     // The text-entry field: its colour pairs (platform/text_input.h) and
     // its drawing at a point of the drawing screen.
@@ -61,12 +71,44 @@ public:
     virtual int GetRenderTarget();
     virtual int CreateRenderTargetImage(int width, int height, int withAlpha);
     virtual int DrawImage(int x, int y, int image, int transparent);
-    virtual int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4);
+    virtual int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4, int p5 = 0);
     virtual int CreatePixelBuffer(int width, int height);
     virtual int CapturePixelBuffer(int x1, int y1, int x2, int y2, int buffer);
     virtual int DeletePixelBuffer(int buffer);
     // The map's drawing (tiles, sprites, panorama and fog) uses the blend,
     // multiplier, image and image-part operations above.
+    // The pictures' own draws: float rectangles, turned images, four-corner
+    // quads (corners top-left, top-right, bottom-right, bottom-left), tiled
+    // nine-slice parts and the shapes.
+    virtual int DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, int transparent);
+    virtual int DrawImageRotatedScaledF(float cx, float cy, double scale, double angle, int image, int transparent);
+    virtual int DrawImageRotatedScaledXYFast(float x, float y, float cx, float cy, float scaleX, float scaleY,
+                                             float angle, int image, int transparent);
+    virtual int DrawImageQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                               int image, int transparent);
+    virtual int FillRectWithImageTiles(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale,
+                                       double angle, int image, int transparent);
+    virtual int DrawEllipse(int cx, int cy, int radiusX, int radiusY, uint32_t colour, int filled, int thickness);
+
+    // Transitions: the work images, captures of the current target into
+    // them, rule images (read by path, -1 when missing) and the rule blend.
+    virtual int CreateEmptyImage(int width, int height, int withAlpha);
+    virtual int CaptureRenderTargetToImage(int x1, int y1, int x2, int y2, int image);
+    virtual int LoadRuleImage(std::string_view path);
+    virtual int DrawImageBlendedByRule(int x, int y, int image, int transparent, int rule, int border, int range);
+    // The mask layer and its mask images (their own handles, freed only
+    // by DeleteMaskImage or ReleaseAllMasks). Each is a no-op answering -1
+    // while the graphics are not up.
+    virtual int CreateMaskLayer();
+    virtual int DeleteMaskLayer();
+    virtual int FillMaskLayer(int value);
+    virtual int LoadMaskImage(std::string_view path);
+    virtual int DrawMaskImage(int x, int y, int mask, int mode);
+    virtual int GetMaskImageSize(int mask, int* width, int* height);
+    virtual int DeleteMaskImage(int mask);
+    virtual int ReleaseAllMasks();
+    // The display's mouse clipping: false frees the cursor.
+    virtual int ConfineMouse(bool on);
 };
 
 // The operations in use; a test's own until it installs null again.

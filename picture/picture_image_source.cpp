@@ -12,6 +12,7 @@
 #include "picture/game_system_state.h"
 #include "picture/picture_graphics.h"
 #include "picture/picture_image_cache.h"
+#include "picture/picture_movie.h"
 
 namespace {
 
@@ -86,9 +87,7 @@ void StartMovie(Game_ScreenPicture& picture, int32_t image, const std::string& p
     picture.movieLoops = -1;
     PictureGraphics& graphics = GetPictureGraphics();
     if (graphics.PlayImageMovie(image, 1, 0) == -1) return;
-    const double quiet = 100.0 - SystemState.bgmMasterVolume;
-    const auto cube = static_cast<int64_t>(quiet * quiet * quiet);
-    graphics.SetImageMovieVolume(static_cast<int>(10000 - cube / 100), image);
+    graphics.SetImageMovieVolume(MovieVolume(100, SystemState.bgmMasterVolume), image);
     picture.movieLoops =
         (path.find("_loop.") != std::string::npos || path.find("_LOOP.") != std::string::npos) ? 1 : 0;
     picture.moviePositionMs = 0;

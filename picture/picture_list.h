@@ -9,6 +9,8 @@
 
 #include "picture/game_screen_picture.h"
 
+class SaveBuffer;
+
 class PictureList {
 public:
     PictureList() = default;
@@ -22,6 +24,14 @@ public:
     // Drops every picture and the index; with the flag the image cache is
     // emptied too (only the live list owns images through it).
     void Clear(bool releaseImages);
+    // Reads a saved list (int16 count, then the records) into this list,
+    // dropping erased pictures. False for a negative count, or with Overrun
+    // set when the count cannot fit the bytes left; the list is then as it
+    // was.
+    bool ReadSave(SaveBuffer& buffer, bool rebuild);
+    // Writes the count and the records. Over 32,767 records the erased ones
+    // are left out (a read drops them anyway); false when still too many.
+    bool WriteSave(SaveBuffer& buffer) const;
 
     std::vector<Game_ScreenPicture> pictures;
     int32_t indexedCount = 0;

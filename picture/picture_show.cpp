@@ -14,6 +14,7 @@
 #include "picture/picture_arithmetic.h"
 #include "picture/picture_graphics.h"
 #include "picture/picture_image_cache.h"
+#include "picture/picture_movie.h"
 #include "picture/picture_steps.h"
 
 using namespace picture_arithmetic;
@@ -253,6 +254,7 @@ void Game_ScreenPicture::Show(int32_t cellsAcross, int32_t cellsDown, int32_t xA
         cellsX = cellsAcross;
         cellsY = cellsDown;
     }
+    RestartMovie(*this);
 
     if (source != fileName && fourCornerMode) {
         // Another source leaves four-corner mode at the corners' mean.
@@ -358,6 +360,7 @@ void Game_ScreenPicture::ShowFourCorner(int32_t cellsAcross, int32_t cellsDown, 
         erased = true;
         return;
     }
+    RestartMovie(*this);
     TakeFileName(*this, source);
 
     const int32_t f = LowerCounter(moveFramesLeft, FrameStep);

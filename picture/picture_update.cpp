@@ -12,6 +12,7 @@
 #include "picture/picture_arithmetic.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
+#include "picture/picture_movie.h"
 
 using namespace picture_arithmetic;
 
@@ -208,7 +209,7 @@ void Game_ScreenPicture::Update()
     RunDelayedCommands(*this);
     if (isStringPicture) AdvanceTypewriter(textBox);
     CountEffects(*this);
-    // Movies are polled once the platform plays them.
+    UpdateMovie(*this);
     const int32_t n = SaturateInt32(static_cast<int64_t>(moveFramesLeft) - FrameStep);
     if (fadingOut) {
         moveFramesLeft = n;

@@ -9,6 +9,7 @@
 #include "core/startup.h"
 #include "data/basic_game_data.h"
 #include "map/game_map.h"
+#include "picture/picture_movie.h"
 #include "picture/game_screen_picture.h"
 #include "picture/picture_arithmetic.h"
 
@@ -153,9 +154,8 @@ int32_t Game_ScreenPicture::GetValue(int32_t type, std::optional<PicturePoint> m
         if ((type - PV_CORNER1_X) % 2 == 0) return SaturateInt32(cur(cornerX[n], cornerXFrom[n]) - shiftX);
         return SaturateInt32(cur(cornerY[n], cornerYFrom[n]) - shiftY);
     }
-    // No movie plays yet: its position and length read 0.
-    case PV_MOVIE_POSITION:
-    case PV_MOVIE_LENGTH: return 0;
+    case PV_MOVIE_POSITION: return MoviePositionValue(*this);
+    case PV_MOVIE_LENGTH: return MovieLengthValue(*this);
     default: return -1;
     }
 }

@@ -3,13 +3,24 @@
 // files): the records the world's save blocks write from and read into.
 // Kept in the slot's `world`, made on first use; a copied slot copies it.
 #include "data/save/save_slot.h"
+#include "map/game_map.h"
+#include "map/game_player.h"
 #include "picture/game_system_state.h"
+#include "picture/picture_list.h"
 
 class SaveBuffer;
 
-struct SaveSlotWorld {
+struct SaveSlotWorld : SlotWorldHolder::Part {
     // A copy of a live state: it owns none of the platform objects it names.
     Game_SystemState systemState;
+    // The map and the hero as their blocks hold them: a map not entered
+    // (no set-up), its events only as far as their records go.
+    Game_Map map;
+    Game_Player hero;
+    PictureList pictures;
+
+    std::unique_ptr<Part> Copy() const override { return std::make_unique<SaveSlotWorld>(*this); }
+    std::unique_ptr<Part> Take() override { return std::make_unique<SaveSlotWorld>(std::move(*this)); }
 };
 
 SaveSlotWorld& SlotWorld(SaveSlot& slot);
@@ -20,3 +31,7 @@ const SaveSlotWorld* FindSlotWorld(const SaveSlot& slot);
 // that holds none writes a fresh state).
 bool WriteSystemStateBlock(SaveBuffer& buffer, const SaveSlot& slot);
 bool ReadSystemStateBlock(SaveBuffer& buffer, SaveSlot& slot, bool apply);
+
+// The picture list block, over the slot's list (read without images).
+bool WritePicturesBlock(SaveBuffer& buffer, const SaveSlot& slot);
+bool ReadPicturesBlock(SaveBuffer& buffer, SaveSlot& slot, bool apply);

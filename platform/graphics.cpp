@@ -1,5 +1,6 @@
 // Images, render targets, drawing state and draw calls of the renderer.
 #include "platform/graphics.h"
+#include "platform/image_movie.h"
 
 #include "platform/image_codec.h"
 #include "platform/renderer.h"
@@ -211,6 +212,7 @@ int PresentFrame()
 {
     auto& r = TheRenderer();
     if (!r.Ready()) return -1;
+    UpdateImageMovies();
     r.Present(presentLinear);
     return 0;
 }
@@ -288,6 +290,15 @@ int CreateRenderTargetImage(int width, int height, int withAlpha)
     return AddImage(r.CreateTexture(width, height, withAlpha != 0, pixels.data()), 0, 0, width, height, false);
 }
 
+int WriteImagePixels(int image, const uint8_t* rgba, int width, int height)
+{
+    auto& r = TheRenderer();
+    Image* target = r.images.Get(image);
+    if (!target || target->width != width || target->height != height || !target->texture) return -1;
+    r.UploadRegion(*target->texture, target->x, target->y, width, height, rgba);
+    return 0;
+}
+
 int CreateSubImage(int x, int y, int width, int height, int source)
 {
     auto& r = TheRenderer();
@@ -319,6 +330,7 @@ int ReleaseHandle(int image, int)
     auto& r = TheRenderer();
     if (!r.images.Get(image)) return -1;
     if (r.CurrentTarget() == image) r.SelectTarget(SCREEN_TARGET);
+    ReleaseImageMovie(image);
     r.images.Release(image);
     return 0;
 }
@@ -328,6 +340,7 @@ int ReleaseAllImages(int)
     auto& r = TheRenderer();
     if (r.CurrentTarget() != SCREEN_TARGET) r.SelectTarget(SCREEN_TARGET);
     r.Flush();
+    ReleaseAllImageMovies();
     r.images.ReleaseAll();
     return 0;
 }

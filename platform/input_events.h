@@ -17,6 +17,9 @@ void DeliverCommittedText(std::string_view text);
 void DeliverComposition(std::string_view text, int start, int length);
 // Called after SDL's input subsystems start and before they end.
 void OpenInputDevices();
+// The debug window's own events (platform/debug_window.h); true when the
+// event was its and must reach nobody else.
+bool HandleDebugWindowEvent(const SDL_Event& event);
 void CloseInputDevices();
 
 } // namespace platform::detail

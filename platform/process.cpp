@@ -1,10 +1,19 @@
 #include "platform/process.h"
 
+#include "platform/headless.h"
+#include "platform/log.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <fcntl.h>
+#include <cerrno>
+#include <mutex>
+#include <utility>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <linux/close_range.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -74,5 +83,47 @@ int GetProcessMemoryMb()
 }
 
 void SetProcRootForTesting(const std::string& root) { ProcRoot() = root.empty() ? "/proc" : root; }
+
+} // namespace platform
+
+extern char** environ;
+
+namespace platform {
+namespace {
+std::mutex desktopOpenMutex;
+std::vector<std::vector<std::string>> desktopOpenRequests;
+} // namespace
+
+bool OpenWithDesktop(const std::string& path)
+{
+    std::vector<std::string> args{"xdg-open", path};
+    {
+        std::lock_guard<std::mutex> lock(desktopOpenMutex);
+        desktopOpenRequests.push_back(args);
+    }
+    if (IsHeadless()) return true;
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) {
+        LogLine("platform: xdg-open could not be started");
+        return false;
+    }
+    // The opener may take its time; a waiter of its own keeps it from
+    // lingering as a zombie without stalling the game.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+std::vector<std::vector<std::string>> TakeDesktopOpenRequests()
+{
+    std::lock_guard<std::mutex> lock(desktopOpenMutex);
+    return std::exchange(desktopOpenRequests, {});
+}
 
 } // namespace platform

@@ -25,6 +25,14 @@ bool SetCurrentDirectory(const std::string& path);
 // open file is closed on the exec. Returns only on failure.
 bool ExecuteSelf(const std::string& directory, const std::vector<std::string>& argv);
 
+// Opens a file with the program the desktop associates with it:
+// posix_spawnp of "xdg-open" with the path as its only argument, never a
+// shell; the child is reaped in the background. False when the spawn
+// fails. Headless runs only record the argument vector.
+bool OpenWithDesktop(const std::string& path);
+// For tests: the argument vectors recorded so far; taking them empties
+// the record.
+std::vector<std::vector<std::string>> TakeDesktopOpenRequests();
 // This process's resident set in MiB (VmRSS of /proc/self/status), -1 when
 // the figure cannot be read. Opens no other process.
 int GetProcessMemoryMb();

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include "platform/audio_device.h"
+#include "platform/debug_window.h"
 #include "platform/headless.h"
 #include "platform/input_events.h"
 #include "platform/log.h"
@@ -70,6 +71,8 @@ struct WindowState {
     std::function<void(WindowNotification)> hook;
 
     std::optional<ScreenRect> testWorkArea;
+    std::optional<std::vector<ScreenRect>> testMonitors;
+    std::optional<ScreenRect> testWindowRect;
     bool recordRequests = false;
     std::vector<std::string> requests;
 };
@@ -278,6 +281,7 @@ int ShutDown()
     detail::CloseAudio();
     detail::CloseInputDevices();
     DeleteAllTextInputs();
+    DestroyDebugWindow();
     if (s.context) SDL_GL_DeleteContext(s.context);
     if (s.window) SDL_DestroyWindow(s.window);
     s.context = nullptr;
@@ -324,6 +328,7 @@ int PumpMessages()
     detail::PumpAudioSink();
     if (!s.started) return s.closed ? -1 : 0;
     auto handle = [&s](const SDL_Event& e) {
+        if (detail::HandleDebugWindowEvent(e)) return;
         switch (e.type) {
         case SDL_QUIT:
             s.closed = true;
@@ -464,6 +469,7 @@ int ChooseDisplay(int index)
 
 std::vector<ScreenRect> GetMonitorRects()
 {
+    if (State().testMonitors) return *State().testMonitors;
     std::vector<ScreenRect> rects;
     bool ownVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
     if (ownVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return rects;
@@ -598,6 +604,19 @@ ScreenRect GetWorkArea()
 }
 
 void SetTestWorkArea(std::optional<ScreenRect> area) { State().testWorkArea = area; }
+void SetTestMonitorRects(std::optional<std::vector<ScreenRect>> monitors) { State().testMonitors = std::move(monitors); }
+void SetTestMainWindowRect(std::optional<ScreenRect> rect) { State().testWindowRect = rect; }
+
+ScreenRect GetMainWindowRect()
+{
+    WindowState& s = State();
+    if (s.testWindowRect) return *s.testWindowRect;
+    if (!s.window) return {};
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(s.window, &x, &y);
+    SDL_GetWindowSize(s.window, &width, &height);
+    return {x, y, x + width, y + height};
+}
 
 void RecordWindowRequests(bool on)
 {

@@ -108,6 +108,13 @@ void KeepWindowTopOnDesktop();
 // while it is set (nullopt gives the real one back).
 ScreenRect GetWorkArea();
 void SetTestWorkArea(std::optional<ScreenRect> area);
+// For tests: the monitors (the first is under the cursor unless the cursor
+// lies on another) and the game window's rectangle, until nullopt.
+void SetTestMonitorRects(std::optional<std::vector<ScreenRect>> monitors);
+void SetTestMainWindowRect(std::optional<ScreenRect> rect);
+// The game window's rectangle on the desktop (client area, in screen
+// coordinates); all zero before StartUp.
+ScreenRect GetMainWindowRect();
 
 // For tests: while recording, every request of the window's frame style,
 // scale, maximise and restore is kept as a line ("style 7", "scale 2.001",

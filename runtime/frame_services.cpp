@@ -1,5 +1,6 @@
 #include "runtime/frame_services.h"
 
+#include "core/debug_log.h"
 #include "core/error_message.h"
 #include "core/game_ini.h"
 #include "core/input_state.h"
@@ -109,7 +110,10 @@ void FrameServices::DrawTextInputFields()
         if (!runner.Interpreters.empty()) runner.Interpreters.front().DrawTextInputField();
 }
 void FrameServices::UpdateStatusLine() { ::UpdateStatusLine(); }
-void FrameServices::UpdateDebugWindow() {}
+void FrameServices::UpdateDebugWindow()
+{
+    if (DebugLogTextChanged) ::UpdateDebugWindow();
+}
 
 void FrameServices::SelectRenderTarget(int target) { platform::SelectRenderTarget(target); }
 void FrameServices::ClearRenderTarget() { platform::ClearRenderTarget(); }

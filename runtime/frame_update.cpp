@@ -2,6 +2,7 @@
 // been replaced, the update of every game object in a fixed order, and the
 // drawing of the whole screen in a fixed layer order.
 #include "runtime/frame_services.h"
+#include "runtime/load_game.h"
 #include "runtime/main_scene.h"
 #include "runtime/run_game.h"
 #include "core/startup.h"
@@ -210,7 +211,11 @@ void MainScene::UpdateFrame()
     }
     services.UpdateInterpreter(SystemState.mainInterpreter, true);
     UpdateParallelCommonEvents();
-    if (endsHere()) return;
+    if (endsHere()) {
+        // A load replaces the interpreters only now that none of them runs.
+        ApplyLoadAtFrameEnd();
+        return;
+    }
     if (newerOrder) {
         services.UpdatePlayer(true, false);
         updateAfterHero();
@@ -246,7 +251,9 @@ void MainScene::Draw()
     SpeedAccumulator = 0.0f;
     services.SetSamplingFilter(0);
 
-    if (Display.transitionTwoPhase) {
+    // The first phase of a two-phase transition shows only the old screen
+    // going; a flag left without a running transition draws normally.
+    if (Display.transitionTwoPhase && Display.transitionRunning) {
         services.DrawTransition();
     } else {
         const int tone[3] = {SystemState.toneR, SystemState.toneG, SystemState.toneB};

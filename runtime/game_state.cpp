@@ -1,5 +1,7 @@
 #include "runtime/game_state.h"
 
+#include "core/debug_log.h"
+#include "runtime/debug_overlays.h"
 #include "core/error_message.h"
 #include "core/random.h"
 #include "core/game_ini.h"
@@ -10,7 +12,9 @@
 #include "interpreter/commands_variable.h"
 #include "interpreter/system_values.h"
 #include "map/character_fields.h"
+#include "map/map_save_blocks.h"
 #include "picture/save_slot_world.h"
+#include "runtime/load_game.h"
 #include "platform/default_font.h"
 #include "text/text_codes.h"
 
@@ -123,6 +127,8 @@ std::string& LastErrorText = RunningGame.program.LastErrorText;
 std::string& DebugLogText = RunningGame.program.DebugLogText;
 int& DebugWindowOpen = RunningGame.program.DebugWindowOpen;
 int& DebugLogTextChanged = RunningGame.program.DebugLogTextChanged;
+int32_t& PictureOverlayPage = RunningGame.program.PictureOverlayPage;
+int32_t& VariableOverlayOffset = RunningGame.program.VariableOverlayOffset;
 CopyableAtomic<int>& GameLanguage = RunningGame.program.GameLanguage;
 CopyableAtomic<int>& MessageLanguage = RunningGame.program.MessageLanguage;
 HttpDownloadState& ActiveDownload = RunningGame.program.ActiveDownload;
@@ -167,6 +173,12 @@ namespace {
     return true;
 }();
 
+// The debug log keeps literal backslashes as the text layer's markers.
+[[maybe_unused]] const bool debugLogHookRegistered = [] {
+    SetDebugTextBackslashRestorer(RestoreBackslashes);
+    return true;
+}();
+
 // The sound manager sits below the system state; it plays and records the
 // music in the running game's record.
 [[maybe_unused]] const bool soundHooksRegistered = [] {
@@ -186,12 +198,28 @@ namespace {
     SetSaveTextMarkerUpgrade(UpgradeTextMarkers);
     SaveBlocks()[static_cast<size_t>(SaveBlockId::SystemState)] = {"systemState", WriteSystemStateBlock,
                                                                    ReadSystemStateBlock};
+    SaveBlocks()[static_cast<size_t>(SaveBlockId::Map)] = {"map", WriteMapBlock, ReadMapBlock};
+    SaveBlocks()[static_cast<size_t>(SaveBlockId::Hero)] = {"hero", WriteHeroBlock, ReadHeroBlock};
+    SaveBlocks()[static_cast<size_t>(SaveBlockId::Pictures)] = {"pictures", WritePicturesBlock, ReadPicturesBlock};
     SetCaptureRunningGame([](SaveSlot& slot) {
         SlotWorld(slot).systemState = SystemState;
+        SlotWorld(slot).map = GameMap;
+        SlotWorld(slot).hero = Hero;
+        SlotWorld(slot).pictures = Pictures;
         slot.variables = Variables;
         slot.seed = GenerateRandom(1, 0);
         slot.database = ChangeableDatabase;
     });
+    LoadHooks& load = GetLoadHooks();
+    load.resetRunningGame = ResetRunningGameForLoad;
+    load.installSlot = InstallLoadedSlot;
+    load.slotSystemState = [](SaveSlot& slot) {
+        // The flag a script reads through the slot follows the slot's.
+        Game_SystemState& state = SlotWorld(slot).systemState;
+        state.saveDataFlag = slot.saveDataFlag;
+        return &state;
+    };
+    load.setLastSaveSlot = [](int32_t slot) { SystemState.lastSaveSlot = slot; };
     return true;
 }();
 

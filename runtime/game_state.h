@@ -90,6 +90,8 @@ struct ProgramObjects {
     std::string DebugLogText;
     int DebugWindowOpen = 0;
     int DebugLogTextChanged = 0;
+    int32_t PictureOverlayPage = 0;
+    int32_t VariableOverlayOffset = 0;
     // The game's language (Game.dat) for text encodings and for the
     // system messages; read by worker threads too.
     CopyableAtomic<int> GameLanguage{1};

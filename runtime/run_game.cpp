@@ -365,10 +365,7 @@ int RunGame(const std::vector<std::string>& argv)
     MainWindowHandle = 1;
     RemoveFileIfPresent(ExeFolder + "Game_ErrorLog.txt");
     DrawStartupScreen(1);
-    if (WindowModeFlag != 0 && HasDebugWindowToken(commandTokens)) {
-        // The debug window arrives with the test-play tools.
-        platform::LogLine("Use_Debug_Window");
-    }
+    if (WindowModeFlag != 0 && HasDebugWindowToken(commandTokens)) OpenDebugWindow();
     StartMidi();
     WriteGameIni(0, 0);
 
@@ -414,6 +411,7 @@ void ShutdownGame(int status)
 
 void RestartProcess()
 {
+    if (DebugWindowOpen) CloseDebugWindow();
     platform::ReleaseAllFonts();
     platform::ShutdownGraphics();
     platform::ShutDown();

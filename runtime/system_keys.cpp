@@ -274,7 +274,7 @@ void HandleSystemKeys()
         Display.mouseClipOn = Display.mouseClipOn ? 0 : 1;
         Display.InfoMode = INFO_PLAIN_TITLE_ONCE;
     }
-    if (Input.F9Pressed && TestPlay) DrawVariableDebugOverlay();
+    if (Input.F9Pressed && TestPlay) DrawVariableDebugOverlay(true);
     if (f11 && (TestPlay ? Input.ShiftHeld != 0 : GameAllows(SWITCH_F11))) StepWindowMode();
     if (f11 && TestPlay && !Input.ShiftHeld) ReloadChangedGameData();
     if (f12 && F12_Reset != 0 && GameAllows(SWITCH_F12)) ReturnToTitle();

@@ -150,14 +150,6 @@ SoundManager::SoundManager()
     for (auto& cache : GetSoundShared().SoundNameCache) cache.clear();
 }
 
-// The platform's sounds are deleted by whoever ends the manager's use (the
-// title set-up, the end of the frame loop, shut-down): at static
-// destruction the mixer may already be gone.
-SoundManager::~SoundManager()
-{
-    for (auto& cache : GetSoundShared().SoundNameCache) cache.clear();
-}
-
 bool SoundManager::SizeSlotTables()
 {
     const int rows = RowCount(SOUND_BGM);
@@ -685,9 +677,10 @@ void SoundManager::LoadByName(int type, int s, const std::string& name)
     if (type == SOUND_BGM) ReadLoopTags(h, bytes->data(), static_cast<int64_t>(bytes->size()));
 }
 
-void SoundManager::ReadLoopTags(int h, const uint8_t* image, int64_t length)
+LoopTagPoints FindLoopTags(const uint8_t* image, int64_t length)
 {
-    if (!image || length <= 0) return;
+    LoopTagPoints points;
+    if (!image || length <= 0) return points;
     auto digits = [&](int64_t from) {
         uint32_t v = 0;
         for (int64_t q = from; q < length && image[q] >= '0' && image[q] <= '9'; ++q) v = v * 10u + (image[q] - '0');
@@ -704,8 +697,16 @@ void SoundManager::ReadLoopTags(int h, const uint8_t* image, int64_t length)
         if (tagAt(p, "LOOPSTART=")) start = digits(p + 10);
         if (tagAt(p, "LOOPLENGTH=")) loopLength = digits(p + 11);
     }
-    if (start != 0) loopStartSample[h] = static_cast<int>(start);
-    if (loopLength != 0) loopEndSample[h] = static_cast<int>(start + loopLength);
+    if (start != 0) points.start = static_cast<int>(start);
+    if (loopLength != 0) points.end = static_cast<int>(start + loopLength);
+    return points;
+}
+
+void SoundManager::ReadLoopTags(int h, const uint8_t* image, int64_t length)
+{
+    const LoopTagPoints points = FindLoopTags(image, length);
+    if (points.start != 0) loopStartSample[h] = points.start;
+    if (points.end != 0) loopEndSample[h] = points.end;
 }
 
 void SoundManager::ReleaseSound(int type, int h)

@@ -69,16 +69,23 @@ extern SoundSharedState& SoundShared;
 // start-up values).
 void ResetSoundSharedState();
 
+// The loop points a sound file's tags give, in samples: LOOPSTART= and
+// LOOPLENGTH= followed by digits, counted when the tag starts in the first
+// LOOP_TAG_WINDOW bytes; the last of each wins. 0 = no such tag (or 0).
+struct LoopTagPoints {
+    int start = 0;
+    int end = 0;  // start + length
+};
+LoopTagPoints FindLoopTags(const uint8_t* image, int64_t length);
+
 class SoundManager {
 public:
+    // A new manager starts with empty name caches. Copies are plain: the
+    // platform's sounds are deleted by whoever ends the manager's use (the
+    // title set-up, the end of the frame loop, shut-down), never by a
+    // manager going away, since at static destruction the mixer may
+    // already be gone.
     SoundManager();
-    ~SoundManager();
-    SoundManager(const SoundManager&) = delete;
-    SoundManager& operator=(const SoundManager&) = delete;
-    // Moving hands the loaded sounds over; the title set-up replaces the
-    // manager by a fresh one this way.
-    SoundManager(SoundManager&&) = default;
-    SoundManager& operator=(SoundManager&&) = default;
 
     bool SizeSlotTables();
     bool Reset();

@@ -68,7 +68,11 @@ bool WriteReplayFlag(SaveBuffer& buffer, const SaveSlot&)
     return true;
 }
 
-bool ReadReplaySaveBlock(SaveBuffer& buffer, SaveSlot& slot, bool) { return ReadReplayBlock(buffer, slot.replay); }
+bool ReadReplaySaveBlock(SaveBuffer& buffer, SaveSlot& slot, bool)
+{
+    slot.replayRead = buffer.Position < buffer.Size && buffer.Data[static_cast<size_t>(buffer.Position)] == 1;
+    return ReadReplayBlock(buffer, slot.replay);
+}
 
 constexpr std::array<SaveBlock, 7> DEFAULT_BLOCKS = {{
     {"map", WriteNothing, ReadNothing},

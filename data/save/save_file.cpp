@@ -25,7 +25,6 @@ constexpr int32_t HEADER_BYTES = 20;
 constexpr int32_t TRAILING_TOLERANCE = 200;
 constexpr int32_t MAX_INT16_COUNT = 32'767;
 
-void (*applyLoadedSave)(SaveSlot&) = nullptr;
 void (*captureRunningGame)(SaveSlot&) = nullptr;
 
 const char* const DAMAGED = "セーブデータが破損しています、.brokenファイルに置き換えました";
@@ -66,7 +65,12 @@ std::string RenamedOrSame(const std::string& path, std::string_view suffix)
 
 } // namespace
 
-void SetApplyLoadedSave(void (*apply)(SaveSlot& slot)) { applyLoadedSave = apply; }
+LoadHooks& GetLoadHooks()
+{
+    static LoadHooks hooks;
+    return hooks;
+}
+
 void SetCaptureRunningGame(void (*capture)(SaveSlot& slot)) { captureRunningGame = capture; }
 
 SaveSlot::SaveSlot()
@@ -75,6 +79,28 @@ SaveSlot::SaveSlot()
     const int32_t formatVersion = DatabaseFormatVersion;
     database = Database();
     DatabaseFormatVersion = formatVersion;
+    LinkOwnSystemState();
+}
+
+void SaveSlot::LinkOwnSystemState()
+{
+    if (auto find = GetLoadHooks().slotSystemState) variables.systemState = find(*this);
+}
+
+bool SaveSlot::ApplySaveSlot(SaveBuffer& buffer, bool apply)
+{
+    const LoadHooks& hooks = GetLoadHooks();
+    if (apply && hooks.resetRunningGame) hooks.resetRunningGame();
+    for (const SaveBlock& block : SaveBlocks())
+        if (!block.read(buffer, *this, apply)) {
+            buffer.Overrun = 1;
+            break;
+        }
+    // What was read before any damage becomes the running game: the reset
+    // has happened, and a half-read state beats a half-reset one.
+    if (apply && hooks.installSlot) hooks.installSlot(*this);
+    LinkOwnSystemState();
+    return true;
 }
 
 std::string SaveFileName(int32_t slot, const std::string& base)
@@ -135,6 +161,7 @@ bool WriteSaveFile(int32_t slot, bool capture, std::string base)
 
     SaveSlot& entry = SaveManager.Entry(path);
     if (capture && captureRunningGame) captureRunningGame(entry);
+    entry.LinkOwnSystemState();
     // The entry now holds what the file does not: a failure drops it with
     // its marks, so the next read goes to the disk.
     const auto fail = [&path] {
@@ -183,6 +210,7 @@ bool WriteSaveFile(int32_t slot, bool capture, std::string base)
     entry.saveDataFlag = 1;
     SaveManager.upToDate[path] = true;
     SaveManager.missing[path] = false;
+    if (auto remember = GetLoadHooks().setLastSaveSlot) remember(slot);
     return true;
 }
 
@@ -213,11 +241,7 @@ SaveReadOutcome ParseBody(SaveBuffer& buffer, SaveSlot& slot, bool apply, SaveIm
         return buffer.Overrun ? SaveReadOutcome::Silent : SaveReadOutcome::OtherGame;
     }
     facts.version = buffer.Version;
-    for (const SaveBlock& block : SaveBlocks())
-        if (!block.read(buffer, slot, apply)) {
-            buffer.Overrun = 1;
-            return SaveReadOutcome::Damaged;
-        }
+    slot.ApplySaveSlot(buffer, apply);
     if (buffer.Overrun || buffer.Size - buffer.Position > TRAILING_TOLERANCE) return SaveReadOutcome::Damaged;
     if (!buffer.ReadInt8(marker)) return SaveReadOutcome::Silent;
     if (marker != SAVE_MARKER) return SaveReadOutcome::BadMarker;
@@ -247,11 +271,19 @@ SaveReadOutcome ParseSaveImage(std::vector<uint8_t> bytes, SaveSlot& slot, bool 
     return outcome;
 }
 
+std::optional<std::string> SaveFilePath(int32_t slot, const std::string& base)
+{
+    // No file is named for a slot below 0.
+    if (slot < 0) return std::nullopt;
+    const std::string name = SaveFileName(slot, base);
+    if (name.empty() || name.front() == '/') return std::nullopt;
+    return ResolveSavePath(name);
+}
+
 bool SaveDataManager::ReadSaveFile(int32_t slot, bool apply, bool replay, std::string base)
 {
-    const std::string name = SaveFileName(slot, base);
     const bool cacheRead = !apply && !replay;
-    std::optional<std::string> resolved = name.empty() || name.front() == '/' ? std::nullopt : ResolveSavePath(name);
+    std::optional<std::string> resolved = SaveFilePath(slot, base);
     if (!resolved) return false;
     const std::string path = *resolved;
     if (cacheRead) {
@@ -266,17 +298,21 @@ bool SaveDataManager::ReadSaveFile(int32_t slot, bool apply, bool replay, std::s
         return false;
     }
     missing[path] = false;
-    return ReadSaveImage(path, std::move(*bytes), apply, replay);
+    return ReadSaveImage(path, std::move(*bytes), apply, replay, slot);
 }
 
-bool SaveDataManager::ReadSaveImage(const std::string& path, std::vector<uint8_t> bytes, bool apply, bool replay)
+bool SaveDataManager::ReadSaveImage(const std::string& path, std::vector<uint8_t> bytes, bool apply, bool replay,
+                                    int32_t slot)
 {
     currentFile = path;
     // Parse into a fresh slot; the cache entry changes only after every
-    // check has passed.
+    // check has passed. A load parses without apply first: the running
+    // game changes only at the end of the frame, from the checked image.
+    std::vector<uint8_t> image;
+    if (apply) image = bytes;
     SaveSlot fresh;
     SaveImageFacts facts;
-    const SaveReadOutcome outcome = ParseSaveImage(std::move(bytes), fresh, apply, facts);
+    const SaveReadOutcome outcome = ParseSaveImage(std::move(bytes), fresh, false, facts);
     if (outcome != SaveReadOutcome::Good || !facts.checksumGood) {
         // A failed read drops the entry and its mark: the next read opens
         // the file again.
@@ -318,14 +354,34 @@ bool SaveDataManager::ReadSaveImage(const std::string& path, std::vector<uint8_t
     if (apply) {
         if (fresh.database.typeData.empty()) {
             ShowErrorMessage(
-                GetSystemMessage("可変DB情報が保存されていないセーブデータを読み込みました、ロード処理中断"), "");
+                GetSystemMessage("可変DB情報が保存されていないセーブデータを読み込みました、ロード処理中断"),
+                FormatProcessingPoint(), "");
             return false;
         }
-        if (applyLoadedSave) applyLoadedSave(fresh);
-        Clear();
+        pendingLoad = PendingLoad{slot, path, std::move(image)};
         return true;
     }
     cache[path] = std::move(fresh);
     upToDate[path] = true;
+    return true;
+}
+
+bool SaveDataManager::ApplyPendingLoad()
+{
+    if (!pendingLoad) return false;
+    PendingLoad load = std::move(*pendingLoad);
+    pendingLoad.reset();
+    SaveSlot slot;
+    SaveImageFacts facts;
+    const SaveReadOutcome outcome = ParseSaveImage(std::move(load.image), slot, true, facts);
+    // The image passed every check when the command read it; a second
+    // parse of the same bytes fails only when a block reader now depends
+    // on something else that changed (a map file), and says so.
+    if (outcome != SaveReadOutcome::Good) {
+        ShowErrorMessage(GetSystemMessage(DAMAGED), load.path, "");
+        return false;
+    }
+    if (auto remember = GetLoadHooks().setLastSaveSlot) remember(load.slot);
+    Clear();
     return true;
 }

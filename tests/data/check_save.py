@@ -91,6 +91,68 @@ class Reader:
         return raw[:-1].decode("utf-8")
 
 
+def parse_route(r):
+    """A move route: six option bytes, the steps."""
+    options = list(r.take(6))
+    steps = []
+    for _ in range(r.i32()):
+        code = r.u8()
+        args = [r.i32() for _ in range(r.u8())]
+        text = r.take(r.u8())
+        steps.append((code, args, bytes(text)))
+    return options, steps
+
+
+def parse_character(r):
+    """One character record of version 138."""
+    c = {"id": r.i32(), "cell": (r.i32(), r.i32()), "height": r.i32(), "erased": r.u8(), "chip": r.i32()}
+    c["graphic"] = r.text16()
+    c["looks"] = [r.i16() for _ in range(4)]
+    c["forced"], c["pass"] = r.u8(), r.u8()
+    c["route"], c["savedRoute"] = parse_route(r), parse_route(r)
+    c["movement"] = [r.i16() for _ in range(6)]
+    c["flags"] = list(r.take(3))
+    c["extra"] = [r.i32() for _ in range(r.i32())]
+    c["animations"] = list(r.take(2))
+    c["ints"] = [r.i32() for _ in range(8)]
+    c["overlays"] = [r.text16() for _ in range(r.i16())]
+    c["fixedCell"], c["masked"] = r.i32(), r.u8()
+    c["pixelOffset"] = (r.i32(), r.i32())
+    return c
+
+
+def parse_map(r):
+    """The map block of version 138."""
+    m = {"id": r.i32(), "display": (r.i32(), r.i32())}
+    w, h = r.i32(), r.i32()
+    if w < 1 or h < 1:
+        raise ValueError("map of %d x %d" % (w, h))
+    m["size"] = (w, h)
+    first = r.i32()
+    if first == -1:
+        m["layers"] = None
+    else:
+        r.at -= 4
+        m["layers"] = [[r.i32() for _ in range(w * h)] for _ in range(3)]
+    m["tileset"] = r.text32()
+    m["autotiles"] = [r.text32() for _ in range(31)]
+    m["flags"] = [r.i32() for _ in range(r.i32())]
+    m["events"] = [parse_character(r) for _ in range(r.i32())]
+    m["zoom"] = [r.i32() for _ in range(11)]
+    m["spare"] = [r.i32() for _ in range(r.i32())]
+    return m
+
+
+def parse_hero(r):
+    """The hero block of version 138."""
+    hero = {"hero": parse_character(r)}
+    hero["followers"] = [parse_character(r) for _ in range(r.i32())]
+    hero["inStep"], hero["trailChanged"] = r.u8(), r.u8()
+    hero["trail"] = [r.i32() for _ in range(r.i32())]
+    hero["pixelTrail"] = [(r.i32(), r.i32()) for _ in range(r.i32())]
+    return hero
+
+
 def parse_system_state(r):
     """The system-state block of version 138, item by item."""
     ints = lambda n: [r.i32() for _ in range(n)]
@@ -140,7 +202,7 @@ def parse(data):
         raise ValueError("title without its NUL")
     out["title"] = title[:-1].decode("utf-8")
     out["version"] = r.i16()
-    # Map block: empty until its subsystem writes it.
+    out["map"] = parse_map(r)
     out["systemState"] = parse_system_state(r)
     out["seed"] = r.i32()
     maps = []
@@ -154,7 +216,7 @@ def parse(data):
     out["strings"] = [r.text32() for _ in range(r.i32())]
     out["commonNumbers"] = [[r.i32() for _ in range(r.u8())] for _ in range(r.i32())]
     out["commonStrings"] = [[r.text32() for _ in range(r.u8())] for _ in range(r.i32())]
-    # Hero block: empty as well.
+    out["hero"] = parse_hero(r)
     out["pictures"] = r.i16()
     if r.u8() != SAVE_DATABASE_MARKER:
         raise ValueError("database marker")
@@ -186,10 +248,15 @@ def check_file(path, seconds):
     header = list(data[:HEADER])
     seeds = [header[0], header[3], header[9]]
     plain = descramble(data, seeds)
-    want = expected_header(seconds)
-    want[2] = sum(plain[HEADER:]) % 256
-    if header != want:
-        problems.append("header %s, expected %s" % (bytes(header).hex(" "), bytes(want).hex(" ")))
+    if seconds is None:
+        # Made at an unknown time: only the checksum can be known.
+        if header[2] != sum(plain[HEADER:]) % 256:
+            problems.append("checksum %d" % header[2])
+    else:
+        want = expected_header(seconds)
+        want[2] = sum(plain[HEADER:]) % 256
+        if header != want:
+            problems.append("header %s, expected %s" % (bytes(header).hex(" "), bytes(want).hex(" ")))
     for at in range(HEADER):
         if at not in (0, 2, 3, 6, 9) and header[at] > 127:
             problems.append("filler byte %d is %d" % (at, header[at]))
@@ -233,6 +300,10 @@ def main():
             if (state["frameSkip"] != (1.0, 0) or state["keys"] != [144, 16, 145, 32, 146, 64]
                     or state["fontFaces"] != [""] * 5 or state["followerIds"] != [-1] * 5):
                 failures.append("system state %r" % state)
+            if [f["id"] for f in save["hero"]["followers"]] != [-3, -4, -5, -6, -7]:
+                failures.append("followers %r" % save["hero"]["followers"])
+            if save["hero"]["hero"]["id"] != -2 or save["map"]["layers"] is None:
+                failures.append("hero %r, map %r" % (save["hero"]["hero"], save["map"]))
             if slot == 1 and (save["numberSets"][0][5] != 77 or save["strings"][1] != "h\u00e9llo"):
                 failures.append("values %r %r" % (save["numberSets"][0][:6], save["strings"][:2]))
             # Our reader and writer give the same bytes back.
@@ -241,6 +312,19 @@ def main():
             with open(path, "rb") as a, open(copy, "rb") as b:
                 if a.read() != b.read():
                     failures.append("%s: round trip differs" % path)
+        # The demo's start event saves slot 1 as it runs.
+        demo = os.path.join(folder, "demo")
+        subprocess.run([zorvtool, "make-demo", demo], check=True, stdout=subprocess.DEVNULL)
+        run = subprocess.run([zorvtool, "run", demo, "--frames", "5"], capture_output=True, text=True)
+        path = os.path.join(demo, "Save", "SaveData01.sav")
+        if run.returncode != 0 or not os.path.exists(path):
+            failures.append("demo run left no save: %s %s" % (run.stdout, run.stderr))
+        else:
+            problems, save = check_file(path, None)
+            failures += ["%s: %s" % (path, p) for p in problems]
+            dump = subprocess.run([zorvtool, "dump", path], capture_output=True, text=True)
+            if dump.returncode != 0 or '"Title"' not in dump.stdout:
+                failures.append("dump of the demo's save: %s %s" % (dump.stdout[:200], dump.stderr))
     for failure in failures:
         print(failure)
     print("check_save: %s" % ("FAILED" if failures else "ok"))

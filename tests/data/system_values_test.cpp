@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "sound/sound_manager.h"
+#include "tests/picture/recording_graphics.h"
 #include "tests/support/sound_recorder.h"
 #include "text/fonts.h"
 #include "runtime/game_state.h"
@@ -204,7 +205,7 @@ TEST_F(SpecialValueTest, WritesWithEffectsBeyondTheField)
     EXPECT_EQ(Input.MouseY, 60);
 
     // Full screen, then back to a window: each switch reloads the screen graphics.
-    const int reloads = Display.createWorkScreensCount;
+    RecordingPictureGraphics graphics;
     store.SetSpecialValue(138, 2);
     EXPECT_EQ(WindowModeFlag, 0);
     EXPECT_EQ(store.GetSpecialValue(138), 2);
@@ -212,7 +213,8 @@ TEST_F(SpecialValueTest, WritesWithEffectsBeyondTheField)
     EXPECT_EQ(WindowModeFlag, 1);
     EXPECT_EQ(store.GetSpecialValue(138), 0);
     store.SetSpecialValue(138, 7);
-    EXPECT_EQ(Display.createWorkScreensCount, reloads + 2);
+    // Two work images a reload.
+    EXPECT_EQ(graphics.Lines("CreateEmptyImage").size(), 4u);
 }
 
 TEST_F(SpecialValueTest, KeyWritesSwapClashesAndRefuseCodesOutOfRange)

@@ -8,6 +8,7 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "tests/interpreter/harness.h"
+#include "tests/picture/recording_graphics.h"
 
 namespace interpreter_test {
 namespace {
@@ -97,21 +98,77 @@ TEST(InlineCommandsTest, TransitionSettings)
         EXPECT_EQ(SystemState.transitionSettingNumber, c.args[0]);
         EXPECT_EQ(SystemState.transitionSettingFrames, c.frames);
         EXPECT_EQ(SystemState.transitionSettingWait, c.wait);
+        // The display takes them as the next transition's.
+        EXPECT_EQ(Display.transitionFrames, c.frames);
+        EXPECT_EQ(Display.transitionWait, c.wait);
     }
 }
 
-TEST(InlineCommandsTest, CaptureWaitsWhileAWindowIsBusy)
+TEST(InlineCommandsTest, CaptureWaitsWhileAWindowIsBusyOrATransitionRuns)
+{
+    for (const char* blocker : {"window", "transition"}) {
+        SCOPED_TRACE(blocker);
+        Harness h;
+        RecordingPictureGraphics graphics;
+        h.SetCommonEvent(0, {{161}, Probe()});
+        BookedCommonEventId = 0;
+        uint8_t& flag = std::string(blocker) == "window" ? Display.MessageWindowBusy : Display.transitionRunning;
+        flag = 1;
+        h.RunFrames(2);
+        EXPECT_TRUE(h.ProbeLines().empty());
+        EXPECT_TRUE(graphics.Lines("CaptureRenderTargetToImage").empty());
+        flag = 0;
+        h.RunFrame();
+        EXPECT_EQ(h.ProbeLines().size(), 1u);
+        EXPECT_EQ(Display.transitionHeld, 1);
+        EXPECT_EQ(graphics.Lines("CaptureRenderTargetToImage").size(), 1u);
+    }
+}
+
+// Only a running transition holds the script, and only with its wait
+// option or a two-phase transfer's; a held capture alone does not.
+TEST(InlineCommandsTest, ARunningTransitionHoldsTheScript)
+{
+    struct Case {
+        uint8_t running, wait, twoPhase;
+        bool holds;
+    };
+    const Case cases[] = {{1, 1, 0, true}, {1, 0, 1, true}, {1, 0, 0, false}, {0, 1, 1, false}};
+    for (const Case& c : cases) {
+        Harness h;
+        h.SetCommonEvent(0, {Probe()});
+        BookedCommonEventId = 0;
+        Display.transitionHeld = 1;
+        Display.transitionRunning = c.running;
+        Display.transitionWait = c.wait;
+        Display.transitionTwoPhase = c.twoPhase;
+        h.RunFrames(2);
+        EXPECT_EQ(h.ProbeLines().empty(), c.holds) << int(c.running) << int(c.wait) << int(c.twoPhase);
+    }
+}
+
+TEST(InlineCommandsTest, CaptureWhileHeldCapturesAgain)
 {
     Harness h;
-    h.SetCommonEvent(0, {{161}, Probe()});
-    BookedCommonEventId = 0;
-    Display.MessageWindowBusy = 1;
-    h.RunFrames(2);
-    EXPECT_TRUE(h.ProbeLines().empty());
-    Display.MessageWindowBusy = 0;
-    h.RunFrame();
-    EXPECT_EQ(h.ProbeLines().size(), 1u);
+    RecordingPictureGraphics graphics;
+    Display.transitionHeld = 1;
+    RunAs(h, 0, {{161}});
     EXPECT_EQ(Display.transitionHeld, 1);
+    EXPECT_EQ(graphics.Lines("CaptureRenderTargetToImage").size(), 1u);
+}
+
+TEST(InlineCommandsTest, FreezeCapturesTheScreenIntoTheFrozenImage)
+{
+    Harness h;
+    RecordingPictureGraphics graphics;
+    RunAs(h, 0, {{177}});
+    EXPECT_EQ(SystemState.mapVisible, 0);
+    EXPECT_EQ(graphics.Lines("CaptureRenderTargetToImage"),
+              (std::vector<std::string>{"CaptureRenderTargetToImage 0 0 " + std::to_string(DrawScreenWidth) + " " +
+                                        std::to_string(DrawScreenHeight) + " " +
+                                        std::to_string(Display.frozenScreen.Get())}));
+    RunAs(h, 1, {{178}});
+    EXPECT_EQ(SystemState.mapVisible, 1);
 }
 
 TEST(InlineCommandsTest, ReturnToTitleEndsTheEventAndRestoresItsFacing)

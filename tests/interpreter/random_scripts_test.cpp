@@ -22,11 +22,16 @@ const std::string EXPECTED_REPORTS[] = {
     "「変数」呼び出し時の呼び出しIDが不適切です",
     "チップ番号変換に失敗しました、開発者に連絡してください",
     "【エラー】コモンイベント呼び出しが500階層を超えたため",
+    // A transition set-up naming a rule image the system database lacks.
+    "【可変DB】エラー：存在しないタイプ番号",
 };
+// The database's reports, which begin with the processing point.
+const std::string EXPECTED_DATABASE_REPORT = "DBの存在しない部分を読みに行こうとしました";
 
 bool Expected(const std::string& line)
 {
-    return std::any_of(std::begin(EXPECTED_REPORTS), std::end(EXPECTED_REPORTS),
+    return line.find(EXPECTED_DATABASE_REPORT) != std::string::npos ||
+           std::any_of(std::begin(EXPECTED_REPORTS), std::end(EXPECTED_REPORTS),
                        [&](const std::string& start) { return line.rfind(start, 0) == 0; });
 }
 

@@ -265,15 +265,16 @@ TEST_F(MapSetupTest, ReloadRebuildsFromTheFilesAndKeepsTheView)
     ImportedCommonFiles = {{"sub.common", 7}};
     ReloadGameData();
     EXPECT_EQ(CommonEventNameIndex, (std::map<std::string, int32_t>{
-                                        {"Start", 0}, {"Clock", 1}, {"Name Entry", 2}, {"Greeting", 3}}));
+                                        {"Start", 0}, {"Clock", 1}, {"Name Entry", 2}, {"Greeting", 3}, {"Wipe", 4}, {"Music", 5}}));
     EXPECT_TRUE(ImportedCommonFiles.empty());
     EXPECT_EQ(GameMap.mapId, 0);
     EXPECT_EQ(GameMap.displayX, 40);
     EXPECT_EQ(GameMap.displayY, 24);
-    // The demo's common events 1 and 2 run in parallel.
-    ASSERT_EQ(GameMap.parallelCommonEvents.size(), 2u);
+    // The demo's common events 1, 2 and 4 run in parallel.
+    ASSERT_EQ(GameMap.parallelCommonEvents.size(), 3u);
     EXPECT_EQ(GameMap.parallelCommonEvents[0].CommonEventNumber, 1);
     EXPECT_EQ(GameMap.parallelCommonEvents[1].CommonEventNumber, 2);
+    EXPECT_EQ(GameMap.parallelCommonEvents[2].CommonEventNumber, 4);
     EXPECT_EQ(SystemState.panoramaNumber, -1);
 }
 

@@ -63,7 +63,6 @@ TEST_F(GraphicsReloadTest, ADeviceLossReloadsEveryScreenGraphicOnceInOrder)
     const int graphic = LoadedGraphics[0].front();
     const auto graphicPixels = platform::ReadImagePixels(graphic);
     const auto picturePixels = platform::ReadImagePixels(picture);
-    const int workScreens = Display.createWorkScreensCount;
 
     MarkWindows();
     int restores = 0;
@@ -86,7 +85,7 @@ TEST_F(GraphicsReloadTest, ADeviceLossReloadsEveryScreenGraphicOnceInOrder)
     EXPECT_EQ(platform::ReadImagePixels(graphic), graphicPixels);
     EXPECT_EQ(platform::ReadImagePixels(picture), picturePixels);
     ExpectWindowsReloaded();
-    EXPECT_EQ(Display.createWorkScreensCount, workScreens + 1);
+    EXPECT_EQ(Recorder().Lines("CreateEmptyImage").size(), 2u);
     EXPECT_EQ(Display.TilesetReloadRequest, 1);
     EXPECT_EQ(Recorder().foreignReleases, 0);
 }

@@ -7,6 +7,7 @@
 #include "tests/picture/picture_fixture.h"
 #include "tools/gamekit/archive_writer.h"
 #include "tools/gamekit/data_files.h"
+#include "tools/gamekit/movie_files.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST_F(PictureImageCacheTest, MessagesOfMissingAndUnreadableFiles)
 TEST_F(PictureImageCacheTest, TestPlayDecodesFileBytesAndMoviesGoThroughTheFileLoad)
 {
     WriteImage("still.png", 8, 8);
-    WriteImage("clip.ogv", 8, 8);
+    gamekit::WriteFileBytes(Data() / "clip.ogv", gamekit::TheoraMovie({.width = 8, .height = 8, .frames = 2}));
     TestPlay = 1;
     Game_ScreenPicture p;
     ASSERT_TRUE(LoadPictureImage(p, 1, 1, "still.png"));
@@ -166,8 +167,9 @@ TEST_F(PictureImageCacheTest, TestPlayDecodesFileBytesAndMoviesGoThroughTheFileL
     ASSERT_EQ(Recorder().Lines("LoadImageFile").size(), 1u);
     EXPECT_NE(Recorder().Lines("LoadImageFile")[0].find("clip.ogv"), std::string::npos);
     EXPECT_EQ(p.isMovie, 1);
-    // The platform plays no movie: the image is a still.
-    EXPECT_EQ(p.movieLoops, -1);
+    // The movie started, once (its name has no loop mark).
+    EXPECT_EQ(p.movieLoops, 0);
+    EXPECT_EQ(p.movieState, 1);
 }
 
 TEST(PictureMovieNames, IsMovieFileTable)

@@ -139,9 +139,14 @@ TEST_F(PictureRenewalTest, ScreenModeChangeRemakesEveryImage)
     EXPECT_EQ(Picture(2).imageHandle, SystemState.screenCaptureImage);
     EXPECT_EQ(platform::ReadImagePixels(Picture(2).imageHandle), before);
 
-    EXPECT_EQ(Picture(3).privateImageHandle, -1);
+    // The old copy is released and the filter replayed on a new copy of
+    // the cached image.
     EXPECT_EQ(Recorder().Lines("ReleaseHandle " + std::to_string(oldPrivate)).size(), 1u);
-    EXPECT_EQ(Picture(3).imageHandle, PictureCache.images[PictureCache.Find("own.png", 1, 1)]);
+    EXPECT_NE(Picture(3).privateImageHandle, -1);
+    EXPECT_NE(Picture(3).privateImageHandle, oldPrivate);
+    EXPECT_EQ(Picture(3).imageHandle, Picture(3).privateImageHandle);
+    EXPECT_EQ(Picture(3).cachedImageHandle, PictureCache.images[PictureCache.Find("own.png", 1, 1)]);
+    EXPECT_EQ(Picture(3).appliedFilters, (std::vector<std::vector<int32_t>>{{6}}));
     EXPECT_EQ(Recorder().foreignReleases, 0);
 }
 

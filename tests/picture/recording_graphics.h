@@ -6,6 +6,7 @@
 // own handles twice). The calls still reach the platform.
 #include "picture/picture_graphics.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -89,11 +90,13 @@ public:
              std::to_string(transparent));
         return PictureGraphics::DrawImage(x, y, image, transparent);
     }
-    int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4) override
+    int ApplyImageFilter(int image, int kind, int p1, int p2, int p3, int p4, int p5) override
     {
+        // The fifth value is written only when one is given (the levels).
         Note("ApplyImageFilter " + std::to_string(image) + " " + std::to_string(kind) + " " + std::to_string(p1) +
-             " " + std::to_string(p2) + " " + std::to_string(p3) + " " + std::to_string(p4));
-        return PictureGraphics::ApplyImageFilter(image, kind, p1, p2, p3, p4);
+             " " + std::to_string(p2) + " " + std::to_string(p3) + " " + std::to_string(p4) +
+             (p5 != 0 ? " " + std::to_string(p5) : std::string()));
+        return PictureGraphics::ApplyImageFilter(image, kind, p1, p2, p3, p4, p5);
     }
     int CreatePixelBuffer(int width, int height) override
     {
@@ -133,6 +136,16 @@ public:
              std::to_string(y2) + " " + std::to_string(colour) + " " + std::to_string(filled));
         return PictureGraphics::DrawRectangle(x1, y1, x2, y2, colour, filled);
     }
+    int DrawLineSegment(int x1, int y1, int x2, int y2, uint32_t colour, int thickness) override
+    {
+        Note("DrawLineSegment " + Join({x1, y1, x2, y2, static_cast<int>(colour), thickness}));
+        return PictureGraphics::DrawLineSegment(x1, y1, x2, y2, colour, thickness);
+    }
+    int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour, int filled) override
+    {
+        Note("DrawTriangle " + Join({x1, y1, x2, y2, x3, y3, static_cast<int>(colour), filled}));
+        return PictureGraphics::DrawTriangle(x1, y1, x2, y2, x3, y3, colour, filled);
+    }
     int DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent) override
     {
         Note("DrawImagePart " + Join({x, y, srcX, srcY, width, height, image, transparent}));
@@ -142,6 +155,110 @@ public:
     {
         Note("DrawImageStretched " + Join({x1, y1, x2, y2, image, transparent}));
         return PictureGraphics::DrawImageStretched(x1, y1, x2, y2, image, transparent);
+    }
+
+    // The pictures' own draws; reals are written as %g.
+    int DrawImageStretchedF(float x1, float y1, float x2, float y2, int image, int transparent) override
+    {
+        Note("DrawImageStretchedF " + Reals({x1, y1, x2, y2}) + " " + Join({image, transparent}));
+        return PictureGraphics::DrawImageStretchedF(x1, y1, x2, y2, image, transparent);
+    }
+    int DrawImageRotatedScaledF(float cx, float cy, double scale, double angle, int image, int transparent) override
+    {
+        Note("DrawImageRotatedScaledF " + Reals({cx, cy, scale, angle}) + " " + Join({image, transparent}));
+        return PictureGraphics::DrawImageRotatedScaledF(cx, cy, scale, angle, image, transparent);
+    }
+    int DrawImageRotatedScaledXYFast(float x, float y, float cx, float cy, float scaleX, float scaleY, float angle,
+                                     int image, int transparent) override
+    {
+        Note("DrawImageRotatedScaledXYFast " + Reals({x, y, cx, cy, scaleX, scaleY, angle}) + " " +
+             Join({image, transparent}));
+        return PictureGraphics::DrawImageRotatedScaledXYFast(x, y, cx, cy, scaleX, scaleY, angle, image,
+                                                             transparent);
+    }
+    int DrawImageQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int image,
+                       int transparent) override
+    {
+        Note("DrawImageQuadF " + Reals({x1, y1, x2, y2, x3, y3, x4, y4}) + " " + Join({image, transparent}));
+        return PictureGraphics::DrawImageQuadF(x1, y1, x2, y2, x3, y3, x4, y4, image, transparent);
+    }
+    int FillRectWithImageTiles(int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle,
+                               int image, int transparent) override
+    {
+        Note("FillRectWithImageTiles " + Join({x1, y1, x2, y2, offsetX, offsetY}) + " " + Reals({scale, angle}) +
+             " " + Join({image, transparent}));
+        return PictureGraphics::FillRectWithImageTiles(x1, y1, x2, y2, offsetX, offsetY, scale, angle, image,
+                                                       transparent);
+    }
+    int DrawEllipse(int cx, int cy, int rx, int ry, uint32_t colour, int filled, int thickness) override
+    {
+        Note("DrawEllipse " + Join({cx, cy, rx, ry, static_cast<int>(colour), filled, thickness}));
+        return PictureGraphics::DrawEllipse(cx, cy, rx, ry, colour, filled, thickness);
+    }
+    // The transitions' and the mask screen's calls. Mask images have
+    // their own table, like pixel buffers.
+    int CreateEmptyImage(int width, int height, int withAlpha) override
+    {
+        return Made("CreateEmptyImage " + Join({width, height, withAlpha}),
+                    PictureGraphics::CreateEmptyImage(width, height, withAlpha));
+    }
+    int CaptureRenderTargetToImage(int x1, int y1, int x2, int y2, int image) override
+    {
+        Note("CaptureRenderTargetToImage " + Join({x1, y1, x2, y2, image}));
+        return PictureGraphics::CaptureRenderTargetToImage(x1, y1, x2, y2, image);
+    }
+    int LoadRuleImage(std::string_view path) override
+    {
+        return Made("LoadRuleImage " + std::string(path), PictureGraphics::LoadRuleImage(path));
+    }
+    int DrawImageBlendedByRule(int x, int y, int image, int transparent, int rule, int border, int range) override
+    {
+        Note("DrawImageBlendedByRule " + Join({x, y, image, transparent, rule, border, range}));
+        return PictureGraphics::DrawImageBlendedByRule(x, y, image, transparent, rule, border, range);
+    }
+    int CreateMaskLayer() override
+    {
+        Note("CreateMaskLayer");
+        return PictureGraphics::CreateMaskLayer();
+    }
+    int DeleteMaskLayer() override
+    {
+        Note("DeleteMaskLayer");
+        return PictureGraphics::DeleteMaskLayer();
+    }
+    int FillMaskLayer(int value) override
+    {
+        Note("FillMaskLayer " + std::to_string(value));
+        return PictureGraphics::FillMaskLayer(value);
+    }
+    int LoadMaskImage(std::string_view path) override
+    {
+        const int mask = PictureGraphics::LoadMaskImage(path);
+        Note("LoadMaskImage " + std::string(path) + " -> " + std::to_string(mask));
+        if (mask != -1) liveMasks.insert(mask);
+        return mask;
+    }
+    int DrawMaskImage(int x, int y, int mask, int mode) override
+    {
+        Note("DrawMaskImage " + Join({x, y, mask, mode}));
+        return PictureGraphics::DrawMaskImage(x, y, mask, mode);
+    }
+    int DeleteMaskImage(int mask) override
+    {
+        Note("DeleteMaskImage " + std::to_string(mask));
+        if (liveMasks.erase(mask) == 0) ++foreignReleases;
+        return PictureGraphics::DeleteMaskImage(mask);
+    }
+    int ReleaseAllMasks() override
+    {
+        Note("ReleaseAllMasks");
+        liveMasks.clear();
+        return PictureGraphics::ReleaseAllMasks();
+    }
+    int ConfineMouse(bool on) override
+    {
+        Note("ConfineMouse " + std::to_string(on ? 1 : 0));
+        return PictureGraphics::ConfineMouse(on);
     }
 
     // The lines logged that begin with the prefix.
@@ -156,6 +273,7 @@ public:
     std::vector<std::string> log;
     std::set<int> live;
     std::set<int> liveBuffers;
+    std::set<int> liveMasks;
     int foreignReleases = 0;
     std::optional<int> fakeHandleCount;
 
@@ -176,6 +294,16 @@ public:
     std::vector<DrawnRectangle> rectangles;
 
 private:
+    static std::string Reals(std::initializer_list<double> values)
+    {
+        std::string out;
+        char buffer[32];
+        for (double v : values) {
+            std::snprintf(buffer, sizeof buffer, "%g", v);
+            out += (out.empty() ? "" : " ") + std::string(buffer);
+        }
+        return out;
+    }
     static std::string Join(std::initializer_list<int> values)
     {
         std::string out;

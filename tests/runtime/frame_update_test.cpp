@@ -3,14 +3,18 @@
 #include "runtime/main_scene.h"
 #include "runtime/run_game.h"
 #include "core/startup.h"
+#include "data/save/save_slot.h"
 #include "data/basic_game_data.h"
 #include "data/database.h"
+#include "files/path_utilities.h"
 #include "map/game_map.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "sound/sound_manager.h"
 #include "tests/runtime/recording_services.h"
+#include "tests/support/sound_recorder.h"
 #include "tests/support/test_env.h"
+#include "tools/gamekit/data_files.h"
 #include "tools/gamekit/map_fixture.h"
 
 namespace {
@@ -79,6 +83,23 @@ TEST_F(FrameUpdateTest, UpdateOrderFollowsDataVersion)
         scene->UpdateFrame();
         EXPECT_EQ(UpdateCalls(), c.expected) << "version " << c.dataVersion << " end test " << c.endTest;
     }
+}
+
+TEST_F(FrameUpdateTest, AQuittingFrameDropsTheLoadItsScriptAskedFor)
+{
+    services.duringMainInterpreter = [] {
+        SaveLoadedThisFrame = 1;
+        SaveManager.pendingLoad = PendingLoad{2, "Save/SaveData02.sav", {}};
+        Display.SceneState = -1;
+    };
+    BasicGameData.DataVersion() = 250;
+    scene->UpdateFrame();
+    EXPECT_FALSE(SaveManager.pendingLoad.has_value());
+    EXPECT_EQ(Display.transitionRunning, 0);
+    EXPECT_EQ(Display.transitionHeld, 0);
+    // The parallel events still had their turn; nothing after them ran.
+    EXPECT_EQ(UpdateCalls(), (std::vector<std::string>{"map", "player motion", "panorama", "fog", "download",
+                                                       "main interpreter", "parallel 7"}));
 }
 
 TEST_F(FrameUpdateTest, EveryWayOfEndingEarlyDrawsNothing)
@@ -185,15 +206,23 @@ TEST_F(FrameUpdateTest, HeldScreenAndUndrawnFramesPresentNothing)
     EXPECT_FALSE(scene->PresentPending);
 }
 
-TEST_F(FrameUpdateTest, TwoPhaseTransitionDrawsOnlyTheTransition)
+TEST_F(FrameUpdateTest, TwoPhaseTransitionDrawsOnlyTheTransitionWhileItRuns)
 {
     Display.transitionTwoPhase = 1;
+    Display.transitionRunning = 1;
     scene->UpdateFrame();
     auto it = std::find(services.calls.begin(), services.calls.end(), "filter 0");
     ASSERT_NE(it, services.calls.end());
     std::vector<std::string> draw(it, services.calls.end());
     EXPECT_EQ(draw, (std::vector<std::string>{"filter 0", "clear", "sampling 0", "transition", "status line",
                                               "filter 2", "debug window"}));
+
+    // A two-phase flag that no running transition goes with (a transfer
+    // whose transition an open window refused) leaves the frame as usual.
+    Display.transitionRunning = 0;
+    services.calls.clear();
+    scene->UpdateFrame();
+    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "draw map"), services.calls.end());
 }
 
 TEST_F(FrameUpdateTest, NoMapYetSetsUpTheBookedMapFirst)
@@ -255,11 +284,44 @@ TEST_F(RestartSetupTest, SoundPlayedByNameResumesInASpareRow)
     EXPECT_EQ(Display.RestartPending, 0);
     EXPECT_EQ(SaveLoadedThisFrame, 0);
 
-    // Each restart takes the first spare row again and counts one more use.
+    // The failed load left no name to resume by: the next restart stops
+    // the music and takes no spare row.
+    EXPECT_EQ(SystemState.currentBgmName, "");
     Display.RestartPending = 1;
     SystemState.currentBgmIndex = 3;
     scene->UpdateFrame();
-    EXPECT_EQ(SystemDatabase.GetString(1, 3, 0), "x.ogg");
+    EXPECT_EQ(SoundSpareUsed[0], 1);
+    EXPECT_EQ(SystemState.currentBgmIndex, -1);
+}
+
+TEST_F(RestartSetupTest, EachRestartResumesALoadedSoundInTheFirstSpareRow)
+{
+    testsupport::SoundRecorder recorder;
+    testsupport::TempFolder game("restart");
+    const std::string savedFolder = GetExeFolderUtf8();
+    ExeFolder = game.Str();
+    SetExeFolder(ExeFolder);
+    DataFolderPath = ExeFolder + DataFolderName;
+    gamekit::WriteFileBytes(game.Path() / "Data" / "x.ogg", std::vector<uint8_t>(64, 'x'));
+    SystemState.currentBgmIndex = -3;
+    SystemState.currentBgmName = "x.ogg";
+    SystemState.currentBgmVolume = 80;
+    scene->UpdateFrame();
+    const int handle = MainSoundManager.soundHandles[0][3];
+    EXPECT_NE(handle, 0);
+    EXPECT_EQ(SystemState.currentBgmIndex, 3);
+    EXPECT_EQ(SystemState.currentBgmName, "x.ogg");
+    EXPECT_EQ(SoundSpareUsed[0], 1);
+
+    // The name survives the play: a second restart enters it in the same
+    // row again, from the cache, and counts one more use.
+    Display.RestartPending = 1;
+    scene->UpdateFrame();
+    EXPECT_EQ(SoundSpareUsed[0], 2);
+    EXPECT_EQ(SystemState.currentBgmIndex, 3);
+    EXPECT_EQ(MainSoundManager.soundHandles[0][3], handle);
+    EXPECT_EQ(testsupport::SoundRecorder::Calls("Load").size(), 1u);
+    SetExeFolder(savedFolder);
 }
 
 TEST_F(RestartSetupTest, EmptyNameOrNoSpareRowsStopTheSound)

@@ -17,7 +17,6 @@
 #include "platform/default_font.h"
 #include "platform/input_devices.h"
 #include "platform/window.h"
-#include "runtime/debug_overlays.h"
 #include "runtime/run_game.h"
 #include "runtime/system_keys.h"
 #include "tests/picture/recording_graphics.h"
@@ -95,14 +94,20 @@ TEST_F(SystemKeysTest, F9LocksTheMouseOnlyWhereTheGameAllowsIt)
 
 TEST_F(SystemKeysTest, TestPlayToolsAnswerOnlyInTestPlay)
 {
-    const int pictures = PictureDebugOverlayRuns();
-    const int variables = VariableDebugOverlayRuns();
+    RecordingPictureGraphics graphics;
+    // The overlays meet a closed window and return at once.
+    services.closeAtNextPump = true;
+    auto overlayTitles = [&] {
+        int n = 0;
+        for (const auto& t : graphics.texts)
+            n += t.text.starts_with("*Picture") || t.text.starts_with("Ev-1 CommonEv-1") ? 1 : 0;
+        return n;
+    };
     Press(&InputState::F3Pressed);
     Press(&InputState::F7Pressed);
     Press(&InputState::F9Pressed);
     EXPECT_EQ(DebugWindowOpen, 0);
-    EXPECT_EQ(PictureDebugOverlayRuns(), pictures);
-    EXPECT_EQ(VariableDebugOverlayRuns(), variables);
+    EXPECT_EQ(overlayTitles(), 0);
     TestPlay = 1;
     Press(&InputState::F3Pressed);
     EXPECT_EQ(DebugWindowOpen, 1);
@@ -110,8 +115,8 @@ TEST_F(SystemKeysTest, TestPlayToolsAnswerOnlyInTestPlay)
     EXPECT_EQ(DebugWindowOpen, 0);
     Press(&InputState::F7Pressed);
     Press(&InputState::F9Pressed);
-    EXPECT_EQ(PictureDebugOverlayRuns(), pictures + 1);
-    EXPECT_EQ(VariableDebugOverlayRuns(), variables + 1);
+    EXPECT_EQ(overlayTitles(), 2);
+    EXPECT_EQ(Display.SceneState, -1);
 }
 
 TEST_F(SystemKeysTest, F12ReturnsToTheTitleOnlyWhenBothSwitchesAllowIt)

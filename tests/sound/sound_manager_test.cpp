@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,11 +11,16 @@
 #include "core/startup.h"
 #include "data/basic_game_data.h"
 #include "data/database.h"
+#include "files/archive_aware_file.h"
+#include "files/path_utilities.h"
+#include "messages/system_message.h"
 #include "picture/game_system_state.h"
 #include "runtime/game_state.h"
 #include "sound/sound_manager.h"
 #include "tests/support/reports.h"
 #include "tests/support/sound_recorder.h"
+#include "tests/support/test_env.h"
+#include "tools/gamekit/data_files.h"
 
 using testsupport::SoundRecorder;
 
@@ -27,6 +34,12 @@ protected:
     {
         ResetGameState(ResetScope::Program);
         ResetSoundSharedState();
+        // An empty game folder: files a test needs are written into it.
+        savedExeFolder = GetExeFolderUtf8();
+        game = std::make_unique<testsupport::TempFolder>("sound");
+        ResetFileLayer();
+        ExeFolder = game->Str();
+        SetExeFolder(ExeFolder);
         SystemDatabase.typeData.resize(4);
         for (int t = 1; t <= 3; ++t) {
             auto& type = SystemDatabase.typeData[static_cast<size_t>(t)];
@@ -36,6 +49,7 @@ protected:
         SoundSpareStart = {10, 10, 10};
         SoundSpareUsed = {0, 0, 0};
         DataFolderName = "Data/";
+        DataFolderPath = ExeFolder + DataFolderName;
         SEandBGM = 3;
         FrameStep = 1;
         BasicGameData.DataVersion() = 300;
@@ -43,6 +57,19 @@ protected:
         m.SizeSlotTables();
         m.midiPrepared = true;
         testsupport::TakeReports();
+    }
+    void TearDown() override
+    {
+        ResetFileLayer();
+        SetExeFolder(savedExeFolder);
+        ResetGameState(ResetScope::Program);
+    }
+
+    // A file of the game's data folder.
+    void WriteData(const std::string& name, size_t size = 64)
+    {
+        std::filesystem::create_directories((game->Path() / "Data" / name).parent_path());
+        gamekit::WriteFileBytes(game->Path() / "Data" / name, std::vector<uint8_t>(size, 'x'));
     }
 
     // Entry n of list type holds an already loaded sound h.
@@ -56,6 +83,8 @@ protected:
         m.baseFrequency[h] = 44100;
     }
 
+    std::string savedExeFolder;
+    std::unique_ptr<testsupport::TempFolder> game;
     SoundRecorder recorder;
     SoundManager& m = MainSoundManager;
 };
@@ -348,6 +377,138 @@ TEST_F(SoundManagerTest, PlayByNameFillsTheSpareRowsInTurn)
     m.PlayByName(SOUND_BGM, 0, 0, 100, 100, 0, "../../x.ogg");
     EXPECT_EQ(testsupport::TakeReports().size(), 1u);
     EXPECT_TRUE(SoundRecorder::Calls("Load").empty());
+}
+
+TEST_F(SoundManagerTest, MidiEntriesAreKnownByTheirEndingAndListedAgainAfterAReset)
+{
+    const char* names[] = {"a.mid", "b.ogg", "c.MID", "x.Mid"};
+    for (int n = 0; n < 4; ++n) {
+        WriteData(names[n], 64 + static_cast<size_t>(n));
+        SystemDatabase.SetString(1, n, 0, names[n]);
+    }
+    m.midiPrepared = false;
+    m.PreloadMidi();
+    EXPECT_EQ(std::vector<int>(m.midiFlags.begin(), m.midiFlags.begin() + 4), (std::vector<int>{1, 0, 1, 0}));
+    // The list ids are the entry numbers plus one.
+    const std::vector<std::string> listed = {"GGS4AddList 64 1", "GGS4AddList 66 3"};
+    EXPECT_EQ(SoundRecorder::Calls("GGS4AddList"), listed);
+
+    // By name the ending decides too; the list id is the spare row's.
+    WriteData("abc.midi");
+    WriteData("abc.mid.ogg");
+    SoundRecorder::Log().clear();
+    EXPECT_EQ(m.PlayByName(SOUND_BGM, 0, 0, 100, 100, 0, "abc.midi"), 10);
+    EXPECT_EQ(m.midiFlags[10], 1);
+    EXPECT_EQ(SoundRecorder::Calls("GGS4AddList"), std::vector<std::string>{"GGS4AddList 64 11"});
+    SoundRecorder::Log().clear();
+    EXPECT_EQ(m.PlayByName(SOUND_BGM, 0, 0, 100, 100, 0, "abc.mid.ogg"), 11);
+    EXPECT_EQ(m.midiFlags[11], 0);
+    EXPECT_TRUE(SoundRecorder::Calls("GGS4AddList").empty());
+    EXPECT_EQ(SoundRecorder::Calls("Load").size(), 1u);
+
+    // After a reset the next play lists the game's MIDI entries again
+    // before it plays one.
+    m.Reset();
+    SoundRecorder::Log().clear();
+    m.Play(SOUND_BGM, 2, 0, 0, -1);
+    EXPECT_EQ(SoundRecorder::Calls("GGS4AddList"), listed);
+    EXPECT_EQ(SoundRecorder::Calls("GGS4Play"), std::vector<std::string>{"GGS4Play 1 3 0 0 0"});
+    EXPECT_TRUE(m.currentBgmIsMidi);
+}
+
+// The first two lines of each report since the last call.
+std::vector<std::string> ReportHeads()
+{
+    std::vector<std::string> heads;
+    for (const std::string& r : testsupport::TakeReports()) {
+        const size_t first = r.find('|');
+        const size_t second = first == std::string::npos ? first : r.find('|', first + 1);
+        heads.push_back(r.substr(0, second));
+    }
+    return heads;
+}
+
+TEST_F(SoundManagerTest, LoadFailuresAreReportedInEnglishAndLoadingGoesOn)
+{
+    MessageLanguage = 1;
+    SystemDatabase.SetString(1, 3, 0, "x.ogg");
+    m.Play(SOUND_BGM, 3, 0, 0, -1);
+    EXPECT_EQ(ReportHeads(), std::vector<std::string>{"Sound File Rear Error|Cannot find System DB Type 1-3:x.ogg"});
+
+    // By name: the missing file, then the entry that holds nothing; a
+    // repeat finds the name looked up already and shows only the second.
+    for (const bool again : {false, true}) {
+        const int row = m.PlayByName(SOUND_BGM, 0, 0, 100, 100, 0, "y.ogg");
+        m.Play(SOUND_BGM, row, 0, 0, -1);
+        std::vector<std::string> expected = {"Could not load Sound Data|y.ogg"};
+        if (!again) expected.insert(expected.begin(), "Sound File Rear Error|Cannot locate sound file [Data/y.ogg]\n");
+        EXPECT_EQ(ReportHeads(), expected) << again;
+    }
+    // An image's name warns first.
+    m.PlayByName(SOUND_BGM, 0, 0, 100, 100, 0, "a.png");
+    const auto heads = ReportHeads();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0], "Sound File Read Error  Shutdown error is possible|It is possible that sound file [Data/a.png] is an image.");
+
+    // Loading goes on: a file that is there plays.
+    WriteData("z.ogg");
+    SystemDatabase.SetString(1, 4, 0, "z.ogg");
+    m.Play(SOUND_BGM, 4, 0, 0, -1);
+    EXPECT_TRUE(ReportHeads().empty());
+    EXPECT_NE(m.currentBgmHandle, 0);
+    EXPECT_EQ(SystemState.currentBgmIndex, 4);
+}
+
+TEST_F(SoundManagerTest, MidiInTheWrongListAndMissingSongsAreReportedInJapanese)
+{
+    MessageLanguage = 0;
+    WriteData("x.mid");
+    SystemDatabase.SetString(2, 0, 0, "x.mid");
+    SystemDatabase.SetString(3, 0, 0, "x.mid");
+    m.Play(SOUND_BGS, 0, 0, 0, -1);
+    m.Play(SOUND_SE, 0, 0, 0, -1);
+    EXPECT_EQ(ReportHeads(), (std::vector<std::string>{"音声ファイル読み込みエラー  BGSにMIDIが設定されています|x.mid",
+                                                       "音声ファイル読み込みエラー　SEにMIDIが設定されています|x.mid"}));
+    EXPECT_TRUE(SoundRecorder::Calls("Load").empty());
+
+    // A missing song of the BGM list is reported once, when the songs are
+    // listed; playing it then does nothing.
+    SystemDatabase.SetString(1, 0, 0, "a.mid");
+    m.midiPrepared = false;
+    m.Play(SOUND_BGM, 0, 0, 0, -1);
+    m.Play(SOUND_BGM, 0, 0, 0, -1);
+    EXPECT_EQ(ReportHeads(),
+              std::vector<std::string>{"MIDI読み込みエラー|[初期化]MIDIファイル Type1-0:a.mid が見つかりません\n"});
+    EXPECT_EQ(m.midiFlags[0], -1);
+    EXPECT_TRUE(SoundRecorder::Calls("GGS4Play").empty());
+}
+
+TEST_F(SoundManagerTest, NamesLeadingOutOfTheGameAreNotFoundWhilePercentSignsPlay)
+{
+    // The game is inner/; x.ogg files are real, outside its data folder.
+    const auto inner = game->Path() / "inner";
+    std::filesystem::create_directories(inner / "Data");
+    ResetFileLayer();
+    ExeFolder = inner.string() + "/";
+    SetExeFolder(ExeFolder);
+    DataFolderPath = ExeFolder + DataFolderName;
+    gamekit::WriteFileBytes(game->Path() / "x.ogg", std::vector<uint8_t>(64, 'x'));
+    gamekit::WriteFileBytes(inner / "x.ogg", std::vector<uint8_t>(64, 'x'));
+    gamekit::WriteFileBytes(inner / "Data" / "100%.ogg", std::vector<uint8_t>(65, 'x'));
+    MessageLanguage = 1;
+    for (const char* name : {"../../x.ogg", "../x.ogg"}) {
+        m.PlayByName(SOUND_BGM, 0, 0, 100, 100, 0, name);
+        const auto heads = ReportHeads();
+        ASSERT_FALSE(heads.empty()) << name;
+        EXPECT_EQ(heads[0], "Sound File Rear Error|Cannot locate sound file [Data/" + std::string(name) + "]\n");
+    }
+    EXPECT_TRUE(SoundRecorder::Calls("Load").empty());
+
+    const int row = m.PlayByName(SOUND_BGM, 0, 0, 100, 100, 0, "100%.ogg");
+    m.Play(SOUND_BGM, row, 0, 0, -1);
+    EXPECT_TRUE(ReportHeads().empty());
+    EXPECT_EQ(SoundRecorder::Calls("Load"), std::vector<std::string>{"Load 65 -> 1"});
+    EXPECT_EQ(m.currentBgmHandle, 1);
 }
 
 TEST_F(SoundManagerTest, InitializeStopsEverythingAndResets)

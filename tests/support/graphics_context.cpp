@@ -19,6 +19,12 @@ SDL_GLContext context = nullptr;
 
 bool MakeContext()
 {
+    // A test that started and ended the platform quit SDL, and with it this
+    // window and context.
+    if (window && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        window = nullptr;
+        context = nullptr;
+    }
     if (!window) {
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

@@ -31,7 +31,9 @@ double Rms(const std::vector<int16_t>& s, size_t from, size_t to)
 TEST(DriverAudio, TheMixLastsAsLongAsTheFakeTimeAndHoldsTheMusic)
 {
     testsupport::TempFolder game("audio");
-    gamekit::WriteDemoGame(game.Path());
+    gamekit::DemoGameOptions demo;
+    demo.playMusic = false;  // silent until the hook plays
+    gamekit::WriteDemoGame(game.Path(), demo);
     testdriver::DriverOptions o;
     o.gameFolder = game.Str();
     o.frames = 120;
@@ -68,6 +70,7 @@ TEST(DriverAudio, OldGamesTakeVolumeAsAPercentage)
         testsupport::TempFolder game("legacy");
         gamekit::DemoGameOptions demo;
         demo.dataVersion = dataVersion;
+        demo.playMusic = false;
         gamekit::WriteDemoGame(game.Path(), demo);
         testdriver::DriverOptions o;
         o.gameFolder = game.Str();

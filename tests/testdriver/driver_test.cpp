@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <fstream>
 #include <cstdlib>
 #include <map>
@@ -12,6 +14,7 @@
 #include "picture/game_system_state.h"
 #include "platform/graphics.h"
 #include "platform/image_codec.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/graphics_context.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/database_files.h"
@@ -203,6 +206,22 @@ TEST(DriverScenarios, HeadlessDemoSavesFiveShotsAtItsSize)
         }
     }
     EXPECT_GT(inked, 20);
+    // The pictures draw over the map: picture 1's gradient is not black,
+    // the nine-slice's middle shows the skin's middle untoned, and the
+    // circle is tinted red by the effect command.
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &image->rgba[static_cast<size_t>((y * image->width + x) * 4)];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto gradient = at(40 + gamekit::DEMO_PICTURE_WIDTH / 2, 40 + gamekit::DEMO_PICTURE_HEIGHT / 2);
+    EXPECT_GT(gradient[0] + gradient[1] + gradient[2], 60);
+    const auto middle = at(gamekit::DEMO_FRAME_X + gamekit::DEMO_FRAME_WIDTH / 2,
+                           gamekit::DEMO_FRAME_Y + gamekit::DEMO_FRAME_HEIGHT / 2);
+    EXPECT_NEAR(middle[0], 20, 2);
+    EXPECT_NEAR(middle[1], 30, 2);
+    EXPECT_NEAR(middle[2], 110, 2);
+    const auto circle = at(232, 72);
+    EXPECT_GT(circle[0], circle[1] + 100);
 }
 
 // The demo greets with a message and its choice; without input both stay up,
@@ -379,6 +398,38 @@ TEST(DriverScenarios, InputScriptLines)
         events.clear();
         EXPECT_FALSE(testdriver::ParseInputScript(bad, events, error)) << bad;
     }
+}
+
+// The demo wipes in from its first (empty) screen; its first shot falls
+// mid-wipe: the game on the left, the old (black) screen on the right.
+TEST(DriverScenarios, HeadlessDemoFirstShotFallsMidWipe)
+{
+    testsupport::TempFolder game("demowipe");
+    gamekit::WriteDemoGame(game.Path());
+    testdriver::DriverOptions o;
+    o.gameFolder = game.Str();
+    // The first shot of ./run-demo's cadence.
+    o.presentedFrames = 120;
+    o.shotEvery = 120;
+    static_assert(gamekit::DEMO_WIPE_FRAMES > 150);
+    o.outFolder = (game.Path() / "shots").string();
+    auto r = testdriver::RunGameHeadless(o);
+    ASSERT_EQ(r.shots.size(), 1u);
+    const auto bytes = testsupport::ReadFileBytes(r.shots[0]);
+    auto image = platform::DecodeImageFile(bytes.data(), bytes.size());
+    ASSERT_TRUE(image);
+    auto sum = [&](int x, int y) {
+        const uint8_t* p = &image->rgba[(static_cast<size_t>(y) * image->width + x) * 4];
+        return p[0] + p[1] + p[2];
+    };
+    int rows = 0, newRows = 0, oldRows = 0;
+    for (int y = 8; y < image->height; y += 37) {
+        ++rows;
+        if (sum(8, y) > 0) ++newRows;
+        if (sum(image->width - 8, y) == 0) ++oldRows;
+    }
+    EXPECT_EQ(newRows, rows);
+    EXPECT_EQ(oldRows, rows);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "map/game_player.h"
+#include "platform/image_codec.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/demo_game.h"
@@ -153,6 +154,48 @@ TEST(MapDriver, TheDemoWalkerPacesAndComesBack)
     EXPECT_LT(reachedFar, trace.size());
     EXPECT_LT(backHome, trace.size());
     EXPECT_NE(trace.back().find("\"page\":0,\"start\":0,\"erased\":0,\"fade\":[-1,-1]"), std::string::npos) << trace.back();
+}
+
+} // namespace
+
+namespace {
+
+// The door in the demo's top wall: shut (a wall like its neighbour) in the
+// first shot, floor in the last. The screen's tone and flash act on the
+// whole screen alike, so cells are compared with each other.
+TEST(MapDriver, TheDemoOpensItsDoorMidRun)
+{
+    testsupport::TempFolder game("demodoor");
+    gamekit::WriteDemoGame(game.Path());
+    auto o = OptionsFor(game, 600);
+    o.presentedFrames = 600;
+    o.shotEvery = 120;
+    o.outFolder = (game.Path() / "shots").string();
+    const auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    ASSERT_EQ(r.shots.size(), 5u);
+    auto pixelsOf = [](const std::string& shot) {
+        std::ifstream in(shot, std::ios::binary);
+        const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto image = platform::DecodePng(png.data(), png.size());
+        EXPECT_TRUE(image.has_value()) << shot;
+        return image ? *image : platform::DecodedImage{};
+    };
+    auto at = [](const platform::DecodedImage& image, int x, int y) {
+        const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
+        return std::vector<uint8_t>{p[0], p[1], p[2]};
+    };
+    const int doorX = gamekit::DEMO_DOOR_X * 32 + 5, doorY = gamekit::DEMO_DOOR_Y * 32 + 5;
+    const int wallX = doorX - 32;
+    const int floorX = 3 * 32 + 5, floorY = 5 * 32 + 5;
+    const auto first = pixelsOf(r.shots.front());
+    const auto last = pixelsOf(r.shots.back());
+    ASSERT_EQ(first.width, 640);
+    ASSERT_EQ(last.width, 640);
+    EXPECT_EQ(at(first, doorX, doorY), at(first, wallX, doorY));
+    EXPECT_NE(at(first, doorX, doorY), at(first, floorX, floorY));
+    EXPECT_EQ(at(last, doorX, doorY), at(last, floorX, floorY));
+    EXPECT_NE(at(last, doorX, doorY), at(last, wallX, doorY));
 }
 
 } // namespace

@@ -45,7 +45,9 @@ protected:
 TEST_F(MidiStartup, TheDemoLoadsTheLibraryAndItsSongSounds)
 {
     testsupport::TempFolder game("midi-demo");
-    gamekit::WriteDemoGame(game.Path());
+    gamekit::DemoGameOptions demo;
+    demo.playMusic = false;  // silent until the hook plays the song
+    gamekit::WriteDemoGame(game.Path(), demo);
     testdriver::DriverOptions o;
     o.gameFolder = game.Str();
     o.frames = 90;

@@ -4,6 +4,7 @@
 #include "tools/gamekit/data_files.h"
 #include "tools/gamekit/demo_game.h"
 #include "tools/gamekit/save_files.h"
+#include "tools/gamekit/save_world_blocks.h"
 #include "tools/gamekit/scramble.h"
 
 #include <gtest/gtest.h>
@@ -106,17 +107,23 @@ TEST_F(SaveCommand, NamesStayInsideTheGame)
 TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
 {
     // One file of our writer, one of the format tables in the demo's
-    // layout (its four common events, its one changeable type), scrambled
+    // layout (its five common events, its one changeable type), scrambled
     // and plain.
     ASSERT_EQ(Save({"--slot", "2", "set", "2000003", "-9", "sets", "3000000", "x"}).status, 0);
     gamekit::SaveFileSpec spec;
     spec.variables.mapSelf = {{}, {{1, 2, 3, 4}}};
     spec.variables.numberSets = {{5, 6, 7}, {-1}};
     spec.variables.strings = {"hello", ""};
+    // One row of self variables per common event of the demo.
     spec.variables.commonNumbers = {std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 9),
+                                    std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 0),
                                     std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 0)};
-    spec.variables.commonStrings = {
-        {"a", "", "", "", ""}, {"", "", "", "", "z"}, {"", "", "", "", ""}, {"", "", "", "", ""}};
+    spec.variables.commonStrings = {{"a", "", "", "", ""},
+                                    {"", "", "", "", "z"},
+                                    {"", "", "", "", ""},
+                                    {"", "", "", "", ""},
+                                    {"", "", "", "", ""},
+                                    {"", "", "", "", ""}};
     spec.database = {{0, {2000, 1000}, {{{50}, {"Potion"}}, {{8}, {"Ether"}}}}};
     gamekit::SaveSystemState state;
     // Sounds played by name (-3) are written back as they are, whatever
@@ -125,6 +132,38 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
     state.partyStrings = {"Hero"};
     state.panoramaName = "sky.png";
     spec.systemStateBlock = gamekit::SaveSystemStateBlock(state, spec.version, true, spec.codePage);
+    // A 2 x 1 map with one event standing on it, and the hero with its five
+    // followers.
+    gamekit::SaveMap map;
+    map.width = 2;
+    map.layers = {{0, 1}, {100000, 204444}, {100000, 100000}};
+    map.tilesetImageName = "MapChip/fixture.png";
+    map.tileFlags = {0, 15, 0};
+    map.events.resize(1);
+    map.events[0].id = 1;
+    map.events[0].graphicName = "walker.png";
+    spec.mapBlock = gamekit::SaveMapBlock(map, spec.version, true, spec.codePage);
+    gamekit::SaveHero hero;
+    hero.hero.cellX = 6;
+    hero.trail = {2, 2};
+    for (int32_t i = 0; i < 5; ++i) {
+        gamekit::SaveCharacter follower;
+        follower.id = -3 - i;
+        follower.passThrough = 1;
+        hero.followers.push_back(follower);
+    }
+    spec.heroBlock = gamekit::SaveHeroBlock(hero, spec.version, true, spec.codePage);
+    // A string picture and a filtered, cut-out image picture.
+    gamekit::SavePicture text;
+    text.id = 3, text.isStringPicture = 1, text.text = "Hi", text.opacity = 255;
+    gamekit::SavePicture image;
+    image.id = 7, image.text = "pic.png", image.x = -12, image.filters = {{2, 5, 0, 0, 0}};
+    image.cutEnabled = 1, image.cutWidth = 40, image.cutHeight = 30;
+    spec.pictureCount = 2;
+    for (const auto& picture : {text, image}) {
+        const Bytes record = gamekit::SavePictureRecord(picture, spec.version, true, spec.codePage);
+        spec.pictureBlocks.insert(spec.pictureBlocks.end(), record.begin(), record.end());
+    }
     gamekit::WriteFileBytes(game.Path() / "Save" / "SaveData04.sav", gamekit::SaveFile(spec));
     spec.seeds[0] = 9;
     spec.seeds[2] = 200;
@@ -138,6 +177,16 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
         EXPECT_EQ(testsupport::ReadFileBytes(out), testsupport::ReadFileBytes(in)) << name;
         EXPECT_EQ(Dump(out, {"--kind", "save", "--game", game.Str()}), Dump(in)) << name;
     }
+    const std::string json = Dump(game.Path() / "Save" / "SaveData04.sav");
+    EXPECT_NE(json.find("\"Pictures\":[{\"id\":3,\"fadingOut\":0,\"erased\":0,\"anchor\":0,\"isStringPicture\":1,"
+                        "\"isSizedPicture\":0,\"text\":\"Hi\","),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"id\":7,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"appliedFilters\":[[2,5,0,0,0]],\"maskMode\":0,\"screenshotSource\":0,\"cutEnabled\":1,"
+                        "\"cutX\":0,\"cutWidth\":40"),
+              std::string::npos)
+        << json;
 }
 
 TEST_F(SaveCommand, RefusesWhatItCannotRead)
@@ -170,6 +219,30 @@ TEST_F(SaveCommand, RefusesWhatItCannotRead)
     EXPECT_EQ(r.status, 2);
     r = Save({"--slot", "1", "--name", "x"});
     EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(SaveCommand, GetAndSetReachSingleVariablesOfASave)
+{
+    ASSERT_EQ(Save({"--slot", "2", "set", "2000005", "77", "sets", "3000001", "kept"}).status, 0);
+    const std::string game_ = game.Str();
+    testsupport::ToolRun set =
+        testsupport::RunZorvtool({"save", "set", game_, "--slot", "2", "2000010=7", "3000002=word"});
+    ASSERT_EQ(set.status, 0) << set.err << set.out;
+    testsupport::ToolRun get = testsupport::RunZorvtool(
+        {"save", "get", game_, "--slot", "2", "2000005", "2000010", "3000001", "3000002", "1600002"});
+    ASSERT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(get.out, "2000005=77\n2000010=7\n3000001=kept\n3000002=word\n1600002=0\n");
+
+    // A slot without a file reads 0 and "", and a write makes the file.
+    get = testsupport::RunZorvtool({"save", "get", game_, "--slot", "5", "2000005", "3000001"});
+    EXPECT_EQ(get.out, "2000005=0\n3000001=\n");
+    EXPECT_FALSE(fs::exists(game.Path() / "Save" / "SaveData05.sav"));
+    ASSERT_EQ(testsupport::RunZorvtool({"save", "set", game_, "--slot", "5", "2000001=3"}).status, 0);
+    get = testsupport::RunZorvtool({"save", "get", game_, "--slot", "5", "2000001", "2000005"});
+    EXPECT_EQ(get.out, "2000001=3\n2000005=0\n");
+
+    EXPECT_EQ(testsupport::RunZorvtool({"save", "set", game_, "--slot", "5", "2000001=x"}).status, 2);
+    EXPECT_EQ(testsupport::RunZorvtool({"save", "get", game_, "2000001"}).status, 2);
 }
 
 } // namespace

@@ -129,6 +129,10 @@ DatabaseSpec DemoSystemDatabase()
                                         {{{0, DEMO_START_X, DEMO_START_Y}, {}}}));
             continue;
         }
+        if (t == 11) {
+            db.types.push_back(MakeType("Transitions", "t", {"Rule Image"}, {{{}, {DEMO_RULE_FILE}}}));
+            continue;
+        }
         if (t == 9) {
             // Shadow graphics by the characters' shadow number: none drawn.
             db.types.push_back(MakeType("Shadows", "t", {"File"}, {{{}, {""}}}));

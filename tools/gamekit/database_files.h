@@ -63,6 +63,9 @@ inline constexpr const char* DEMO_CHOICE_FRAME_FILE = "SystemFile/demo_choice_fr
 inline constexpr const char* DEMO_CHOICE_CURSOR_FILE = "SystemFile/demo_choice_cursor.png";
 constexpr int32_t DEMO_MESSAGE_CURSOR_FRAMES = 2;
 constexpr int32_t DEMO_CHOICE_CURSOR_FRAMES = 2;
+// The rule images of type 11 (below the data folder): row 0 wipes from
+// left to right (WriteDemoRuleImages writes it at the screen's size).
+inline constexpr const char* DEMO_RULE_FILE = "SystemFile/demo_rule.png";
 constexpr int32_t DEMO_START_X = 4;
 constexpr int32_t DEMO_START_Y = 3;
 
@@ -75,7 +78,8 @@ const std::vector<DemoColour>& DemoTextColours();
 
 // A system database shaped as the runtime reads it: 0 map settings (map 0
 // the demo map), 1-3 the sound lists, 7 the start position, 12 the text
-// colours, 14-23 the variable-set sizes; 24 types in all.
+// colours, 11 the transitions' rule images, 14-23 the variable-set sizes;
+// 24 types in all.
 DatabaseSpec DemoSystemDatabase();
 
 } // namespace gamekit

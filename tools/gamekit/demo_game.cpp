@@ -74,7 +74,9 @@ const std::vector<uint8_t>& DemoTuneOgg()
 
 // The start event runs once (autorun while its own self variable 0 is 0):
 // it shows the demo picture as picture 1 and a circle as picture 2 with
-// the picture command, then sets that variable to 1. The game's normal
+// the picture command, writes a line to the test-play debug window, sets
+// that variable to 1 and saves the game into slot DEMO_SAVE_SLOT. The
+// game's normal
 // variables stay untouched for the tools that trace them.
 CommonEventData MakeStartEvent()
 {
@@ -83,6 +85,7 @@ CommonEventData MakeStartEvent()
     e.ConditionVariable = OWN_SELF_0;
     constexpr int32_t NEUTRAL_COLOUR = 0x646464;
     constexpr int32_t WINDOW_SOURCE = 3 << 4;
+    constexpr int32_t TINT_EFFECT = 1;
     // word, number, time, cells across / down (window: size), pattern,
     // opacity, x, y, zoom, angle, string variable, colour.
     // The screen brightens to the tone over its frames and flashes white once.
@@ -91,9 +94,19 @@ CommonEventData MakeStartEvent()
     e.Commands = MakeCommands({
         {150, {0, 1, 0, 1, 1, 1, 255, 40, 40, 100, 0, 0, NEUTRAL_COLOUR}, 0, {DEMO_PICTURE_FILE}},
         {150, {WINDOW_SOURCE, 2, 0, 64, 64, 1, 200, 200, 40, 100, 0, 0, NEUTRAL_COLOUR}, 0, {"<CIRCLE>"}},
+        {150,
+         {WINDOW_SOURCE, 3, 0, DEMO_FRAME_WIDTH, DEMO_FRAME_HEIGHT, 1, 255, DEMO_FRAME_X, DEMO_FRAME_Y, 100, 0, 0,
+          NEUTRAL_COLOUR},
+         0,
+         {DEMO_FRAME_FILE}},
+        // Effect: a tint of picture 2 (green and blue -100) at once.
+        {290, {TINT_EFFECT << 4, 0, 2, 2, 0, -100, -100}},
         {151, {tone, DEMO_TONE_FRAMES}},
         {151, {white, DEMO_FLASH_FRAMES}},
+        {106, {}, 0, {DEMO_DEBUG_TEXT}},
         VariableOperation(OWN_SELF_0, 1, 0, 0),
+        // Saves slot 1 (Save/SaveData01.sav), so a demo run leaves a save.
+        {220, {0, DEMO_SAVE_SLOT}},
     });
     return e;
 }
@@ -131,6 +144,12 @@ MapData DemoMap()
     map.Events.push_back(MakeMapEvent(DEMO_WALKER_ID, DEMO_WALKER_X, DEMO_WALKER_Y, {walk}));
     // Characters go on moving while a script runs (the message waits).
     map.Events.push_back(MakeMapEvent(2, 0, 0, {MakePage(2, {Cmd(230), Wait(60)})}));
+    // The door opens once: the wall cell becomes floor (editor number 8 is
+    // chip 0), then the event rests.
+    map.Events.push_back(MakeMapEvent(3, 0, 0,
+                                      {MakePage(2, {Wait(DEMO_DOOR_FRAME),
+                                                    Cmd(242, {1, DEMO_DOOR_X, DEMO_DOOR_Y, 1, 1, 8 + FIXTURE_FLOOR}),
+                                                    LoopStart(), Wait(600, 1), LoopEnd()})}));
 
     // The party: three followers take the hero's sheet and gather on him,
     // the hero walks right and down with them behind, then leaves for the
@@ -216,6 +235,32 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
             LoopEnd(),
         });
         if (options.greeting) events.push_back(greeting);
+        // The wipe starts at once, then the event rests.
+        CommonEventData wipe = MakeCommonEvent(static_cast<int>(events.size()), "Wipe", 0x22);
+        wipe.Commands = MakeCommands({
+            Cmd(161),
+            Cmd(160, {0, DEMO_WIPE_FRAMES}),
+            Cmd(162),
+            LoopStart(),
+            Wait(600, 1),
+            LoopEnd(),
+        });
+        events.push_back(wipe);
+        if (options.playMusic) {
+            // Plays the tune (BGM 0) at once, then after five seconds the
+            // song (BGM 1) with a cross-fade, and rests.
+            CommonEventData music = MakeCommonEvent(static_cast<int>(events.size()), "Music", 0x22);
+            constexpr int32_t PLAY_BGM = 0;  // operation 0 (play), type 0 (BGM); the entry from bit 8
+            music.Commands = MakeCommands({
+                Cmd(140, {PLAY_BGM | (0 << 8), 0}),
+                Wait(DEMO_MUSIC_SWITCH_FRAMES),
+                Cmd(140, {PLAY_BGM | (1 << 8), DEMO_MUSIC_FADE_FRAMES}),
+                LoopStart(),
+                Wait(600, 1),
+                LoopEnd(),
+            });
+            events.push_back(music);
+        }
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
     }
     WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), DemoMap(),
@@ -251,7 +296,9 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     }
     std::filesystem::create_directories(folder / "Data" / "Picture");
     WriteFileBytes(folder / "Data" / DEMO_PICTURE_FILE, GradientPng(DEMO_PICTURE_WIDTH, DEMO_PICTURE_HEIGHT, 200));
+    WriteFileBytes(folder / "Data" / DEMO_FRAME_FILE, DemoFramePng());
     WriteDemoWindowImages(folder / "Data");
+    WriteFileBytes(folder / "Data" / DEMO_RULE_FILE, HorizontalRampPng(options.width, options.height));
     // One icon for texts, listed so that it loads from an archive too.
     WriteFileBytes(basic / DEMO_ICON_FILE, DemoIconPng());
     const std::string iconList = std::string(DEMO_ICON_FILE) + "\n";
@@ -312,6 +359,24 @@ void WriteDemoWindowImages(const std::filesystem::path& dataFolder)
                              return rim ? std::array<uint8_t, 4>{255, 230, static_cast<uint8_t>(60 + lift), 255}
                                         : std::array<uint8_t, 4>{255, 255, 160, static_cast<uint8_t>(70 + lift)};
                          }));
+}
+
+std::vector<uint8_t> DemoFramePng()
+{
+    // A light rim of 16 pixels with a darker corner mark, round a dark
+    // blue middle: each of the nine cells is told apart.
+    constexpr int SIDE = 48;
+    std::vector<uint8_t> rgba(static_cast<size_t>(SIDE * SIDE * 4), 255);
+    for (int y = 0; y < SIDE; ++y)
+        for (int x = 0; x < SIDE; ++x) {
+            const bool middle = x >= 16 && x < 32 && y >= 16 && y < 32;
+            const bool corner = (x < 16 || x >= 32) && (y < 16 || y >= 32);
+            uint8_t* p = rgba.data() + (y * SIDE + x) * 4;
+            p[0] = middle ? 20 : (corner ? 230 : 120);
+            p[1] = middle ? 30 : (corner ? 200 : 170);
+            p[2] = middle ? 110 : (corner ? 60 : 230);
+        }
+    return WritePngRgba(rgba, SIDE, SIDE);
 }
 
 std::vector<uint8_t> DemoIconPng()

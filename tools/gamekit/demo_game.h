@@ -30,6 +30,10 @@ struct DemoGameOptions {
     bool writeMusic = true;
     // MIDI mode on, with the song Data/BGM/demo_song.mid as BGM entry 1.
     bool writeMidi = true;
+    // The parallel common event that plays BGM entry 0 at once and, after
+    // DEMO_MUSIC_SWITCH_FRAMES, BGM entry 1 over DEMO_MUSIC_FADE_FRAMES;
+    // off for a game that stays silent until a test plays something.
+    bool playMusic = true;
     // Written as Game.ini next to Data/ when set (the bytes as given).
     std::optional<std::string> gameIni;
 };
@@ -39,6 +43,9 @@ struct DemoGameOptions {
 inline constexpr int32_t DEMO_NAME_VARIABLE = 3000000;
 inline constexpr int DEMO_NAME_ENTRY_FRAME = 60;
 inline constexpr const char* DEMO_NAME_START = "Zorv";
+
+// The line the start event writes to the test-play debug window.
+inline constexpr const char* DEMO_DEBUG_TEXT = "Demo started: pictures 1 and 2 shown";
 
 // The demo music's path below the data folder.
 inline constexpr const char* DEMO_BGM_NAME = "BGM/demo_theme.ogg";
@@ -50,6 +57,19 @@ std::vector<uint8_t> DemoIconPng();
 inline constexpr const char* DEMO_PICTURE_FILE = "Picture/demo_picture.png";
 inline constexpr int DEMO_PICTURE_WIDTH = 96;
 inline constexpr int DEMO_PICTURE_HEIGHT = 64;
+// Picture 3 is a nine-slice window of this 48 x 48 skin, stretched over
+// DEMO_FRAME_WIDTH x DEMO_FRAME_HEIGHT at (DEMO_FRAME_X, DEMO_FRAME_Y); the
+// start event's effect command tints the circle red.
+inline constexpr const char* DEMO_FRAME_FILE = "Picture/demo_frame.png";
+inline constexpr int DEMO_FRAME_X = 440;
+inline constexpr int DEMO_FRAME_Y = 40;
+inline constexpr int DEMO_FRAME_WIDTH = 160;
+inline constexpr int DEMO_FRAME_HEIGHT = 100;
+std::vector<uint8_t> DemoFramePng();
+// When the demo's music event switches from the tune to the song, and the
+// length of the cross-fade.
+inline constexpr int DEMO_MUSIC_SWITCH_FRAMES = 300;
+inline constexpr int DEMO_MUSIC_FADE_FRAMES = 60;
 // The demo's MIDI song below the data folder, and its bytes.
 inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
 std::vector<uint8_t> DemoSongMidi();
@@ -61,6 +81,13 @@ std::vector<uint8_t> DemoSongMidi();
 inline constexpr int DEMO_TONE_PERCENT = 150;
 inline constexpr int DEMO_TONE_FRAMES = 300;
 inline constexpr int DEMO_FLASH_FRAMES = 180;
+// The start event then saves the game into this slot.
+inline constexpr int32_t DEMO_SAVE_SLOT = 1;
+
+// A parallel event captures the first frame's screen (still empty) and
+// wipes the game in through the rule image of system database type 11,
+// row 0 (dark parts first: left to right) over DEMO_WIPE_FRAMES frames.
+inline constexpr int DEMO_WIPE_FRAMES = 200;
 
 // The demo's start map: 20 x 15 tiles with a walker on a repeating route
 // and a parallel event that lets characters move during scripts.
@@ -69,13 +96,19 @@ inline constexpr int32_t DEMO_WALKER_X = 8;
 inline constexpr int32_t DEMO_WALKER_Y = 6;
 MapData DemoMap();
 
+// A door in the demo room's top wall: a parallel event of the start map
+// opens it (a tile change to floor) at this frame after the map starts.
+inline constexpr int32_t DEMO_DOOR_X = 10;
+inline constexpr int32_t DEMO_DOOR_Y = 0;
+inline constexpr int DEMO_DOOR_FRAME = 300;
+
 // Past the frames the headless demo run plays (so its shots stay as they
 // are), a parallel event of the start map fills the party with the hero's
 // sheet, walks the hero by a route with the followers behind, and then
 // transfers him to the demo's second map (map 1, 40 x 30 tiles) at this
 // tile, where the view centres on him.
 inline constexpr int DEMO_PARTY_FRAME = 610;
-inline constexpr int32_t DEMO_PARTY_EVENT_ID = 3;
+inline constexpr int32_t DEMO_PARTY_EVENT_ID = 4;
 inline constexpr int32_t DEMO_FIELD_MAP = 1;
 inline constexpr int32_t DEMO_FIELD_X = 30;
 inline constexpr int32_t DEMO_FIELD_Y = 20;

@@ -1,5 +1,7 @@
 #include "tools/gamekit/png_writer.h"
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <stdexcept>
@@ -61,6 +63,33 @@ std::vector<uint8_t> GradientPng(int width, int height, uint8_t blue)
     rgba.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) rgba.insert(rgba.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y), blue, 255});
+    return WritePngRgba(rgba, width, height);
+}
+
+std::vector<uint8_t> HorizontalRampPng(int width, int height)
+{
+    std::vector<uint8_t> rgba;
+    rgba.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    const int last = std::max(1, width - 1);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto grey = static_cast<uint8_t>(x * 255 / last);
+            rgba.insert(rgba.end(), {grey, grey, grey, 255});
+        }
+    }
+    return WritePngRgba(rgba, width, height);
+}
+
+std::vector<uint8_t> MaskRectanglePng(int width, int height, int x1, int y1, int x2, int y2)
+{
+    std::vector<uint8_t> rgba;
+    rgba.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t v = x >= x1 && x < x2 && y >= y1 && y < y2 ? 255 : 0;
+            rgba.insert(rgba.end(), {v, v, v, 255});
+        }
+    }
     return WritePngRgba(rgba, width, height);
 }
 

@@ -17,4 +17,12 @@ std::vector<uint8_t> WritePngRgba(const std::vector<uint8_t>& rgba, int width, i
 // y taken modulo 256: every cell of a sheet is told apart by its pixels.
 std::vector<uint8_t> GradientPng(int width, int height, uint8_t blue = 0);
 
+// A grey ramp from black in the left column to white in the right one, the
+// same in every row: a rule image that wipes from left to right.
+std::vector<uint8_t> HorizontalRampPng(int width, int height);
+
+// A mask image: white (stamped) inside the rectangle x1..x2, y1..y2
+// (exclusive ends), black (left alone) elsewhere.
+std::vector<uint8_t> MaskRectanglePng(int width, int height, int x1, int y1, int x2, int y2);
+
 } // namespace gamekit

@@ -125,6 +125,63 @@ std::vector<uint8_t> SaveSystemStateBlock(const SaveSystemState& s, int16_t vers
     return out.bytes;
 }
 
+std::vector<uint8_t> SavePictureRecord(const SavePicture& p, int16_t version, bool utf8, int codePage)
+{
+    ByteWriter out(utf8, codePage);
+    auto ints = [&](std::initializer_list<int64_t> values) {
+        for (int64_t v : values) out.I32(v);
+    };
+    out.I32(p.id).U8(p.fadingOut).U8(p.erased).I16(p.anchor).U8(p.isStringPicture).U8(p.isSizedPicture);
+    SizedText(out, p.text, 2, codePage);
+    ints({p.x, p.y, p.cellsX, p.cellsY, p.pattern, p.opacity, p.blendMode, p.moveFramesLeft, p.moveDuration,
+          p.zoomX, p.zoomY, p.angle, p.colorR, p.colorG, p.colorB, p.colorFromR, p.colorFromG, p.colorFromB});
+    if (version >= 105) {
+        ints({p.tintColor, p.tintColorFrom, p.tintFramesLeft, p.tintDuration});
+        ints({p.shiftX, p.shiftY, p.shiftXFrom, p.shiftYFrom, p.shiftFramesLeft, p.shiftDuration});
+        ints({p.scaleCentreX, p.scaleCentreXFrom, p.scaleCentreY, p.scaleCentreYFrom, p.scaleFramesLeft,
+              p.scaleDuration, p.scalePercent, p.scalePercentFrom});
+    }
+    if (version >= 107) out.U8(p.mapLinked);
+    if (version >= 114) {
+        out.U8(p.windowTiled).U8(p.fourCornerMode);
+        for (int32_t v : p.cornerX) out.I32(v);
+        for (int32_t v : p.cornerY) out.I32(v);
+    }
+    if (version >= 115) ints({p.blinkColor, p.blinkPeriod, p.blinkTimer, p.blinkMode});
+    if (version >= 116) ints({p.zoomPulseX, p.zoomPulseY, p.zoomPulseTimer, p.zoomPulseHalfPeriod, p.zoomPulsePause});
+    if (version >= 117) {
+        ints({p.animFirst, p.animLast, p.animTimer, p.animStepFrames, p.animMode, p.animCurrent});
+        ints({p.shownBy[0], p.shownBy[1], p.shownBy[2], p.movedBy[0], p.movedBy[1], p.movedBy[2]});
+    }
+    if (version >= 118) ints({p.shapeKind, p.shapeParam, p.shapeFilled});
+    if (version >= 129) {
+        ints({p.pivotX, p.pivotXFrom, p.pivotY, p.pivotYFrom, p.pivotDuration, p.pivotFramesLeft});
+        ints({p.zoomFactorX, p.zoomFactorXFrom, p.zoomFactorY, p.zoomFactorYFrom, p.zoomFactorDuration,
+              p.zoomFactorFramesLeft});
+        ints({p.angleOffset, p.angleOffsetFrom, p.angleOffsetDuration, p.angleOffsetFramesLeft, p.nearestSampling});
+        ints({p.opacityOffset, p.opacityOffsetFrom, p.opacityOffsetDuration, p.opacityOffsetFramesLeft});
+    }
+    if (version >= 135) ints({p.moviePositionMs, p.movieState, p.movieLoops, p.movieVolume, p.movieSpeed});
+    if (version >= 137) {
+        out.I32(static_cast<int64_t>(p.filters.size()));
+        for (const auto& filter : p.filters) {
+            out.I32(static_cast<int64_t>(filter.size()));
+            for (int32_t v : filter) out.I32(v);
+        }
+        ints({p.maskMode, p.screenshotSource, p.cutEnabled, p.cutX, p.cutWidth, p.cutY, p.cutHeight});
+    }
+    return out.bytes;
+}
+
+std::vector<uint8_t> SavePictureList(const std::vector<SavePicture>& pictures, int16_t version, bool utf8,
+                                     int codePage)
+{
+    ByteWriter out(utf8, codePage);
+    out.I16(static_cast<int>(pictures.size()));
+    for (const SavePicture& p : pictures) out.Raw(SavePictureRecord(p, version, utf8, codePage));
+    return out.bytes;
+}
+
 std::vector<uint8_t> SaveVariablesBlock(const SaveVariables& v, int16_t version, bool utf8, int codePage)
 {
     ByteWriter out(utf8, codePage);

@@ -89,6 +89,48 @@ struct SaveSystemState {
     std::vector<std::string> fontFaces = std::vector<std::string>(5);
 };
 
+// One record of the picture-list block, by the saved items in file order,
+// with the values of a fresh record.
+struct SavePicture {
+    int32_t id = -1;
+    uint8_t fadingOut = 0, erased = 0;
+    int16_t anchor = 0;
+    uint8_t isStringPicture = 0, isSizedPicture = 0;
+    // The string picture's text, else the file name.
+    std::string text;
+    int32_t x = 0, y = 0, cellsX = 1, cellsY = 1;
+    int32_t pattern = 1, opacity = 0, blendMode = 0, moveFramesLeft = 0, moveDuration = 0;
+    int32_t zoomX = 100, zoomY = 100, angle = 0;
+    int32_t colorR = 0, colorG = 0, colorB = 0, colorFromR = 0, colorFromG = 0, colorFromB = 0;
+    // From version 105.
+    int32_t tintColor = 0x646464, tintColorFrom = 0x646464, tintFramesLeft = 0, tintDuration = 0;
+    int32_t shiftX = 0, shiftY = 0, shiftXFrom = 0, shiftYFrom = 0, shiftFramesLeft = 0, shiftDuration = 0;
+    int32_t scaleCentreX = 0, scaleCentreXFrom = 0, scaleCentreY = 0, scaleCentreYFrom = 0, scaleFramesLeft = 0,
+            scaleDuration = 0, scalePercent = 100, scalePercentFrom = 100;
+    uint8_t mapLinked = 0;                        // 107
+    uint8_t windowTiled = 0, fourCornerMode = 0;  // 114, with the corners
+    int32_t cornerX[4] = {0, 0, 0, 0}, cornerY[4] = {0, 0, 0, 0};
+    int32_t blinkColor = 0, blinkPeriod = 0, blinkTimer = 0, blinkMode = 0;                          // 115
+    int32_t zoomPulseX = 0, zoomPulseY = 0, zoomPulseTimer = 0, zoomPulseHalfPeriod = 0, zoomPulsePause = 0; // 116
+    int32_t animFirst = 0, animLast = 0, animTimer = 0, animStepFrames = 0, animMode = 0, animCurrent = 0;  // 117
+    // Map event, common event, line of the show, then of the move (117).
+    int32_t shownBy[3] = {-1, -1, -1}, movedBy[3] = {-1, -1, -1};
+    int32_t shapeKind = -1, shapeParam = -1, shapeFilled = 1;  // 118
+    // From version 129.
+    int32_t pivotX = 0, pivotXFrom = 0, pivotY = 0, pivotYFrom = 0, pivotDuration = 0, pivotFramesLeft = 0;
+    int32_t zoomFactorX = 100, zoomFactorXFrom = 100, zoomFactorY = 100, zoomFactorYFrom = 100,
+            zoomFactorDuration = 0, zoomFactorFramesLeft = 0;
+    int32_t angleOffset = 0, angleOffsetFrom = 0, angleOffsetDuration = 0, angleOffsetFramesLeft = 0;
+    int32_t nearestSampling = 0;
+    int32_t opacityOffset = 0, opacityOffsetFrom = 0, opacityOffsetDuration = 0, opacityOffsetFramesLeft = 0;
+    // From version 135.
+    int32_t moviePositionMs = -1, movieState = -1, movieLoops = 0, movieVolume = 100, movieSpeed = 100;
+    // From version 137: each filter's values as stored (kind first).
+    std::vector<std::vector<int32_t>> filters;
+    int32_t maskMode = 0, screenshotSource = 0;
+    int32_t cutEnabled = 0, cutX = 0, cutWidth = 0, cutY = 0, cutHeight = 0;
+};
+
 struct SaveFileSpec {
     uint8_t seeds[3] = {0, 0, 0};
     uint8_t filler = 0x11;
@@ -122,6 +164,12 @@ std::vector<uint8_t> SaveFile(const SaveFileSpec& spec);
 // holds the items up to the last one it introduced. Texts are converted to
 // the code page unless utf8.
 std::vector<uint8_t> SaveSystemStateBlock(const SaveSystemState& state, int16_t version, bool utf8, int codePage);
+// One picture record of a save of `version` (below 105 up to 138): each
+// version holds the groups up to the last one it introduced.
+std::vector<uint8_t> SavePictureRecord(const SavePicture& picture, int16_t version, bool utf8, int codePage);
+// The whole picture-list block: the int16 count, then the records.
+std::vector<uint8_t> SavePictureList(const std::vector<SavePicture>& pictures, int16_t version, bool utf8,
+                                     int codePage);
 // The variables block alone.
 std::vector<uint8_t> SaveVariablesBlock(const SaveVariables& variables, int16_t version, bool utf8, int codePage);
 // One database type block.

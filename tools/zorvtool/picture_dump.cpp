@@ -74,7 +74,74 @@ void WritePicture(JsonWriter& json, const Game_ScreenPicture& p)
     json.EndObject();
 }
 
+void WriteSavedPicture(JsonWriter& json, const Game_ScreenPicture& p)
+{
+    json.BeginObject();
+    auto ints = [&](std::initializer_list<std::pair<const char*, int64_t>> fields) {
+        for (const auto& [key, value] : fields) json.Key(key), json.Int(value);
+    };
+    auto reals = [&](std::initializer_list<std::pair<const char*, double>> fields) {
+        for (const auto& [key, value] : fields) json.Key(key), json.Number(value);
+    };
+    ints({{"id", p.id}, {"fadingOut", p.fadingOut}, {"erased", p.erased}, {"anchor", p.anchor},
+          {"isStringPicture", p.isStringPicture}, {"isSizedPicture", p.isSizedPicture}});
+    json.Key("text"), json.Text(p.isStringPicture ? p.textBox.sourceText : p.fileName);
+    reals({{"x", p.x}, {"y", p.y}});
+    ints({{"cellsX", p.cellsX}, {"cellsY", p.cellsY}, {"pattern", p.pattern}, {"opacity", p.opacity},
+          {"blendMode", p.blendMode}, {"moveFramesLeft", p.moveFramesLeft}, {"moveDuration", p.moveDuration}});
+    reals({{"zoomX", p.zoomX}, {"zoomY", p.zoomY}});
+    ints({{"angle", p.angle}, {"colorR", p.colorR}, {"colorG", p.colorG}, {"colorB", p.colorB},
+          {"colorFromR", p.colorFromR}, {"colorFromG", p.colorFromG}, {"colorFromB", p.colorFromB},
+          {"tintColor", p.tintColor}, {"tintColorFrom", p.tintColorFrom}, {"tintFramesLeft", p.tintFramesLeft},
+          {"tintDuration", p.tintDuration}, {"shiftX", p.shiftX}, {"shiftY", p.shiftY}, {"shiftXFrom", p.shiftXFrom},
+          {"shiftYFrom", p.shiftYFrom}, {"shiftFramesLeft", p.shiftFramesLeft}, {"shiftDuration", p.shiftDuration},
+          {"scaleCentreX", p.scaleCentreX}, {"scaleCentreXFrom", p.scaleCentreXFrom},
+          {"scaleCentreY", p.scaleCentreY}, {"scaleCentreYFrom", p.scaleCentreYFrom},
+          {"scaleFramesLeft", p.scaleFramesLeft}, {"scaleDuration", p.scaleDuration},
+          {"scalePercent", p.scalePercent}, {"scalePercentFrom", p.scalePercentFrom}, {"mapLinked", p.mapLinked},
+          {"windowTiled", p.windowTiled}, {"fourCornerMode", p.fourCornerMode}});
+    json.Key("cornerX"), json.BeginArray();
+    for (double v : p.cornerX) json.Number(v);
+    json.EndArray();
+    json.Key("cornerY"), json.BeginArray();
+    for (double v : p.cornerY) json.Number(v);
+    json.EndArray();
+    ints({{"blinkColor", p.blinkColor}, {"blinkPeriod", p.blinkPeriod}, {"blinkTimer", p.blinkTimer},
+          {"blinkMode", p.blinkMode}, {"zoomPulseX", p.zoomPulseX}, {"zoomPulseY", p.zoomPulseY},
+          {"zoomPulseTimer", p.zoomPulseTimer}, {"zoomPulseHalfPeriod", p.zoomPulseHalfPeriod},
+          {"zoomPulsePause", p.zoomPulsePause}, {"animFirst", p.animFirst}, {"animLast", p.animLast},
+          {"animTimer", p.animTimer}, {"animStepFrames", p.animStepFrames}, {"animMode", p.animMode},
+          {"animCurrent", p.animCurrent}});
+    json.Key("shownBy"), json.IntArray(std::vector<int32_t>(p.shownBy.begin() + 1, p.shownBy.end()));
+    json.Key("movedBy"), json.IntArray(std::vector<int32_t>(p.movedBy.begin() + 1, p.movedBy.end()));
+    ints({{"shapeKind", p.shapeKind}, {"shapeParam", p.shapeParam}, {"shapeFilled", p.shapeFilled},
+          {"pivotX", p.pivotX}, {"pivotXFrom", p.pivotXFrom}, {"pivotY", p.pivotY}, {"pivotYFrom", p.pivotYFrom},
+          {"pivotDuration", p.pivotDuration}, {"pivotFramesLeft", p.pivotFramesLeft},
+          {"zoomFactorX", p.zoomFactorX}, {"zoomFactorXFrom", p.zoomFactorXFrom}, {"zoomFactorY", p.zoomFactorY},
+          {"zoomFactorYFrom", p.zoomFactorYFrom}, {"zoomFactorDuration", p.zoomFactorDuration},
+          {"zoomFactorFramesLeft", p.zoomFactorFramesLeft}, {"angleOffset", p.angleOffset},
+          {"angleOffsetFrom", p.angleOffsetFrom}, {"angleOffsetDuration", p.angleOffsetDuration},
+          {"angleOffsetFramesLeft", p.angleOffsetFramesLeft}, {"nearestSampling", p.nearestSampling},
+          {"opacityOffset", p.opacityOffset}, {"opacityOffsetFrom", p.opacityOffsetFrom},
+          {"opacityOffsetDuration", p.opacityOffsetDuration}, {"opacityOffsetFramesLeft", p.opacityOffsetFramesLeft},
+          {"moviePositionMs", p.moviePositionMs}, {"movieState", p.movieState}, {"movieLoops", p.movieLoops},
+          {"movieVolume", p.movieVolume}, {"movieSpeed", p.movieSpeed}});
+    json.Key("appliedFilters"), json.BeginArray();
+    for (const auto& filter : p.appliedFilters) json.IntArray(filter);
+    json.EndArray();
+    ints({{"maskMode", p.maskMode}, {"screenshotSource", p.screenshotSource}, {"cutEnabled", p.cutEnabled},
+          {"cutX", p.cutX}, {"cutWidth", p.cutWidth}, {"cutY", p.cutY}, {"cutHeight", p.cutHeight}});
+    json.EndObject();
+}
+
 } // namespace
+
+void WriteSavedPictures(JsonWriter& json, const PictureList& list)
+{
+    json.BeginArray();
+    for (const Game_ScreenPicture& p : list.pictures) WriteSavedPicture(json, p);
+    json.EndArray();
+}
 
 std::string PicturesJson()
 {

@@ -7,6 +7,9 @@
 // script's read does, then writes that entry to OUT behind IN's header
 // bytes, so a faithful reader and writer give back IN's bytes.
 //
+// zorvtool save get|set: single variables of a save, read and written as
+// the read- and write-save-data commands do (see RunSaveGet, RunSaveSet).
+//
 // Also the `save` kind of `zorvtool dump`: header, title, version and the
 // blocks by member names.
 #include <algorithm>
@@ -19,18 +22,51 @@
 
 #include "data/basic_game_data.h"
 #include "data/save/save_slot.h"
+#include "data/variable_store.h"
+#include "picture/save_slot_world.h"
+#include "tools/zorvtool/picture_dump.h"
 #include "files/data_file.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
+#include "picture/save_slot_world.h"
 #include "platform/log.h"
 #include "tools/zorvtool/command.h"
 #include "tools/zorvtool/dump_kinds.h"
 #include "tools/zorvtool/vars_ops.h"
+#include "tools/zorvtool/world_dump.h"
 
 namespace zorvtool {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The file options of the subcommands: --slot N or --name P (one of them),
+// and --time T where `time` is given. `at` ends at the first other word.
+bool ParseFileOptions(const std::vector<std::string>& args, size_t& at, int32_t& slot, std::string& base,
+                      int32_t* time, const char* usage)
+{
+    bool named = false, slotted = false;
+    for (at = 2; at + 1 < args.size() && args[at].rfind("--", 0) == 0; at += 2) {
+        const std::string& flag = args[at];
+        const std::string& value = args[at + 1];
+        if (flag == "--slot" && ParseInt32(value, slot) && slot != 0) {
+            slotted = true;
+        } else if (flag == "--name") {
+            base = value;
+            named = true;
+        } else if (time && flag == "--time" && ParseInt32(value, *time) && *time >= 0) {
+        } else {
+            std::fprintf(stderr, "zorvtool save: bad option '%s %s'\n", flag.c_str(), value.c_str());
+            return false;
+        }
+    }
+    if (named == slotted) {
+        std::fprintf(stderr, "%s", usage);
+        return false;
+    }
+    if (slotted) base = "Save/SaveData";
+    return true;
+}
 
 int RunSaveWrite(const std::vector<std::string>& args)
 {
@@ -41,27 +77,9 @@ int RunSaveWrite(const std::vector<std::string>& args)
     }
     int32_t slot = 0;
     std::string base;
-    bool named = false, slotted = false;
     int32_t time = -1;
     size_t at = 2;
-    for (; at + 1 < args.size() && args[at].rfind("--", 0) == 0; at += 2) {
-        const std::string& flag = args[at];
-        const std::string& value = args[at + 1];
-        if (flag == "--slot" && ParseInt32(value, slot) && slot != 0) {
-            slotted = true;
-        } else if (flag == "--name") {
-            base = value;
-            named = true;
-        } else if (flag == "--time" && ParseInt32(value, time) && time >= 0) {
-        } else {
-            std::fprintf(stderr, "zorvtool save: bad option '%s %s'\n", flag.c_str(), value.c_str());
-            return 2;
-        }
-    }
-    if (named == slotted) {
-        std::fprintf(stderr, "%s", usage);
-        return 2;
-    }
+    if (!ParseFileOptions(args, at, slot, base, &time, usage)) return 2;
     std::vector<VarsOp> ops;
     if (!ParseVarsOps(args, at, "save", ops)) return 2;
     if (!LoadGameForVars(args[1], "save")) return 1;
@@ -72,7 +90,7 @@ int RunSaveWrite(const std::vector<std::string>& args)
         clock.emplace();
         clock->SetLocalDateTime(platform::BreakDownUnixSeconds(time, true));
     }
-    const bool written = WriteSaveFile(slot, true, slotted ? "Save/SaveData" : base);
+    const bool written = WriteSaveFile(slot, true, base);
     PrintReports();
     std::printf("%s\n", written ? "saved" : "not saved");
     std::fflush(stdout);
@@ -113,11 +131,81 @@ int RunSaveRoundtrip(const std::vector<std::string>& args)
     return 0;
 }
 
+// zorvtool save get GAME --slot N|--name P REF...: one line "REF=value" per
+// reference, read as a script's read-save-data command reads it.
+int RunSaveGet(const std::vector<std::string>& args)
+{
+    const char* usage = "usage: zorvtool save get GAME --slot N|--name P REF...\n";
+    int32_t slot = 0;
+    std::string base;
+    size_t at = 2;
+    if (args.size() < 2 || !ParseFileOptions(args, at, slot, base, nullptr, usage)) return 2;
+    std::vector<int32_t> references;
+    for (; at < args.size(); ++at) {
+        int32_t reference = 0;
+        if (!ParseInt32(args[at], reference)) {
+            std::fprintf(stderr, "zorvtool save: bad reference '%s'\n", args[at].c_str());
+            return 2;
+        }
+        references.push_back(reference);
+    }
+    if (!LoadGameForVars(args[1], "save")) return 1;
+    platform::ClearLog();
+    for (int32_t reference : references) {
+        if (Variables.IsNumberReference(reference))
+            std::printf("%d=%d\n", reference, ReadSaveNumber(slot, reference, base));
+        else
+            std::printf("%d=%s\n", reference, ReadSaveString(slot, reference, base).c_str());
+    }
+    PrintReports();
+    std::fflush(stdout);
+    return 0;
+}
+
+// zorvtool save set GAME --slot N|--name P REF=V...: writes each value into
+// the save as a script's write-save-data command does (a number reference
+// takes V as a number, any other as a text).
+int RunSaveSet(const std::vector<std::string>& args)
+{
+    const char* usage = "usage: zorvtool save set GAME --slot N|--name P REF=V...\n";
+    int32_t slot = 0;
+    std::string base;
+    size_t at = 2;
+    if (args.size() < 2 || !ParseFileOptions(args, at, slot, base, nullptr, usage)) return 2;
+    std::vector<std::pair<int32_t, std::string>> writes;
+    for (; at < args.size(); ++at) {
+        const size_t equals = args[at].find('=');
+        int32_t reference = 0;
+        if (equals == std::string::npos || !ParseInt32(args[at].substr(0, equals), reference)) {
+            std::fprintf(stderr, "zorvtool save: bad assignment '%s'\n", args[at].c_str());
+            return 2;
+        }
+        writes.emplace_back(reference, args[at].substr(equals + 1));
+    }
+    if (!LoadGameForVars(args[1], "save")) return 1;
+    platform::ClearLog();
+    for (const auto& [reference, value] : writes) {
+        int32_t number = 0;
+        if (!Variables.IsNumberReference(reference)) {
+            WriteSaveString(slot, reference, value, base);
+        } else if (ParseInt32(value, number)) {
+            WriteSaveNumber(slot, reference, number, base);
+        } else {
+            std::fprintf(stderr, "zorvtool save: %d takes a number, not '%s'\n", reference, value.c_str());
+            return 2;
+        }
+    }
+    PrintReports();
+    return 0;
+}
+
 int RunSave(const std::vector<std::string>& args)
 {
     if (!args.empty() && args[0] == "write") return RunSaveWrite(args);
     if (!args.empty() && args[0] == "roundtrip") return RunSaveRoundtrip(args);
-    std::fprintf(stderr, "usage: zorvtool save write|roundtrip ...\n");
+    if (!args.empty() && args[0] == "get") return RunSaveGet(args);
+    if (!args.empty() && args[0] == "set") return RunSaveSet(args);
+    std::fprintf(stderr, "usage: zorvtool save write|roundtrip|get|set ...\n");
     return 2;
 }
 
@@ -161,6 +249,10 @@ bool DumpSave(const std::string& path, std::vector<uint8_t> bytes, JsonWriter& j
     j.Key("Utf8"), j.Int(facts.utf8 ? 1 : 0);
     j.Key("Title"), j.Text(facts.title);
     j.Key("Version"), j.Int(facts.version);
+    if (const SaveSlotWorld* world = FindSlotWorld(slot)) {
+        j.Key("Map"), DumpMapJson(world->map, j);
+        j.Key("Hero"), DumpHeroJson(world->hero, j);
+    }
     j.Key("Variables");
     j.BeginObject();
     const VariableStore& v = slot.variables;
@@ -208,6 +300,9 @@ bool DumpSave(const std::string& path, std::vector<uint8_t> bytes, JsonWriter& j
     }
     j.EndArray();
     j.EndObject();
+    j.Key("Pictures");
+    if (const SaveSlotWorld* world = FindSlotWorld(slot)) WriteSavedPictures(j, world->pictures);
+    else WriteSavedPictures(j, PictureList());
     j.Key("Replay");
     j.BeginObject();
     j.Key("Codes"), j.IntArray(slot.replay.Codes);
@@ -219,7 +314,8 @@ bool DumpSave(const std::string& path, std::vector<uint8_t> bytes, JsonWriter& j
 }
 
 CommandRegistrar reg{"save",
-                     "save write GAME --slot N|--name P [--time T] [OP...] | save roundtrip GAME IN OUT",
+                     "save write GAME --slot N|--name P [--time T] [OP...] | save roundtrip GAME IN OUT | "
+                     "save get GAME --slot N|--name P REF... | save set GAME --slot N|--name P REF=V...",
                      RunSave};
 DumpKindRegistrar saves{{"save", [](const std::string& n) { return Extension(n) == ".sav"; },
                          [](const std::vector<uint8_t>&) { return false; }, DumpSave}};

@@ -1,0 +1,408 @@
+#include "platform/image_movie.h"
+
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/graphics.h"
+
+namespace platform {
+namespace {
+
+constexpr size_t FEED_BYTES = 4096;
+// Movies larger than the renderer takes are refused like images.
+constexpr int MAX_MOVIE_SIDE = 8192;
+
+// One pass over the Theora stream of an Ogg file held in memory: headers
+// first, then one packet per frame. Restarting builds a fresh pass, which
+// is how a seek backwards reaches a keyframe (the first frame is one).
+class TheoraStream {
+public:
+    explicit TheoraStream(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes))
+    {
+        ogg_sync_init(&sync_);
+        th_info_init(&info_);
+        th_comment_init(&comment_);
+    }
+    ~TheoraStream()
+    {
+        if (decoder_) th_decode_free(decoder_);
+        if (setup_) th_setup_free(setup_);
+        if (haveStream_) ogg_stream_clear(&stream_);
+        th_comment_clear(&comment_);
+        th_info_clear(&info_);
+        ogg_sync_clear(&sync_);
+    }
+    TheoraStream(const TheoraStream&) = delete;
+    TheoraStream& operator=(const TheoraStream&) = delete;
+
+    // Reads the three headers; false when the bytes hold no Theora stream
+    // or its headers are damaged or cut.
+    bool Open()
+    {
+        ogg_page page;
+        // The stream's first page names it; later pages of other streams
+        // (sound) are passed over.
+        while (!haveStream_) {
+            if (!NextPage(page)) return false;
+            if (!ogg_page_bos(&page)) return false;
+            ogg_stream_state test;
+            ogg_stream_init(&test, ogg_page_serialno(&page));
+            ogg_stream_pagein(&test, &page);
+            ogg_packet packet;
+            if (ogg_stream_packetout(&test, &packet) == 1 &&
+                th_decode_headerin(&info_, &comment_, &setup_, &packet) > 0) {
+                stream_ = test;
+                haveStream_ = true;
+                headers_ = 1;
+            } else {
+                ogg_stream_clear(&test);
+            }
+        }
+        while (headers_ < 3) {
+            ogg_packet packet;
+            const int got = ogg_stream_packetout(&stream_, &packet);
+            if (got < 0) return false;
+            if (got == 0) {
+                if (!NextPage(page)) return false;
+                if (ogg_page_serialno(&page) == stream_.serialno) ogg_stream_pagein(&stream_, &page);
+                continue;
+            }
+            if (th_decode_headerin(&info_, &comment_, &setup_, &packet) <= 0) return false;
+            ++headers_;
+        }
+        if (info_.pic_width == 0 || info_.pic_height == 0 || info_.pic_width > MAX_MOVIE_SIDE ||
+            info_.pic_height > MAX_MOVIE_SIDE || info_.fps_numerator == 0 || info_.fps_denominator == 0)
+            return false;
+        decoder_ = th_decode_alloc(&info_, setup_);
+        return decoder_ != nullptr;
+    }
+
+    int Width() const { return static_cast<int>(info_.pic_width); }
+    int Height() const { return static_cast<int>(info_.pic_height); }
+    int64_t FrameTimeUs() const
+    {
+        return std::max<int64_t>(1, static_cast<int64_t>(1'000'000) * info_.fps_denominator / info_.fps_numerator);
+    }
+    uint32_t Serial() const { return static_cast<uint32_t>(stream_.serialno); }
+    th_dec_ctx* Decoder() const { return decoder_; }
+
+    // Decodes the next frame's packet; false at the end of the stream.
+    bool DecodeNext()
+    {
+        ogg_packet packet;
+        for (;;) {
+            const int got = ogg_stream_packetout(&stream_, &packet);
+            if (got == 1) break;
+            if (got < 0) continue;  // a gap: take the next packet
+            ogg_page page;
+            if (!NextPage(page)) return false;
+            if (ogg_page_serialno(&page) == stream_.serialno) ogg_stream_pagein(&stream_, &page);
+        }
+        ogg_int64_t granule = 0;
+        th_decode_packetin(decoder_, &packet, &granule);
+        return true;
+    }
+
+    // The current frame as RGBA (BT.601, studio range).
+    void Pixels(std::vector<uint8_t>& rgba) const
+    {
+        th_ycbcr_buffer planes;
+        const int w = Width();
+        const int h = Height();
+        rgba.assign(static_cast<size_t>(w) * h * 4, 255);
+        if (th_decode_ycbcr_out(decoder_, planes) != 0) return;
+        const int xShift = info_.pixel_fmt == TH_PF_444 ? 0 : 1;
+        const int yShift = info_.pixel_fmt == TH_PF_420 ? 1 : 0;
+        const int px = static_cast<int>(info_.pic_x);
+        const int py = static_cast<int>(info_.pic_y);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* yRow = planes[0].data + static_cast<ptrdiff_t>(py + y) * planes[0].stride;
+            const int cy = (py + y) >> yShift;
+            const uint8_t* cbRow = planes[1].data + static_cast<ptrdiff_t>(cy) * planes[1].stride;
+            const uint8_t* crRow = planes[2].data + static_cast<ptrdiff_t>(cy) * planes[2].stride;
+            uint8_t* out = rgba.data() + static_cast<size_t>(y) * w * 4;
+            for (int x = 0; x < w; ++x) {
+                const int cx = (px + x) >> xShift;
+                const double l = 1.164 * (yRow[px + x] - 16);
+                const double cb = cbRow[cx] - 128;
+                const double cr = crRow[cx] - 128;
+                out[4 * x + 0] = Clamp(l + 1.596 * cr);
+                out[4 * x + 1] = Clamp(l - 0.392 * cb - 0.813 * cr);
+                out[4 * x + 2] = Clamp(l + 2.017 * cb);
+            }
+        }
+    }
+
+private:
+    static uint8_t Clamp(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+    bool NextPage(ogg_page& page)
+    {
+        for (;;) {
+            const int got = ogg_sync_pageout(&sync_, &page);
+            if (got == 1) return true;
+            if (got < 0) continue;  // skipped bytes up to the next page
+            if (fed_ >= bytes_->size()) return false;
+            const size_t n = std::min(FEED_BYTES, bytes_->size() - fed_);
+            char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(n));
+            if (!buffer) return false;
+            std::memcpy(buffer, bytes_->data() + fed_, n);
+            ogg_sync_wrote(&sync_, static_cast<long>(n));
+            fed_ += n;
+        }
+    }
+
+    std::shared_ptr<const std::vector<uint8_t>> bytes_;
+    size_t fed_ = 0;
+    ogg_sync_state sync_{};
+    ogg_stream_state stream_{};
+    bool haveStream_ = false;
+    int headers_ = 0;
+    th_info info_{};
+    th_comment comment_{};
+    th_setup_info* setup_ = nullptr;
+    th_dec_ctx* decoder_ = nullptr;
+};
+
+// The number of frames: one past the frame of the stream's last granule
+// position (Theora counts frames in its granule positions).
+int64_t CountFrames(const std::vector<uint8_t>& bytes, const TheoraStream& stream)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    int64_t frames = 0;
+    if (buffer) {
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+        ogg_page page;
+        for (int got; (got = ogg_sync_pageout(&sync, &page)) != 0;) {
+            if (got < 0 || static_cast<uint32_t>(ogg_page_serialno(&page)) != stream.Serial()) continue;
+            const ogg_int64_t granule = ogg_page_granulepos(&page);
+            if (granule >= 0) {
+                const ogg_int64_t frame = th_granule_frame(stream.Decoder(), granule);
+                frames = std::max<int64_t>(frames, frame + 1);
+            }
+        }
+    }
+    ogg_sync_clear(&sync);
+    return frames;
+}
+
+struct Movie {
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    std::unique_ptr<TheoraStream> stream;
+    int width = 0;
+    int height = 0;
+    int64_t frameCount = 0;
+    int64_t frameUs = 1;
+    int64_t decoded = -1;  // frames decoded by the stream so far, minus 1
+    int64_t shown = -1;    // the frame the image shows
+    bool playing = false;
+    double speed = 1.0;
+    int volume = 10000;
+    int64_t anchorUs = 0;   // the position when the clock was last anchored
+    int64_t anchorTick = 0; // the platform clock then
+    std::vector<uint8_t> rgba;
+
+    int64_t LengthUs() const { return frameCount * frameUs; }
+
+    int64_t PositionUs() const
+    {
+        if (!playing || speed <= 0.0) return anchorUs;
+        const double run = static_cast<double>(GetMicrosecondTick() - anchorTick) * speed;
+        return std::min<int64_t>(LengthUs(), anchorUs + static_cast<int64_t>(run));
+    }
+
+    void Anchor(int64_t positionUs)
+    {
+        anchorUs = std::clamp<int64_t>(positionUs, 0, LengthUs());
+        anchorTick = GetMicrosecondTick();
+    }
+
+    // A playing movie that reached its end stops there.
+    void Settle()
+    {
+        if (playing && PositionUs() >= LengthUs()) {
+            Anchor(LengthUs());
+            playing = false;
+        }
+    }
+
+    bool Restart()
+    {
+        stream = std::make_unique<TheoraStream>(bytes);
+        decoded = -1;
+        return stream->Open();
+    }
+
+    // Shows frame `frame`, decoding forward (from the start when it lies
+    // behind); a stream that ends early keeps its last frame.
+    void Show(int64_t frame, int image)
+    {
+        frame = std::clamp<int64_t>(frame, 0, std::max<int64_t>(0, frameCount - 1));
+        if (frame == shown) return;
+        if (frame < decoded && !Restart()) return;
+        while (decoded < frame && stream->DecodeNext()) ++decoded;
+        stream->Pixels(rgba);
+        WriteImagePixels(image, rgba.data(), width, height);
+        shown = frame;
+    }
+
+    void ShowPosition(int image) { Show(PositionUs() / frameUs, image); }
+};
+
+std::map<int, Movie>& Movies()
+{
+    static std::map<int, Movie> movies;
+    return movies;
+}
+
+Movie* Find(int image)
+{
+    auto it = Movies().find(image);
+    return it == Movies().end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+bool IsOggTheora(const uint8_t* bytes, size_t count)
+{
+    // The first page's first packet: the header type 0x80 and "theora".
+    if (count < 28 + 7 || std::memcmp(bytes, "OggS", 4) != 0) return false;
+    const size_t segments = bytes[26];
+    const size_t body = 27 + segments;
+    return count >= body + 7 && bytes[body] == 0x80 && std::memcmp(bytes + body + 1, "theora", 6) == 0;
+}
+
+int CreateImageMovie(std::vector<uint8_t> bytes)
+{
+    if (!IsOggTheora(bytes.data(), bytes.size())) return -1;
+    Movie movie;
+    movie.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    if (!movie.Restart()) return -1;
+    movie.width = movie.stream->Width();
+    movie.height = movie.stream->Height();
+    movie.frameUs = movie.stream->FrameTimeUs();
+    movie.frameCount = CountFrames(*movie.bytes, *movie.stream);
+    // A movie without a frame is no movie.
+    if (movie.frameCount <= 0 || !movie.stream->DecodeNext()) return -1;
+    movie.decoded = 0;
+    const int image = CreateEmptyImage(movie.width, movie.height, 0);
+    if (image == -1) return -1;
+    movie.stream->Pixels(movie.rgba);
+    WriteImagePixels(image, movie.rgba.data(), movie.width, movie.height);
+    movie.shown = 0;
+    movie.Anchor(0);
+    Movies()[image] = std::move(movie);
+    return image;
+}
+
+int PlayImageMovie(int image, int, int)
+{
+    Movie* m = Find(image);
+    if (!m) return -1;
+    m->Settle();
+    if (!m->playing) {
+        m->Anchor(m->anchorUs);
+        m->playing = true;
+    }
+    return 0;
+}
+
+int PauseImageMovie(int image)
+{
+    Movie* m = Find(image);
+    if (!m) return -1;
+    m->Anchor(m->PositionUs());
+    m->playing = false;
+    return 0;
+}
+
+int SeekImageMovie(int image, int milliseconds)
+{
+    Movie* m = Find(image);
+    if (!m) return -1;
+    m->Anchor(static_cast<int64_t>(milliseconds) * 1000);
+    m->ShowPosition(image);
+    return 0;
+}
+
+int SetImageMovieSpeed(int image, double speed)
+{
+    Movie* m = Find(image);
+    if (!m) return -1;
+    m->Anchor(m->PositionUs());
+    m->speed = std::isfinite(speed) ? speed : 1.0;
+    return 0;
+}
+
+int SetImageMovieVolume(int image, int volume)
+{
+    Movie* m = Find(image);
+    if (!m) return -1;
+    m->volume = std::clamp(volume, 0, 10000);
+    return 0;
+}
+
+double ImageMovieGain(int image)
+{
+    const Movie* m = Find(image);
+    if (!m || m->volume <= 0) return 0.0;
+    return std::pow(10.0, (m->volume - 10000) / 2000.0);
+}
+
+int GetImageMoviePosition(int image)
+{
+    Movie* m = Find(image);
+    if (!m) return -1;
+    m->Settle();
+    return static_cast<int>(std::min<int64_t>(m->PositionUs() / 1000, INT32_MAX));
+}
+
+int GetImageMovieState(int image)
+{
+    Movie* m = Find(image);
+    if (!m) return -1;
+    m->Settle();
+    return m->playing ? 1 : 0;
+}
+
+int64_t GetImageMovieFrameTime(int image)
+{
+    const Movie* m = Find(image);
+    return m ? m->frameUs : -1;
+}
+
+int64_t GetImageMovieFrameCount(int image)
+{
+    const Movie* m = Find(image);
+    return m ? m->frameCount : -1;
+}
+
+int64_t GetImageMovieShownFrame(int image)
+{
+    const Movie* m = Find(image);
+    return m ? m->shown : -1;
+}
+
+void UpdateImageMovies()
+{
+    for (auto& [image, movie] : Movies()) {
+        movie.Settle();
+        movie.ShowPosition(image);
+    }
+}
+
+void ReleaseImageMovie(int image) { Movies().erase(image); }
+
+void ReleaseAllImageMovies() { Movies().clear(); }
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+// Movies shown as images. An Ogg Theora file becomes an image whose pixels
+// show the movie's current frame, with the movie attached to it. A movie's
+// clock is the platform clock (platform/clock.h) times its speed; before
+// each present, playing movies decode up to their clock, and a movie that
+// reaches its end stops there (state 0, position = length). Every operation
+// names the movie by its image and answers -1 when the image carries none.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// The bytes begin with an Ogg page whose first stream is Theora.
+bool IsOggTheora(const uint8_t* bytes, size_t count);
+// An image showing the first frame of the movie in `bytes`, stopped at 0;
+// -1 when the bytes hold no decodable Ogg Theora movie (damaged headers
+// included).
+int CreateImageMovie(std::vector<uint8_t> bytes);
+
+// Starts or resumes playing from the current position (play type and flag
+// are taken for the caller's record only: the platform never loops).
+int PlayImageMovie(int image, int playType, int flag);
+int PauseImageMovie(int image);
+// Moves to the frame that holds `milliseconds` (decoding forward from the
+// start of the stream when the frame lies behind the shown one).
+int SeekImageMovie(int image, int milliseconds);
+// 1.0 is the movie's own rate; 0 or less holds the clock.
+int SetImageMovieSpeed(int image, double speed);
+// Hundredths of a decibel below full: gain = 10^((volume - 10000) / 2000),
+// 0 silent.
+int SetImageMovieVolume(int image, int volume);
+double ImageMovieGain(int image);
+int GetImageMoviePosition(int image);
+// 1 playing, 0 paused or stopped.
+int GetImageMovieState(int image);
+// One frame's duration in microseconds.
+int64_t GetImageMovieFrameTime(int image);
+int64_t GetImageMovieFrameCount(int image);
+// The frame the image shows (0-based), -1 when none.
+int64_t GetImageMovieShownFrame(int image);
+
+// Decodes every playing movie up to its clock (PresentFrame calls it).
+void UpdateImageMovies();
+// Frees the movie of an image (ReleaseHandle calls it).
+void ReleaseImageMovie(int image);
+void ReleaseAllImageMovies();
+
+// Writes RGBA pixels over a whole image of that size; -1 when the image
+// is gone or of another size.
+int WriteImagePixels(int image, const uint8_t* rgba, int width, int height);
+
+} // namespace platform

@@ -1,0 +1,231 @@
+// The sound manager over the real mixer in whole headless runs: what the
+// game's sound output plays (the driver's --audio-out mix), frame by frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "picture/game_system_state.h"
+#include "platform/sound.h"
+#include "sound/midi_player.h"
+#include "sound/sound_manager.h"
+#include "tests/support/test_env.h"
+#include "tests/support/wave_file.h"
+#include "tools/gamekit/audio_files.h"
+#include "tools/gamekit/data_files.h"
+#include "tools/gamekit/demo_game.h"
+#include "tools/gamekit/midi_files.h"
+#include "tools/testdriver/test_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr size_t FRAME_SAMPLES = platform::MIX_RATE / 60;
+constexpr int OGG_RATE = 44100;
+
+double Rms(const std::vector<int16_t>& s, size_t from, size_t to)
+{
+    to = std::min(to, s.size());
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) / 32768.0 : 0.0;
+}
+
+// The amplitude of one frequency over one frame's samples (Goertzel over
+// a Hann window, so a tone an octave off leaks nothing that counts).
+double Band(const std::vector<int16_t>& s, size_t frame, double hz)
+{
+    constexpr double PI = 3.14159265358979;
+    const double w = 2.0 * PI * hz / platform::MIX_RATE;
+    const double k = 2.0 * std::cos(w);
+    double a = 0, b = 0;
+    const size_t from = frame * FRAME_SAMPLES;
+    for (size_t i = 0; i < FRAME_SAMPLES && from + i < s.size(); ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * PI * static_cast<double>(i) / FRAME_SAMPLES);
+        const double v = hann * s[from + i] / 32768.0 + k * a - b;
+        b = a;
+        a = v;
+    }
+    return std::sqrt(std::max(0.0, a * a + b * b - k * a * b)) * 4.0 / FRAME_SAMPLES;
+}
+
+// A quiet demo game (no greeting, no music of its own) with extra files
+// in its data folder.
+class SoundDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gamekit::DemoGameOptions demo;
+        demo.greeting = false;
+        demo.playMusic = false;
+        gamekit::WriteDemoGame(game.Path(), demo);
+        options.gameFolder = game.Str();
+        options.audioOut = (game.Path() / "mix.wav").string();
+    }
+    void WriteData(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        gamekit::WriteFileBytes(game.Path() / "Data" / name, bytes);
+    }
+    // What the sound command does for a BGM played by file name.
+    static void PlayBgmByName(const std::string& name, int fade)
+    {
+        const int row = MainSoundManager.PlayByName(SOUND_BGM, fade, 0, 100, 100, 0, name);
+        if (row != PLAY_BY_NAME_DONE) MainSoundManager.Play(SOUND_BGM, row, fade, 0, -1);
+    }
+    std::vector<int16_t> Run()
+    {
+        const auto r = testdriver::RunGameHeadless(options);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_TRUE(r.messageBoxes.empty()) << r.messageBoxes.front();
+        return testsupport::ReadWaveLeft(options.audioOut);
+    }
+
+    testsupport::TempFolder game{"sound-driver"};
+    testdriver::DriverOptions options;
+};
+
+TEST_F(SoundDriverTest, LoopTagsRepeatTheClickAtTheTaggedPeriod)
+{
+    // One second of 440 Hz with a click at 0.5 s; the tags loop 0.25 s ..
+    // 0.75 s, so after the first pass the click comes every half second.
+    auto frames = gamekit::SineFrames(440, 0.2, OGG_RATE, OGG_RATE, 1);
+    for (int i = 0; i < 40; ++i) frames[static_cast<size_t>(OGG_RATE / 2 + i)] = i < 20 ? 0.9f : -0.9f;
+    WriteData("click.ogg", gamekit::WriteOggVorbis(frames, OGG_RATE, 1, gamekit::OggLoopTags{OGG_RATE / 4, OGG_RATE / 2}));
+    options.frames = 200;
+    options.onFrame = [](int frame) {
+        if (frame == 10) PlayBgmByName("click.ogg", 0);
+    };
+    const auto mix = Run();
+    ASSERT_GT(mix.size(), 180 * FRAME_SAMPLES);
+    // The sine alone moves at most ~0.012 a sample; the click jumps.
+    std::vector<size_t> clicks;
+    for (size_t i = 1; i < mix.size(); ++i) {
+        if (std::abs(mix[i] - mix[i - 1]) < 0.25 * 32768) continue;
+        if (clicks.empty() || i - clicks.back() > FRAME_SAMPLES * 6) clicks.push_back(i);
+    }
+    ASSERT_GE(clicks.size(), 5u);
+    // The first at 0.5 s after the play, then every half second.
+    EXPECT_NEAR(static_cast<double>(clicks[0]), 10.0 * FRAME_SAMPLES + platform::MIX_RATE / 2, 2.0 * FRAME_SAMPLES);
+    for (size_t c = 1; c < clicks.size(); ++c)
+        EXPECT_NEAR(static_cast<double>(clicks[c] - clicks[c - 1]), platform::MIX_RATE / 2, 100.0) << c;
+}
+
+TEST_F(SoundDriverTest, ACrossFadeMovesTheOldMusicOutAndTheNewIn)
+{
+    const int64_t twoSeconds = 2 * OGG_RATE;
+    WriteData("a.ogg", gamekit::WriteOggVorbis(gamekit::SineFrames(440, 0.3, twoSeconds, OGG_RATE, 1), OGG_RATE, 1));
+    WriteData("b.ogg", gamekit::WriteOggVorbis(gamekit::SineFrames(880, 0.3, twoSeconds, OGG_RATE, 1), OGG_RATE, 1));
+    constexpr int SWITCH = 60, FADE = 60;
+    options.frames = 180;
+    options.onFrame = [](int frame) {
+        if (frame == 5) PlayBgmByName("a.ogg", 0);
+        if (frame == SWITCH) PlayBgmByName("b.ogg", FADE);
+    };
+    const auto mix = Run();
+    ASSERT_GT(mix.size(), 170 * FRAME_SAMPLES);
+    const double full = Band(mix, SWITCH - 5, 440);
+    EXPECT_GT(full, 0.05);
+    EXPECT_LT(Band(mix, SWITCH - 5, 880), full * 0.05);
+    // A falls frame by frame to nothing by 62 frames after the switch; B
+    // rises to where A was.
+    for (size_t f = SWITCH + 2; f < SWITCH + FADE + 2; ++f) {
+        EXPECT_LE(Band(mix, f, 440), Band(mix, f - 1, 440) * 1.1 + 0.002) << f;
+        EXPECT_GE(Band(mix, f, 880), Band(mix, f - 1, 880) * 0.9 - 0.002) << f;
+    }
+    EXPECT_GT(Band(mix, SWITCH + 10, 440), full * 0.5);
+    EXPECT_LT(Band(mix, SWITCH + 50, 880), full);
+    for (size_t f = SWITCH + FADE + 3; f < 170; ++f) {
+        EXPECT_LT(Band(mix, f, 440), full * 0.02) << f;
+        EXPECT_NEAR(Band(mix, f, 880), full, full * 0.25) << f;
+    }
+}
+
+TEST_F(SoundDriverTest, MidiMusicSoundsAndStopsAfterItsFadeOut)
+{
+    gamekit::MidiSong song;
+    song.tempos = {{0, 120.0}};
+    for (int i = 0; i < 16; ++i) song.notes.push_back({i * 240, 220, 0, 60 + (i % 5) * 2, 110});
+    WriteData("song.mid", gamekit::WriteMidiFile(song));
+    constexpr int START = 10, STOP = 100, FADE = 20;
+    bool midi = false;
+    options.frames = 200;
+    options.onFrame = [&](int frame) {
+        if (frame == START) PlayBgmByName("song.mid", 0);
+        if (frame == START + 30) midi = MainSoundManager.currentBgmIsMidi;
+        if (frame == STOP) MainSoundManager.Play(SOUND_BGM, -1, FADE, 0, -1);
+    };
+    const auto mix = Run();
+    if (GetMidiPlayer().entries.GGS4Play == nullptr) GTEST_SKIP() << "no SoundFont on this system";
+    EXPECT_TRUE(midi);
+    EXPECT_EQ(Rms(mix, 0, (START - 2) * FRAME_SAMPLES), 0.0);
+    EXPECT_GT(Rms(mix, (START + 10) * FRAME_SAMPLES, STOP * FRAME_SAMPLES), 0.005);
+    // Silent once the fade is over and the player stopped (a short release
+    // of the last notes allowed).
+    EXPECT_LT(Rms(mix, (STOP + FADE + 30) * FRAME_SAMPLES, mix.size()), 0.0005);
+}
+
+TEST_F(SoundDriverTest, ACorruptOggIsSilentAndTheNextMusicPlays)
+{
+    std::vector<uint8_t> corrupt = gamekit::WriteOggVorbis(gamekit::SineFrames(440, 0.3, OGG_RATE, OGG_RATE, 1), OGG_RATE, 1);
+    for (size_t i = 60; i < corrupt.size(); i += 7) corrupt[i] ^= 0x5A;
+    WriteData("bad.ogg", corrupt);
+    WriteData("good.ogg", gamekit::WriteOggVorbis(gamekit::SineFrames(440, 0.3, OGG_RATE, OGG_RATE, 1), OGG_RATE, 1));
+    options.frames = 90;
+    bool badLoaded = true;
+    options.onFrame = [&](int frame) {
+        if (frame == 5) {
+            PlayBgmByName("bad.ogg", 0);
+            badLoaded = MainSoundManager.currentBgmHandle != 0;
+        }
+        if (frame == 45) PlayBgmByName("good.ogg", 0);
+    };
+    const auto r = testdriver::RunGameHeadless(options);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_FALSE(badLoaded);
+    const auto mix = testsupport::ReadWaveLeft(options.audioOut);
+    EXPECT_EQ(Rms(mix, 0, 44 * FRAME_SAMPLES), 0.0);
+    EXPECT_GT(Rms(mix, 50 * FRAME_SAMPLES, 85 * FRAME_SAMPLES), 0.05);
+}
+
+TEST(DemoSound, TheDemoPlaysItsTuneThenCrossFadesToItsSong)
+{
+    testsupport::TempFolder game("demo-sound");
+    gamekit::WriteDemoGame(game.Path());
+    testdriver::DriverOptions o;
+    o.gameFolder = game.Str();
+    o.frames = 600;
+    o.audioOut = (game.Path() / "demo.wav").string();
+    int tune = 0;
+    bool tunePlays = false, tuneGone = false, songPlays = false;
+    o.onFrame = [&](int frame) {
+        if (frame == 200) {
+            tune = MainSoundManager.currentBgmHandle;
+            tunePlays = !MainSoundManager.currentBgmIsMidi && SystemState.currentBgmIndex == 0 && tune > 0 &&
+                        platform::IsSoundPlaying(tune) == 1;
+        }
+        if (frame == 500) {
+            int32_t status[5] = {};
+            const MidiEntries& m = GetMidiPlayer().entries;
+            if (m.GGS4GetPlayerStatus) m.GGS4GetPlayerStatus(status, sizeof status);
+            songPlays = MainSoundManager.currentBgmIsMidi && SystemState.currentBgmIndex == 1 && status[0] == 1;
+            tuneGone = platform::IsSoundPlaying(tune) != 1;
+        }
+    };
+    const auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_TRUE(tunePlays);
+    EXPECT_TRUE(tuneGone);
+    const auto mix = testsupport::ReadWaveLeft(o.audioOut);
+    ASSERT_GT(mix.size(), 590 * FRAME_SAMPLES);
+    // Sounding from the first second on.
+    EXPECT_GT(Rms(mix, 0, platform::MIX_RATE), 0.01);
+    EXPECT_GT(Rms(mix, 2 * platform::MIX_RATE, 4 * platform::MIX_RATE), 0.01);
+    if (GetMidiPlayer().entries.GGS4Play == nullptr) GTEST_SKIP() << "no SoundFont on this system";
+    EXPECT_TRUE(songPlays);
+    EXPECT_GT(Rms(mix, 7 * platform::MIX_RATE, mix.size()), 0.005);
+}
+
+} // namespace

@@ -115,6 +115,9 @@ public:
     void WriteVariable(int32_t n, int32_t value);
     void WriteStringVariable(int32_t n, const std::string& value);
     Game_Character* GetCharacter(int32_t operand);
+    // The character a value already read names: -2 the hero, -3 to -7 the
+    // followers, -1 the running map event, 0 and above map events.
+    Game_Character* CharacterById(int32_t v);
 
     // ---- Dispatcher, flow and inline commands ----
     bool CommandEndEvent();

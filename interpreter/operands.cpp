@@ -88,9 +88,10 @@ void Game_Interpreter::TraceWrite(int32_t absolute, const std::string& valueText
     DebugLogTextChanged = 1;
 }
 
-Game_Character* Game_Interpreter::GetCharacter(int32_t operand)
+Game_Character* Game_Interpreter::GetCharacter(int32_t operand) { return CharacterById(ReadOperand(operand)); }
+
+Game_Character* Game_Interpreter::CharacterById(int32_t v)
 {
-    const int32_t v = ReadOperand(operand);
     if (v == HERO) return &Hero;
     if (v <= FIRST_FOLLOWER && v >= LAST_FOLLOWER) {
         const size_t slot = static_cast<size_t>(FIRST_FOLLOWER - v);

@@ -786,6 +786,23 @@ void Game_Character::MoveByPixels(int32_t pixelsX, int32_t pixelsY)
     pixelsMovedX = Clamp32(int64_t{pixelsMovedX} + (int64_t{realX} - startX) / 4);
     pixelsMovedY = Clamp32(int64_t{pixelsMovedY} + (int64_t{realY} - startY) / 4);
     stepSize = savedStep;
+    if (this == &Hero) Hero.FollowWithCamera(startX, startY);
+}
+
+// A looping map brings a character that walked off one side back in on
+// the other once it has arrived, also while it moves on.
+void Game_Character::WrapArrivedOnLoopingMap()
+{
+    const auto wrap = [](int32_t& cell, int32_t& real, int64_t tiles) {
+        const int64_t cells = 2 * tiles, rest = int64_t{cell} * TileSize * 2;
+        if (cells <= 0) return;
+        if (!((cell < 0 && real >= rest) || (cell >= cells && real <= rest))) return;
+        const int64_t k = cell >= 0 ? cell / cells : -((-int64_t{cell} + cells - 1) / cells);
+        cell = Clamp32(cell - k * cells);
+        real = Clamp32(real - k * tiles * TileSize * 4);
+    };
+    if (GameMap.loopX) wrap(cellX, realX, GameMap.GetWidth());
+    if (GameMap.loopY) wrap(cellY, realY, GameMap.GetHeight());
 }
 
 bool Game_Character::IsOverlappable()

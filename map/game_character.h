@@ -79,6 +79,9 @@ public:
     // Others may stand in it: no graphic or passing through, on a cell
     // the map lets one stand on.
     bool IsOverlappable();
+    // On a looping map, a character that has arrived past an edge comes
+    // in on the other side.
+    void WrapArrivedOnLoopingMap();
 
     // ---- Move routes ----
     // Gives the character a forced route; the route it interrupts is put

@@ -266,18 +266,7 @@ bool Game_Event::Update()
         CheckTouchAt(Clamp32(tx), Clamp32(ty));
     }
 
-    // A looping map brings an event that walked off one side back in on
-    // the other once it has arrived, also while it moves on.
-    const auto wrap = [](int32_t& cell, int32_t& real, int64_t tiles) {
-        const int64_t cells = 2 * tiles, rest = int64_t{cell} * TileSize * 2;
-        if (cells <= 0) return;
-        if (!((cell < 0 && real >= rest) || (cell >= cells && real <= rest))) return;
-        const int64_t k = cell >= 0 ? cell / cells : -((-int64_t{cell} + cells - 1) / cells);
-        cell = Clamp32(cell - k * cells);
-        real = Clamp32(real - k * tiles * TileSize * 4);
-    };
-    if (GameMap.loopX) wrap(cellX, realX, GameMap.GetWidth());
-    if (GameMap.loopY) wrap(cellY, realY, GameMap.GetHeight());
+    WrapArrivedOnLoopingMap();
 
     CheckAutoTriggers();
 

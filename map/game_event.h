@@ -99,10 +99,11 @@ public:
     // Sets the fade of the erase command: at once (0) or over `frames`.
     void StartFade(int32_t frames);
 
-private:
     // Collision extents: the shown page's option bytes 1 and 2.
     int32_t ExtentX() const;
     int32_t ExtentY() const;
+
+private:
     bool HasExtents() const { return ExtentX() != 0 || ExtentY() != 0; }
     // The hero within the extents of an overlappable, grounded event.
     bool HeroStandsInside();

@@ -32,7 +32,7 @@ bool Game_Player::WriteSave(SaveBuffer& out) const
     Game_Character::WriteSave(out);
     out.WriteInt32(static_cast<int32_t>(followers.size()));
     for (const Game_Character& follower : followers) follower.WriteSave(out);
-    out.WriteInt8(inStepFlag);
+    out.WriteInt8(inStep);
     out.WriteInt8(trailChanged);
     out.WriteInt32(static_cast<int32_t>(trail.size()));
     for (int32_t d : trail) out.WriteInt32(d);
@@ -59,7 +59,7 @@ bool Game_Player::ReadSave(SaveBuffer& in)
         if (!into.ReadSave(in)) return false;
     }
     for (size_t i = static_cast<size_t>(f); i < followers.size(); ++i) followers[i] = FreshFollower(i);
-    if (!in.ReadInt8(inStepFlag) || !in.ReadInt8(trailChanged)) return false;
+    if (!in.ReadInt8(inStep) || !in.ReadInt8(trailChanged)) return false;
     int32_t t = 0;
     if (!in.ReadInt32(t) || !in.CountFits(t, 4)) return false;
     trail.assign(static_cast<size_t>(t), 0);

@@ -55,14 +55,10 @@ void FrameServices::PollDownload() { PollHttpDownload(); }
 void FrameServices::UpdateInterpreter(Game_Interpreter& interpreter, bool) { interpreter.Update(); }
 void FrameServices::UpdateTransferAndCamera()
 {
-    // Until the map transfer lands: take the booked map as the current one.
-    if (Display.TransferRequested || GameMap.mapId == -1) {
-        GameMap.Setup(Display.TransferMapId);
-        Display.TransferRequested = 0;
-        if (GameMap.mapId == Display.TransferMapId) {
-            GameMap.AutoplayAudio();
-            Hero.MoveTo(Display.TransferX, Display.TransferY, 1);
-        }
+    if (ActiveScene) {
+        ActiveScene->UpdateTransferAndCamera();
+    } else {
+        PerformHeroTransfer(nullptr);
     }
 }
 void FrameServices::UpdateChoiceWindow()

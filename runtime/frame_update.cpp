@@ -9,6 +9,7 @@
 #include "data/basic_game_data.h"
 #include "data/database.h"
 #include "map/game_map.h"
+#include "map/game_player.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "picture/loaded_graphics.h"
@@ -107,12 +108,51 @@ void MainScene::RunRestartSetup()
     }
 }
 
-// A new map brings new events: the sprites are made again for them, so no
-// sprite keeps a character the set-up has replaced.
-void MainScene::TransferAndRefresh()
+void MainScene::UpdateTransferAndCamera() { PerformHeroTransfer(this); }
+
+// New events choose their pages and test their touches with the hero
+// already in place, and the camera is set before they move.
+void PerformHeroTransfer(MainScene* scene)
 {
-    GetFrameServices().UpdateTransferAndCamera();
-    if (Display.SceneState != -1) RefreshMapGraphics();
+    bool changed = false;
+    Display.TransferRequested = 0;
+    if (GameMap.mapId != Display.TransferMapId) {
+        MainSoundManager.ReleaseSounds(false);
+        GameMap.Setup(Display.TransferMapId);
+        // A map that cannot be read leaves hero, camera and scene alone.
+        if (Display.SceneState == -1) return;
+        changed = true;
+        GameMap.AutoplayAudio();
+    }
+    Hero.MoveTo(Display.TransferX, Display.TransferY, 1);
+
+    const int64_t T = TileSize;
+    const int64_t zoom = std::max(1, DrawScreenZoom);
+    // The hero's centre in quarter pixels, less half the view and the
+    // camera offset; a map that does not loop keeps the view inside it.
+    const auto centre = [&](int64_t cell, int64_t view, int64_t offset, int64_t tiles, bool loops) {
+        const int64_t v = (2 * cell + 2) * T - 2 * view - 4 * offset;
+        if (loops) return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        const int64_t limit = std::min(v, (tiles * T - view) * 4);
+        return static_cast<int32_t>(std::clamp<int64_t>(limit, 0, INT32_MAX));
+    };
+    GameMap.displayX = centre(Display.TransferX, DrawScreenWidth / zoom, SystemState.cameraOffsetX, GameMap.GetWidth(),
+                              GameMap.loopX != 0);
+    GameMap.displayY = centre(Display.TransferY, DrawScreenHeight / zoom, SystemState.cameraOffsetY,
+                              GameMap.GetHeight(), GameMap.loopY != 0);
+
+    if (Hero.walkAnimation || Hero.stepAnimation) Hero.pattern = Hero.pagePattern;
+    Hero.animationStep = 0;
+    Hero.animationCounter = 0.0;
+    Hero.loadedShadowNumber = -1;
+
+    EventRefreshPending = 1;
+    GameMap.Update();
+    if (changed) {
+        ReleaseLoadedGraphics();
+        if (scene) scene->RefreshMapGraphics();
+    }
+    Hero.GatherFollowers();
 }
 
 void MainScene::UpdateParallelCommonEvents()
@@ -133,7 +173,7 @@ void MainScene::UpdateFrame()
     FrameServices& services = GetFrameServices();
 
     if (GameMap.mapId == -1) {
-        TransferAndRefresh();
+        services.UpdateTransferAndCamera();
         if (Display.SceneState == -1) return;
     }
     if (Display.RestartPending) RunRestartSetup();
@@ -151,7 +191,7 @@ void MainScene::UpdateFrame()
         return SaveLoadedThisFrame || Display.RestartPending || Display.SceneState == -1;
     };
     auto updateAfterHero = [&] {
-        if (Display.TransferRequested) TransferAndRefresh();
+        if (Display.TransferRequested) services.UpdateTransferAndCamera();
         services.UpdateChoiceWindow();
         services.UpdateMessageWindow();
         services.UpdatePictures();

@@ -22,6 +22,10 @@ public:
     MainScene& operator=(const MainScene&) = delete;
 
     void RefreshMapGraphics();
+    // Carries out the booked hero transfer: the target map set up when it
+    // differs, the hero placed, the view centred on him, the followers
+    // gathered.
+    void UpdateTransferAndCamera();
     void InitWindowGraphicsAndMask();
     void EnterFrameLoop() { RunFrameLoop(); }
     void RunFrameLoop();
@@ -73,7 +77,6 @@ public:
 
 private:
     void RunRestartSetup();
-    void TransferAndRefresh();
     void RestoreSoundByName(int type, int kept);
     void UpdateParallelCommonEvents();
     void Draw();
@@ -85,6 +88,10 @@ private:
 // The scene while it lives, else null; the frame services draw and scroll
 // its map through it.
 extern MainScene* ActiveScene;
+
+// The booked hero transfer, with the scene's map graphics rebuilt after a
+// map change when a scene is given.
+void PerformHeroTransfer(MainScene* scene);
 
 // Item codes of the character draw order.
 inline constexpr int DRAW_ITEM_END = -1;

@@ -269,7 +269,7 @@ gamekit::SaveHero BusyHero()
         h.followers.push_back(f);
     }
     h.followers[1].overlayNames = {"x.png", "y.png"};
-    h.inStepFlag = 1;
+    h.inStep = 1;
     h.trailChanged = 1;
     h.trail = {2, 4, 6, 8};
     h.pixelTrail = {{1, -1}, {2, 0}};
@@ -286,7 +286,7 @@ TEST_F(CharacterSaveTest, HeroBlockRoundTrip)
     ASSERT_EQ(hero.followers.size(), 5u);
     EXPECT_EQ(hero.followers[4].id, -7);
     EXPECT_EQ(hero.followers[1].overlayNames.size(), 2u);
-    EXPECT_EQ(hero.inStepFlag, 1);
+    EXPECT_EQ(hero.inStep, 1);
     EXPECT_EQ(hero.trail, (std::vector<int32_t>{2, 4, 6, 8}));
     EXPECT_EQ(hero.heroPixelTrailX, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(hero.heroPixelTrailY, (std::vector<int32_t>{-1, 0}));

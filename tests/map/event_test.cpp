@@ -96,9 +96,13 @@ TEST_F(EventTest, EventTouchStartsWhenTheHeroEntersAGraphiclessEvent)
     Hero.MoveTo(12, 10, 1);
     map_test::RunFrame();
     EXPECT_EQ(Variables.GetVariable(V(1)), 1);
-    // A graphic makes it solid: standing inside no longer starts it.
+    // A graphic makes it solid: the event's own test no longer starts it
+    // (the hero's test of its own cell still reaches an event-touch event
+    // beside it, so only the map and the interpreter run here).
     e.SetGraphic("npc.png");
-    map_test::RunFrame();
+    e.startFlag = 0;
+    GameMap.Update();
+    SystemState.mainInterpreter.Update();
     EXPECT_EQ(Variables.GetVariable(V(1)), 1);
 }
 

@@ -150,6 +150,29 @@ MapData DemoMap()
                                       {MakePage(2, {Wait(DEMO_DOOR_FRAME),
                                                     Cmd(242, {1, DEMO_DOOR_X, DEMO_DOOR_Y, 1, 1, 8 + FIXTURE_FLOOR}),
                                                     LoopStart(), Wait(600, 1), LoopEnd()})}));
+
+    // The party: three followers take the hero's sheet and gather on him,
+    // the hero walks right and down with them behind, then leaves for the
+    // field. The route skips a step the walker blocks and is waited for.
+    constexpr int32_t HERO = -2, HERO_LITERAL = -1, REPLACE = 2, GATHER = 0x24;
+    std::vector<MoveCommand> heroWalk;
+    for (uint8_t code : {2, 2, 2, 2, 2, 2, 0, 0}) heroWalk.push_back(RouteStep(code));
+    EventPage party = MakePage(2, {Wait(DEMO_PARTY_FRAME), Cmd(270, {REPLACE, 2}, 0, {DEMO_HERO_FILE}),
+                                   Cmd(270, {REPLACE, 3}, 0, {DEMO_HERO_FILE}),
+                                   Cmd(270, {REPLACE, 4}, 0, {DEMO_HERO_FILE}), Cmd(270, {GATHER}),
+                                   Cmd(130, {HERO_LITERAL, DEMO_FIELD_X, DEMO_FIELD_Y, DEMO_FIELD_MAP}), Wait(600)});
+    party.Commands.insert(party.Commands.begin() + 5,
+                          MoveRouteCommand(HERO, MakeRoute(std::move(heroWalk), {.options = 0x02 | ROUTE_WAIT_OPTION})));
+    map.Events.push_back(MakeMapEvent(DEMO_PARTY_EVENT_ID, 0, 1, {party}));
+    return map;
+}
+
+MapData DemoFieldMap()
+{
+    // A wide field with a wall every few tiles, so the view's move shows.
+    MapData map = OpenMap(40, 30);
+    for (size_t x = 0; x < 40; x += 5)
+        for (size_t y = 0; y < 30; y += 5) map.Layers[0][x][y] = FIXTURE_WALL;
     return map;
 }
 
@@ -242,6 +265,8 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     }
     WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), DemoMap(),
                   DemoTileSet());
+    WriteMapFiles(folder, std::string(DEMO_FIELD_FILE).substr(std::string("MapData/").size()), DemoFieldMap(),
+                  DemoTileSet());
     const int tile = TileSizeForSetting(options.tileSize);
     std::filesystem::create_directories(folder / "Data" / "MapChip");
     std::filesystem::create_directories(folder / "Data" / "CharaChip");
@@ -250,6 +275,8 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     WriteFileBytes(folder / "Data" / DEMO_HERO_FILE, CharacterSheetPng(6, 4, DEMO_HERO_CELL, DEMO_HERO_CELL));
     if (options.writeDatabases) {
         DatabaseSpec system = DemoSystemDatabase();
+        system.types[0].rows.push_back({{-1, -1, 0, -1}, {DEMO_FIELD_FILE, "", "", ""}});
+        system.types[0].dataNames.push_back("Field");
         if (options.writeMusic) system.types[1].rows[0].strings[0] = DEMO_BGM_NAME;
         if (options.writeMidi) {
             system.types[1].rows.push_back({{100, 100, 0}, {DEMO_MIDI_NAME}});

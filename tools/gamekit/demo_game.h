@@ -102,6 +102,19 @@ inline constexpr int32_t DEMO_DOOR_X = 10;
 inline constexpr int32_t DEMO_DOOR_Y = 0;
 inline constexpr int DEMO_DOOR_FRAME = 300;
 
+// Past the frames the headless demo run plays (so its shots stay as they
+// are), a parallel event of the start map fills the party with the hero's
+// sheet, walks the hero by a route with the followers behind, and then
+// transfers him to the demo's second map (map 1, 40 x 30 tiles) at this
+// tile, where the view centres on him.
+inline constexpr int DEMO_PARTY_FRAME = 610;
+inline constexpr int32_t DEMO_PARTY_EVENT_ID = 4;
+inline constexpr int32_t DEMO_FIELD_MAP = 1;
+inline constexpr int32_t DEMO_FIELD_X = 30;
+inline constexpr int32_t DEMO_FIELD_Y = 20;
+inline constexpr const char* DEMO_FIELD_FILE = "MapData/DemoField.mps";
+MapData DemoFieldMap();
+
 // The demo's map images below the data folder: the tileset (the fixture
 // tileset's chips), a three-frame water autotile, and the hero's sheet
 // (6 x 4 cells of DEMO_HERO_CELL pixels).

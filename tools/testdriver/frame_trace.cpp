@@ -27,6 +27,28 @@ void Number(std::string& out, const char* key, int64_t v)
     out += "\":" + std::to_string(v);
 }
 
+void Text(std::string& out, const char* key, const std::string& text)
+{
+    out += ",\"";
+    out += key;
+    out += "\":\"";
+    for (const char ch : text) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (u < 0x20) {
+            static constexpr char HEX[] = "0123456789abcdef";
+            out += "\\u00";
+            out += HEX[u >> 4];
+            out += HEX[u & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
 void Character(std::string& out, const Game_Character& c)
 {
     out += "{\"id\":" + std::to_string(c.id);
@@ -39,6 +61,7 @@ void Character(std::string& out, const Game_Character& c)
     Number(out, "route", c.routeIndex);
     Number(out, "forced", c.forcedRouteActive);
     Number(out, "wait", c.waitCounter);
+    Text(out, "graphic", c.graphicName);
 }
 
 void Event(std::string& out, const Game_Event& e)
@@ -61,6 +84,8 @@ std::string FrameTraceLine(int frame)
     Number(out, "zoom", GameMap.zoom);
     out += ",\"characters\":[";
     Character(out, Hero);
+    Pair(out, "trail", Hero.trail.empty() ? 0 : Hero.trail.front(), static_cast<int64_t>(Hero.trail.size()));
+    Number(out, "inStep", Hero.inStep);
     out += "}";
     for (const Game_Character& follower : Hero.followers) {
         out += ",";

@@ -96,7 +96,7 @@ void DumpHeroJson(const Game_Player& hero, JsonWriter& j)
     j.BeginArray();
     for (const Game_Character& follower : hero.followers) DumpCharacterJson(follower, j);
     j.EndArray();
-    j.Key("inStepFlag"), j.Int(hero.inStepFlag);
+    j.Key("inStep"), j.Int(hero.inStep);
     j.Key("trailChanged"), j.Int(hero.trailChanged);
     j.Key("trail"), j.IntArray(hero.trail);
     j.Key("heroPixelTrailX"), j.IntArray(hero.heroPixelTrailX);

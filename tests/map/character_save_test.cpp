@@ -269,7 +269,7 @@ gamekit::SaveHero BusyHero()
         h.followers.push_back(f);
     }
     h.followers[1].overlayNames = {"x.png", "y.png"};
-    h.inStep = 1;
+    h.inStepFlag = 1;
     h.trailChanged = 1;
     h.trail = {2, 4, 6, 8};
     h.pixelTrail = {{1, -1}, {2, 0}};

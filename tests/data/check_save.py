@@ -153,6 +153,22 @@ def parse_hero(r):
     return hero
 
 
+def parse_picture(r):
+    """One picture record as this version writes it."""
+    picture = {"id": r.i32(), "fadingOut": r.u8(), "erased": r.u8(), "anchor": r.i16(),
+               "isStringPicture": r.u8(), "isSizedPicture": r.u8(), "text": r.text16()}
+    # x, y; the cells, pattern, opacity, blend and move; zoom; angle and
+    # colours; tint; shift; scale centre and percent.
+    picture["values"] = [r.i32() for _ in range(2 + 7 + 2 + 7 + 4 + 6 + 8)]
+    picture["mapLinked"], picture["windowTiled"], picture["fourCornerMode"] = r.u8(), r.u8(), r.u8()
+    # Corners; blink, pulse, animation, shown/moved by, shape, pivot, zoom
+    # factors, angle and opacity offsets, movie.
+    picture["more"] = [r.i32() for _ in range(8 + 4 + 5 + 6 + 6 + 3 + 6 + 6 + 5 + 4 + 5)]
+    picture["filters"] = [[r.i32() for _ in range(r.i32())] for _ in range(r.i32())]
+    picture["mask"] = [r.i32() for _ in range(7)]
+    return picture
+
+
 def parse_system_state(r):
     """The system-state block of version 138, item by item."""
     ints = lambda n: [r.i32() for _ in range(n)]
@@ -217,7 +233,7 @@ def parse(data):
     out["commonNumbers"] = [[r.i32() for _ in range(r.u8())] for _ in range(r.i32())]
     out["commonStrings"] = [[r.text32() for _ in range(r.u8())] for _ in range(r.i32())]
     out["hero"] = parse_hero(r)
-    out["pictures"] = r.i16()
+    out["pictures"] = [parse_picture(r) for _ in range(r.i16())]
     if r.u8() != SAVE_DATABASE_MARKER:
         raise ValueError("database marker")
     types = []
@@ -266,8 +282,11 @@ def check_file(path, seconds):
         return problems + ["body: %s" % error], None
     if save["version"] != SAVE_VERSION:
         problems.append("version %d" % save["version"])
-    if save["pictures"] != 0 or save["replayFlag"] != 0:
-        problems.append("pictures %d, replay flag %d" % (save["pictures"], save["replayFlag"]))
+    if save["replayFlag"] != 0:
+        problems.append("replay flag %d" % save["replayFlag"])
+    for picture in save["pictures"]:
+        if picture["erased"]:
+            problems.append("erased picture %d written" % picture["id"])
     return problems, save
 
 

@@ -163,6 +163,9 @@ TEST_F(EffectCommand, MaskKindsFillTheLayerAndTheResetLeavesNoPictureInTheMask)
     Run({Effect(Word(3, 1), 0, 7, 3), Effect(Word(3, 3), 0, 0, 0), Effect(Word(3, 4), 0, 0, 0)});
     EXPECT_TRUE(Masks.inUse);
     EXPECT_EQ(calls.log, (std::vector<std::string>{"create", "fill 0", "fill 1"}));
+    // A fill replaces what was recorded before it: the rebuild replays one.
+    ASSERT_EQ(Masks.operations.size(), 1u);
+    EXPECT_EQ(Masks.operations[0].mode, 1);
     for (int32_t id = 1; id <= 10; ++id) EXPECT_EQ(Picture(id).maskMode, id >= 3 && id <= 7 ? 1 : 0) << id;
 
     Run({Effect(Word(3, 2), 0, 3, 4), Effect(Word(3, 9), 0, 0, 0)});
@@ -170,9 +173,12 @@ TEST_F(EffectCommand, MaskKindsFillTheLayerAndTheResetLeavesNoPictureInTheMask)
     EXPECT_EQ(Picture(5).maskMode, 1);
     EXPECT_EQ(SystemState.mapMaskOn, 1);
 
+    calls.log.clear();
     Run({Effect(Word(3, 0), 0, 0, 0)});
     for (int32_t id = 1; id <= 10; ++id) EXPECT_EQ(Picture(id).maskMode, 0) << id;
-    EXPECT_FALSE(Masks.inUse);
+    // The layer stays, filled open.
+    EXPECT_TRUE(Masks.inUse);
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"fill 0"}));
 }
 
 TEST_F(EffectCommand, CharacterMaskCoversTheHeroAndMapEventsOfTheRange)

@@ -157,7 +157,8 @@ TEST_F(TransferCommandTest, TransitionsStartOnlyWithoutAMessageAndTwiceOnlyWhenS
         Display.transitionTwoPhase = 0;
         Display.MessageWindowBusy = c.message ? 1 : 0;
         h.SetCommonEvent(1, {Transfer(HERO_LITERAL, 1, 1, KEEP_MAP, c.kind << 4)});
-        ASSERT_TRUE(h.RunCommonEvent(1));
+        // A two-phase transition holds the interpreter while it runs.
+        EXPECT_EQ(h.RunCommonEvent(1), !c.twice);
         EXPECT_EQ(Display.TransferRequested, 1);
         EXPECT_EQ(Display.transitionRunning, c.starts ? 1 : 0);
         // A mark left behind would make the next transition play twice.

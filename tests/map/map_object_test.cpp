@@ -270,11 +270,12 @@ TEST_F(MapSetupTest, ReloadRebuildsFromTheFilesAndKeepsTheView)
     EXPECT_EQ(GameMap.mapId, 0);
     EXPECT_EQ(GameMap.displayX, 40);
     EXPECT_EQ(GameMap.displayY, 24);
-    // The demo's common events 1, 2 and 4 run in parallel.
-    ASSERT_EQ(GameMap.parallelCommonEvents.size(), 3u);
+    // The demo's common events 1, 2, 4 and 5 run in parallel.
+    ASSERT_EQ(GameMap.parallelCommonEvents.size(), 4u);
     EXPECT_EQ(GameMap.parallelCommonEvents[0].CommonEventNumber, 1);
     EXPECT_EQ(GameMap.parallelCommonEvents[1].CommonEventNumber, 2);
     EXPECT_EQ(GameMap.parallelCommonEvents[2].CommonEventNumber, 4);
+    EXPECT_EQ(GameMap.parallelCommonEvents[3].CommonEventNumber, 5);
     EXPECT_EQ(SystemState.panoramaNumber, -1);
 }
 

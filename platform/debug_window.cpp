@@ -121,10 +121,17 @@ void Redraw()
     Fill(BUTTON_LEFT + 1, BUTTON_TOP + 1, BUTTON_RIGHT - 1, BUTTON_BOTTOM - 1, FACE);
     Text(BUTTON_LEFT + 6, BUTTON_TOP + 8, s.buttonText, all);
 
+    // Where a driver has no framebuffer of its own, SDL backs a window
+    // surface with a renderer of its own GL context and leaves that
+    // context current: the game's drawing must go on in the game's.
+    SDL_Window* gameWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext gameContext = SDL_GL_GetCurrentContext();
     SDL_Surface* target = SDL_GetWindowSurface(s.window);
-    if (!target) return;
-    SDL_BlitSurface(s.canvas, nullptr, target, nullptr);
-    SDL_UpdateWindowSurface(s.window);
+    if (target) {
+        SDL_BlitSurface(s.canvas, nullptr, target, nullptr);
+        SDL_UpdateWindowSurface(s.window);
+    }
+    if (gameContext && SDL_GL_GetCurrentContext() != gameContext) SDL_GL_MakeCurrent(gameWindow, gameContext);
 }
 
 void ScrollTo(int topLine, int left)
@@ -210,6 +217,8 @@ bool CreateDebugWindow(std::string_view caption, std::string_view hint, std::str
     if (!MainSdlWindow()) return false;
     DebugWindowState& s = State();
     const std::string title(caption);
+    // A plain software framebuffer: no second GL context beside the game's.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, DEBUG_WINDOW_WIDTH,
                                 DEBUG_WINDOW_HEIGHT, SDL_WINDOW_HIDDEN | SDL_WINDOW_UTILITY);
     if (!s.window) {

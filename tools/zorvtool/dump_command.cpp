@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "tools/zorvtool/command.h"
 #include "tools/zorvtool/dump_kinds.h"
+#include "tools/zorvtool/world_dump.h"
 
 namespace zorvtool {
 namespace {
@@ -33,28 +34,6 @@ int32_t FirstInt32(const std::vector<uint8_t>& b)
     return static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
 }
 
-void WriteRoute(JsonWriter& j, const MoveRoute& r)
-{
-    j.BeginObject();
-    j.Key("MoveType"), j.Int(r.MoveType);
-    j.Key("AnimationSpeed"), j.Int(r.AnimationSpeed);
-    j.Key("Speed"), j.Int(r.Speed);
-    j.Key("Frequency"), j.Int(r.Frequency);
-    j.Key("Flags"), j.Int(r.Flags);
-    j.Key("Options"), j.Int(r.Options);
-    j.Key("Commands");
-    j.BeginArray();
-    for (const auto& c : r.Commands) {
-        j.BeginObject();
-        j.Key("Code"), j.Int(c.Code);
-        j.Key("Arguments"), j.IntArray(c.Arguments);
-        j.Key("Text"), j.Text(c.Text);
-        j.EndObject();
-    }
-    j.EndArray();
-    j.EndObject();
-}
-
 void WriteCommands(JsonWriter& j, const std::vector<EventCommand>& commands)
 {
     j.BeginArray();
@@ -65,7 +44,7 @@ void WriteCommands(JsonWriter& j, const std::vector<EventCommand>& commands)
         j.Key("Strings"), j.TextArray(c.Strings);
         j.Key("Routes");
         j.BeginArray();
-        for (const auto& r : c.Routes) WriteRoute(j, r);
+        for (const auto& r : c.Routes) DumpRouteJson(r, j);
         j.EndArray();
         j.EndObject();
     }
@@ -85,7 +64,7 @@ void WritePage(JsonWriter& j, const EventPage& p)
     j.Key("ConditionFlags"), j.IntArray(std::vector<int>(p.ConditionFlags.begin(), p.ConditionFlags.end()));
     j.Key("ConditionLeft"), j.IntArray(std::vector<int>(p.ConditionLeft.begin(), p.ConditionLeft.end()));
     j.Key("ConditionRight"), j.IntArray(std::vector<int>(p.ConditionRight.begin(), p.ConditionRight.end()));
-    j.Key("Route"), WriteRoute(j, p.Route);
+    j.Key("Route"), DumpRouteJson(p.Route, j);
     j.Key("CommandCount"), j.Int(p.CommandCount);
     j.Key("Commands"), WriteCommands(j, p.Commands);
     j.Key("GraphicOptions"), j.IntArray(p.GraphicOptions);

@@ -6,27 +6,6 @@
 namespace zorvtool {
 namespace {
 
-void DumpRoute(const MoveRoute& route, JsonWriter& j)
-{
-    j.BeginObject();
-    j.Key("MoveType"), j.Int(route.MoveType);
-    j.Key("AnimationSpeed"), j.Int(route.AnimationSpeed);
-    j.Key("Speed"), j.Int(route.Speed);
-    j.Key("Frequency"), j.Int(route.Frequency);
-    j.Key("Flags"), j.Int(route.Flags);
-    j.Key("Options"), j.Int(route.Options);
-    j.Key("Commands");
-    j.BeginArray();
-    for (const MoveCommand& step : route.Commands) {
-        j.BeginObject();
-        j.Key("Code"), j.Int(step.Code);
-        j.Key("Arguments"), j.IntArray(step.Arguments);
-        j.Key("Text"), j.Text(step.Text);
-        j.EndObject();
-    }
-    j.EndArray();
-    j.EndObject();
-}
 
 } // namespace
 
@@ -41,8 +20,8 @@ void DumpCharacterJson(const Game_Character& c, JsonWriter& j)
     j.Key("graphicName"), j.Text(c.graphicName);
     ints({{"opacity", c.opacity}, {"blendMode", c.blendMode}, {"direction", c.direction}, {"pattern", c.pattern},
           {"forcedRouteActive", c.forcedRouteActive}, {"passThrough", c.passThrough}});
-    j.Key("route"), DumpRoute(c.route, j);
-    j.Key("savedRoute"), DumpRoute(c.savedRoute, j);
+    j.Key("route"), DumpRouteJson(c.route, j);
+    j.Key("savedRoute"), DumpRouteJson(c.savedRoute, j);
     ints({{"moveType", c.moveType}, {"speed", c.speed}, {"frequency", c.frequency},
           {"animationSpeed", c.animationSpeed}, {"routeIndex", c.routeIndex}, {"savedRouteIndex", c.savedRouteIndex},
           {"directionFix", c.directionFix}, {"aboveOthers", c.aboveOthers}, {"turnedForEvent", c.turnedForEvent}});
@@ -101,6 +80,28 @@ void DumpHeroJson(const Game_Player& hero, JsonWriter& j)
     j.Key("trail"), j.IntArray(hero.trail);
     j.Key("heroPixelTrailX"), j.IntArray(hero.heroPixelTrailX);
     j.Key("heroPixelTrailY"), j.IntArray(hero.heroPixelTrailY);
+    j.EndObject();
+}
+
+void DumpRouteJson(const MoveRoute& route, JsonWriter& j)
+{
+    j.BeginObject();
+    j.Key("MoveType"), j.Int(route.MoveType);
+    j.Key("AnimationSpeed"), j.Int(route.AnimationSpeed);
+    j.Key("Speed"), j.Int(route.Speed);
+    j.Key("Frequency"), j.Int(route.Frequency);
+    j.Key("Flags"), j.Int(route.Flags);
+    j.Key("Options"), j.Int(route.Options);
+    j.Key("Commands");
+    j.BeginArray();
+    for (const MoveCommand& step : route.Commands) {
+        j.BeginObject();
+        j.Key("Code"), j.Int(step.Code);
+        j.Key("Arguments"), j.IntArray(step.Arguments);
+        j.Key("Text"), j.Text(step.Text);
+        j.EndObject();
+    }
+    j.EndArray();
     j.EndObject();
 }
 

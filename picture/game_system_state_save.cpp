@@ -8,6 +8,7 @@
 
 #include "data/database.h"
 #include "data/save_buffer.h"
+#include "data/save_item_reader.h"
 #include "files/encoding.h"
 #include "messages/system_message.h"
 #include "picture/save_slot_world.h"
@@ -49,23 +50,9 @@ void WriteTextList(SaveBuffer& buffer, const std::vector<std::string>& texts)
 // are there (tested as bytes left, so no sum overflows), a text's length
 // counts its NUL and is at least 1, a list's count is tested against the
 // bytes left before the list grows. Any failure sets Overrun.
-class BlockReader {
+class BlockReader : public SaveItemReader {
 public:
-    explicit BlockReader(SaveBuffer& buffer) : b_(buffer) {}
-
-    bool Need(int64_t bytes)
-    {
-        if (bytes < 0 || b_.Position < 0 || bytes > int64_t{b_.Size} - b_.Position) return Fail();
-        return true;
-    }
-
-    template <class... T>
-    bool Ints(T&... fields)
-    {
-        if (!Need((int64_t{0} + ... + static_cast<int64_t>(sizeof(T))))) return false;
-        (Read(fields), ...);
-        return true;
-    }
+    using SaveItemReader::SaveItemReader;
 
     bool Text(int lengthBytes, std::string& text, bool upgradeMarkers = false)
     {
@@ -119,31 +106,11 @@ public:
     }
 
 private:
-    bool Fail()
-    {
-        b_.Overrun = 1;
-        return false;
-    }
-
     bool CountFits(int32_t count, int64_t eachAtLeast)
     {
         if (count < 0) return Fail();
         return Need(count * eachAtLeast);
     }
-
-    template <class T>
-    void Read(T& field)
-    {
-        if constexpr (sizeof(T) == 1) {
-            b_.ReadInt8(field);
-        } else if constexpr (sizeof(T) == 2) {
-            b_.ReadInt16(field);
-        } else {
-            b_.ReadInt32(field);
-        }
-    }
-
-    SaveBuffer& b_;
 };
 
 } // namespace

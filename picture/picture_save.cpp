@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "data/save_buffer.h"
+#include "data/save_item_reader.h"
 #include "files/encoding.h"
 #include "picture/game_screen_picture.h"
 #include "picture/game_system_state.h"
@@ -35,30 +36,10 @@ constexpr int64_t MIN_RECORD_BYTES = 12 + 72;
 // is applied with the missing values as 0.
 constexpr size_t FILTER_VALUES = 5;
 
-// Reads a group of items only when all of its bytes are there, so a
-// record cut inside a group leaves the whole group as it was.
-class RecordReader {
+// A record cut inside a group leaves the whole group as it was.
+class RecordReader : public SaveItemReader {
 public:
-    explicit RecordReader(SaveBuffer& buffer) : b_(buffer) {}
-
-    int64_t Left() const { return int64_t{b_.Size} - b_.Position; }
-
-    bool Need(int64_t bytes)
-    {
-        if (bytes < 0 || b_.Position < 0 || bytes > Left()) {
-            b_.Overrun = 1;
-            return false;
-        }
-        return true;
-    }
-
-    template <class... T>
-    bool Ints(T&... fields)
-    {
-        if (!Need((int64_t{0} + ... + static_cast<int64_t>(sizeof(T))))) return false;
-        (Read(fields), ...);
-        return true;
-    }
+    using SaveItemReader::SaveItemReader;
 
     // A bool member stored as one byte.
     template <class... T>
@@ -100,18 +81,6 @@ public:
     }
 
 private:
-    template <class T>
-    void Read(T& field)
-    {
-        if constexpr (sizeof(T) == 1) {
-            b_.ReadInt8(field);
-        } else if constexpr (sizeof(T) == 2) {
-            b_.ReadInt16(field);
-        } else {
-            b_.ReadInt32(field);
-        }
-    }
-
     void ReadFlag(bool& flag)
     {
         uint8_t v = 0;
@@ -125,8 +94,6 @@ private:
         b_.ReadInt32(v);
         real = v;
     }
-
-    SaveBuffer& b_;
 };
 
 void WriteInts(SaveBuffer& b, std::initializer_list<int32_t> values)

@@ -490,4 +490,43 @@ TEST_F(PictureDraw, KindsBlendsAndShapesMatchTheirGolden)
     EXPECT_TRUE(testsupport::MatchesGolden("picture/draw_kinds", pixels, 640, 480));
 }
 
+TEST_F(PictureDraw, MapLinkedPicturesOnALoopingMapMatchTheirGolden)
+{
+    // A 960 x 640 map that loops both ways. The pictures are shown with
+    // the map at its origin (their positions are map pixels), then the
+    // map scrolls to (64, 32): those a map width or two away come back
+    // onto the screen.
+    GameMap.data.Header.Width = 30;
+    GameMap.data.Header.Height = 20;
+    GameMap.loopX = GameMap.loopY = 1;
+    WriteImage("sheet.png", 64, 64);
+    auto linked = [](int32_t id, const std::string& name, int32_t x, int32_t y, int32_t angle) {
+        ShowPictureRange(id, id, name, 1, 1, x, y, 1, 255, 0x100, 0, 100, 100, angle, 0, 0x646464, 0, false, false);
+    };
+    linked(1, "sheet.png", 100, 80, 0);
+    linked(2, "sheet.png", 214 - 960, 80, 0);        // a map width left
+    linked(3, "sheet.png", 324 + 2 * 960, 80, 0);    // two map widths right
+    linked(4, "sheet.png", 100, 190 + 640, 0);       // a map height down
+    linked(5, "sheet.png", 214 - 960, 190, 450);     // turned, a map width left
+    ShowFourCornerPictureRange(6, 6, "sheet.png", 1, 1, 324, 190 - 640, 424, 200 - 640, 334, 270 - 640, 414, 260 - 640,
+                               1, 255, 0x100, 0, 100, 100, 0, 0, 0x646464, 0, false);
+    ShowPictureRange(7, 7, "<CIRCLE>", 80, 60, 444 + 960, 80, 1, 255, 0x100, 0, 100, 100, 0, 0, 0xC83264, 0, false,
+                     true);
+    GameMap.displayX = 4 * 64;
+    GameMap.displayY = 4 * 32;
+
+    platform::SelectRenderTarget(platform::SCREEN_TARGET);
+    platform::ClearRenderTarget();
+    platform::SelectBlendMode(0, 255);
+    for (int y = 0; y < 480; y += 16)
+        for (int x = 0; x < 640; x += 16)
+            platform::DrawRectangle(x, y, x + 16, y + 16, ((x + y) / 16) % 2 ? 0x606060 : 0xA0A0A0, 1);
+    DrawPictureLayer(0);
+    const auto pixels = platform::ReadRenderTargetPixels(0, 0, 640, 480);
+    EXPECT_TRUE(testsupport::MatchesGolden("picture/map_linked", pixels, 640, 480));
+    EXPECT_EQ(Pictures.pictures[2].wrapOffsetX, -2 * 960);
+    EXPECT_EQ(Pictures.pictures[3].wrapOffsetY, -640);
+    EXPECT_EQ(Pictures.pictures[5].wrapOffsetY, 640);
+}
+
 } // namespace

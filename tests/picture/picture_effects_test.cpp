@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -235,13 +238,146 @@ TEST_F(PictureEffects, SoftwareModeKeepsTheCachedCellsOfACapture)
     SoftModeFlag = 1;
     ASSERT_GT(Show(1, "<SCREENSHOT>").imageHandle, 0);
     const auto shared = Show(2, "<SCREENSHOT>").cellHandles;
+    const auto shown = platform::ReadImagePixels(shared[0]);
     Pictures.pictures[0].ApplyImageEffect(EFFECT_FILTER_INVERT, 0, 0, 0, 0);
+    EXPECT_NE(platform::ReadImagePixels(Pictures.pictures[0].cellHandles[0]), shown);
     Pictures.pictures[0].Erase();
     EXPECT_EQ(Picture(2).cellHandles, shared);
+    EXPECT_EQ(platform::ReadImagePixels(shared[0]), shown);
     EXPECT_EQ(Recorder().foreignReleases, 0);
     // The other picture's cells are still live images.
     int w = 0, h = 0;
     EXPECT_EQ(platform::GetImageSize(shared[0], &w, &h), 0);
+}
+
+// A 64 x 64 sheet of 2 x 2 cells, each its own colour under a white cross
+// with hard edges, so that blur, hue, inversion and levels all show.
+void WriteCellSheet(const std::filesystem::path& path)
+{
+    static const testsupport::Rgba BASES[4] = {{200, 40, 40, 255}, {40, 160, 60, 255}, {50, 70, 210, 255},
+                                               {230, 200, 40, 255}};
+    gamekit::WriteFileBytes(path, testsupport::PngBytes(testsupport::MakePixels(64, 64, [](int x, int y) {
+                                                            const int cx = x % 32;
+                                                            const int cy = y % 32;
+                                                            if ((cx >= 14 && cx < 18) || (cy >= 14 && cy < 18))
+                                                                return testsupport::Rgba{255, 255, 255, 255};
+                                                            return BASES[(y / 32) * 2 + x / 32];
+                                                        }),
+                                                        64, 64));
+}
+
+// The picture's four cells drawn apart, 8 pixels between them, over
+// black: the 80 x 80 corner of the screen.
+std::vector<uint8_t> DrawFourCells(Game_ScreenPicture& p)
+{
+    platform::SelectRenderTarget(platform::SCREEN_TARGET);
+    platform::ClearRenderTarget();
+    for (int32_t cell = 0; cell < 4; ++cell) {
+        p.pattern = p.patternFrom = cell + 1;
+        p.x = p.xFrom = 8 + (cell % 2) * 40;
+        p.y = p.yFrom = 8 + (cell / 2) * 40;
+        p.Draw();
+    }
+    return platform::ReadRenderTargetPixels(0, 0, 80, 80);
+}
+
+TEST_F(PictureEffects, FiltersOnATwoByTwoSheetMatchTheirGoldens)
+{
+    WriteCellSheet(Data() / "cells.png");
+    struct Case {
+        std::string name;
+        std::vector<std::vector<int32_t>> effects;  // type, e1..e4
+    };
+    const std::vector<Case> cases = {
+        {"blur", {{EFFECT_FILTER_BLUR, 5, 0, 0, 0}}},
+        {"two_blurs", {{EFFECT_FILTER_BLUR, 5, 0, 0, 0}, {EFFECT_FILTER_BLUR, 5, 0, 0, 0}}},
+        {"hue_shift", {{EFFECT_FILTER_HUE_SHIFT, 120, -30, 20, 0}}},
+        {"hue_set", {{EFFECT_FILTER_HUE_SET, 280, 40, -20, 0}}},
+        {"invert", {{EFFECT_FILTER_INVERT, 0, 0, 0, 0}}},
+        {"levels", {{EFFECT_FILTER_LEVELS, 60, 200, 30, 220}}},
+    };
+    std::map<std::string, std::vector<uint8_t>> frames;
+    for (const Case& c : cases) {
+        Game_ScreenPicture& p = Show(1, "cells.png", 2, 2);
+        for (const auto& e : c.effects) p.ApplyImageEffect(e[0], e[1], e[2], e[3], e[4]);
+        EXPECT_EQ(p.appliedFilters.size(), c.effects.size()) << c.name;
+        frames[c.name] = DrawFourCells(p);
+        EXPECT_TRUE(testsupport::MatchesGolden("picture/filter_" + c.name, frames[c.name], 80, 80)) << c.name;
+        Picture(1).Erase();
+        UpdatePictures();
+    }
+    // The second blur works on the first one's result.
+    int changed = 0;
+    const auto& once = frames["blur"];
+    const auto& twice = frames["two_blurs"];
+    for (size_t i = 0; i < once.size(); ++i)
+        if (std::abs(int(once[i]) - int(twice[i])) > 8) ++changed;
+    EXPECT_GT(changed, 200);
+}
+
+TEST_F(PictureEffects, FilteredCutOutShowsItsPartOfTheFilteredSheet)
+{
+    Game_ScreenPicture& cut = Show(1, "<CUT/X8-24/Y16-32>sheet.png");
+    cut.ApplyImageEffect(EFFECT_FILTER_INVERT, 0, 0, 0, 0);
+    platform::SelectRenderTarget(platform::SCREEN_TARGET);
+    platform::ClearRenderTarget();
+    cut.x = cut.xFrom = 4;
+    cut.y = cut.yFrom = 4;
+    cut.Draw();
+    const auto pixels = platform::ReadRenderTargetPixels(0, 0, 24, 24);
+    // The sheet's pixel (x, y) is (x, y, 7): inverted, the drawn part at
+    // (4, 4) is (255 - 8 - dx, 255 - 16 - dy, 248).
+    for (int dy = 0; dy < 16; ++dy)
+        for (int dx = 0; dx < 16; ++dx) {
+            const testsupport::Rgba got = testsupport::PixelAt(pixels, 24, 4 + dx, 4 + dy);
+            ASSERT_NEAR(got.r, 255 - 8 - dx, 1) << dx << "," << dy;
+            ASSERT_NEAR(got.g, 255 - 16 - dy, 1) << dx << "," << dy;
+            ASSERT_NEAR(got.b, 248, 1) << dx << "," << dy;
+        }
+    EXPECT_EQ(testsupport::PixelAt(pixels, 24, 20, 20), (testsupport::Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(testsupport::PixelAt(pixels, 24, 3, 3), (testsupport::Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(PictureEffects, RefreshAndScreenModeReloadReplayTheFiltersInTheirOrder)
+{
+    WriteCellSheet(Data() / "cells.png");
+    // Inverting then stretching the dark half differs from the other
+    // order, so the pixels tell the order as well as the calls.
+    auto filter = [](Game_ScreenPicture& p, bool invertFirst) {
+        if (invertFirst) p.ApplyImageEffect(EFFECT_FILTER_INVERT, 0, 0, 0, 0);
+        p.ApplyImageEffect(EFFECT_FILTER_LEVELS, 0, 128, 0, 255);
+        if (!invertFirst) p.ApplyImageEffect(EFFECT_FILTER_INVERT, 0, 0, 0, 0);
+    };
+    filter(Show(2, "cells.png", 2, 2), false);
+    const auto otherOrder = platform::ReadImagePixels(Picture(2).imageHandle);
+    filter(Show(1, "cells.png", 2, 2), true);
+    const auto filtered = platform::ReadImagePixels(Picture(1).imageHandle);
+    ASSERT_NE(filtered, otherOrder);
+
+    struct Renewal {
+        const char* name;
+        void (*run)();
+    };
+    const std::vector<Renewal> renewals = {
+        {"Refresh", [] { PictureCache.Refresh("CELLS.PNG"); }},
+        {"ReloadAllPictureImages(1)", [] { ReloadAllPictureImages(1); }},
+    };
+    for (const Renewal& r : renewals) {
+        const int32_t oldCopy = Picture(1).privateImageHandle;
+        Recorder().log.clear();
+        r.run();
+        Game_ScreenPicture& p = Picture(1);
+        EXPECT_NE(p.privateImageHandle, oldCopy) << r.name;
+        const std::string copy = std::to_string(p.privateImageHandle);
+        const std::vector<std::string> expected = {"ApplyImageFilter " + copy + " 6 0 0 0 0",
+                                                   "ApplyImageFilter " + copy + " 7 0 128 100 0 255"};
+        std::vector<std::string> own;
+        for (const std::string& line : Recorder().Lines("ApplyImageFilter " + copy + " ")) own.push_back(line);
+        EXPECT_EQ(own, expected) << r.name;
+        EXPECT_EQ(platform::ReadImagePixels(p.imageHandle), filtered) << r.name;
+        EXPECT_EQ(p.appliedFilters.size(), 2u) << r.name;
+    }
+    EXPECT_EQ(Recorder().foreignReleases, 0);
 }
 
 // ---- Copies over a range ----

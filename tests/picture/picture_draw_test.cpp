@@ -490,6 +490,30 @@ TEST_F(PictureDraw, KindsBlendsAndShapesMatchTheirGolden)
     EXPECT_TRUE(testsupport::MatchesGolden("picture/draw_kinds", pixels, 640, 480));
 }
 
+TEST_F(PictureDraw, TriangleDirectionsAndOutlinedShapesMatchTheirGolden)
+{
+    // Filled triangles in each direction above, the outlined forms below,
+    // each white shape coloured by its own channels taken down to 0.
+    struct Shape {
+        const char* name;
+        int32_t colour;
+    };
+    const std::vector<Shape> rows[2] = {
+        {{"<TRI-DOWN>", 0x640000}, {"<TRI-LEFT>", 0x006400}, {"<TRI-RIGHT>", 0x000064}, {"<TRI-UP>", 0x646400}},
+        {{"<SQUARE>FRAME", 0x640000}, {"<CIRCLE>FRAME", 0x006400}, {"<TRI-UP>FRAME", 0x000064}, {"<LINE>FRAME", 0x646400}},
+    };
+    int32_t id = 1;
+    for (int row = 0; row < 2; ++row)
+        for (size_t i = 0; i < rows[row].size(); ++i, ++id)
+            ShowPictureRange(id, id, rows[row][i].name, 60, 40, 10 + static_cast<int32_t>(i) * 76, 10 + row * 56, 1,
+                             255, 0, 0, 100, 100, 0, 0, rows[row][i].colour, 0, false, true);
+    platform::SelectRenderTarget(platform::SCREEN_TARGET);
+    platform::ClearRenderTarget();
+    DrawPictureLayer(0);
+    const auto pixels = platform::ReadRenderTargetPixels(0, 0, 320, 120);
+    EXPECT_TRUE(testsupport::MatchesGolden("picture/shape_forms", pixels, 320, 120));
+}
+
 TEST_F(PictureDraw, MapLinkedPicturesOnALoopingMapMatchTheirGolden)
 {
     // A 960 x 640 map that loops both ways. The pictures are shown with

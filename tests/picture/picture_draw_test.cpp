@@ -65,6 +65,20 @@ public:
     {
         return {p.boundsLeft, p.boundsTop, p.boundsRight, p.boundsBottom};
     }
+
+    // The pictures of layer 0 drawn over a grey checkerboard of 16-pixel
+    // squares: the whole 640 x 480 screen.
+    static std::vector<uint8_t> DrawLayerOverCheckerboard()
+    {
+        platform::SelectRenderTarget(platform::SCREEN_TARGET);
+        platform::ClearRenderTarget();
+        platform::SelectBlendMode(0, 255);
+        for (int y = 0; y < 480; y += 16)
+            for (int x = 0; x < 640; x += 16)
+                platform::DrawRectangle(x, y, x + 16, y + 16, ((x + y) / 16) % 2 ? 0x606060 : 0xA0A0A0, 1);
+        DrawPictureLayer(0);
+        return platform::ReadRenderTargetPixels(0, 0, 640, 480);
+    }
 };
 
 // ---- Placement ----
@@ -478,15 +492,7 @@ TEST_F(PictureDraw, KindsBlendsAndShapesMatchTheirGolden)
     ShowFourCornerPictureRange(40, 40, "sheet.png", 1, 1, 20, 280, 120, 290, 10, 380, 140, 360, 1, 255, 0, 0, 100,
                                100, 0, 0, 0x646464, 0, false);
     image(41, "<CUT/X16-48/Y16-48>sheet.png", 170, 290, 0, 0x646464);
-
-    platform::SelectRenderTarget(platform::SCREEN_TARGET);
-    platform::ClearRenderTarget();
-    platform::SelectBlendMode(0, 255);
-    for (int y = 0; y < 480; y += 16)
-        for (int x = 0; x < 640; x += 16)
-            platform::DrawRectangle(x, y, x + 16, y + 16, ((x + y) / 16) % 2 ? 0x606060 : 0xA0A0A0, 1);
-    DrawPictureLayer(0);
-    const auto pixels = platform::ReadRenderTargetPixels(0, 0, 640, 480);
+    const auto pixels = DrawLayerOverCheckerboard();
     EXPECT_TRUE(testsupport::MatchesGolden("picture/draw_kinds", pixels, 640, 480));
 }
 
@@ -538,15 +544,7 @@ TEST_F(PictureDraw, MapLinkedPicturesOnALoopingMapMatchTheirGolden)
                      true);
     GameMap.displayX = 4 * 64;
     GameMap.displayY = 4 * 32;
-
-    platform::SelectRenderTarget(platform::SCREEN_TARGET);
-    platform::ClearRenderTarget();
-    platform::SelectBlendMode(0, 255);
-    for (int y = 0; y < 480; y += 16)
-        for (int x = 0; x < 640; x += 16)
-            platform::DrawRectangle(x, y, x + 16, y + 16, ((x + y) / 16) % 2 ? 0x606060 : 0xA0A0A0, 1);
-    DrawPictureLayer(0);
-    const auto pixels = platform::ReadRenderTargetPixels(0, 0, 640, 480);
+    const auto pixels = DrawLayerOverCheckerboard();
     EXPECT_TRUE(testsupport::MatchesGolden("picture/map_linked", pixels, 640, 480));
     EXPECT_EQ(Pictures.pictures[2].wrapOffsetX, -2 * 960);
     EXPECT_EQ(Pictures.pictures[3].wrapOffsetY, -640);

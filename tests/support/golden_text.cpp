@@ -4,20 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_env.h"
 
 namespace testsupport {
 
 namespace {
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void WriteText(const std::filesystem::path& path, const std::string& text)
 {
@@ -32,7 +26,8 @@ void WriteText(const std::filesystem::path& path, const std::string& text)
     namespace fs = std::filesystem;
     const fs::path golden = SourceDir() / "tests" / "golden" / (name + ".txt");
     const bool present = fs::is_regular_file(golden);
-    const std::string expected = present ? ReadText(golden) : std::string();
+    const std::vector<uint8_t> bytes = present ? ReadFileBytes(golden) : std::vector<uint8_t>{};
+    const std::string expected(bytes.begin(), bytes.end());
     if (present && expected == text) return ::testing::AssertionSuccess();
     const char* update = std::getenv("ZORV_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {

@@ -1,8 +1,9 @@
 #pragma once
 // The raw file calls under the writers that must not lose data (settings,
-// text files, saved images, saves, the CSV export, the staging merge).
-// Tests install a replacement to make a chosen open, write, flush, close or
-// rename fail, or a disk look full, and check that nothing was lost.
+// text files, saved images, saves, the CSV export, the staging merge), and
+// the open of a disk file under every data-file read. Tests install a
+// replacement to make a chosen open, write, flush, close or rename fail, or
+// a disk look full, and check that nothing was lost.
 #include <sys/statvfs.h>
 #include <sys/types.h>
 

@@ -27,6 +27,7 @@
 #include <functional>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -541,6 +542,47 @@ TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFileAndDropsTheEntry)
     platform::ScopedFileSeam scoped(seam);
     EXPECT_TRUE(WriteSaveFile(1, true, "Save/SaveData"));
     EXPECT_TRUE(platform::LogLines().empty());
+}
+
+// Denies the open of one file, as a file without read permission does; the
+// writer's own files beside it open as usual.
+struct DeniedFileSeam : platform::FileSeam {
+    std::string deniedSuffix;
+    int opens = 0;
+    int Open(const char* path, int flags, mode_t mode) override
+    {
+        if (std::string_view(path).ends_with(deniedSuffix)) return ++opens, errno = EACCES, -1;
+        return FileSeam::Open(path, flags, mode);
+    }
+};
+
+TEST_F(SaveFileTest, AVariableWriteIntoASaveThatCannotBeOpenedWritesNothing)
+{
+    Variables.numberSets = {{1, 2, 3}};
+    Variables.stringVariables = {"kept"};
+    ASSERT_TRUE(WriteSaveFile(6, true, "Save/SaveData"));
+    const Bytes saved = testsupport::ReadFileBytes(Path("Save/SaveData06.sav"));
+    SaveManager.Clear();
+    platform::ClearLog();
+    const std::string access =
+        "ERROR: ERROR: Saved data could not be saved, please check file access permissions. | Save/SaveData06.sav | ";
+    DeniedFileSeam seam;
+    seam.deniedSuffix = "/Save/SaveData06.sav";
+    {
+        platform::ScopedFileSeam scoped(seam);
+        WriteSaveNumber(6, 2'000'001, 7, "Save/SaveData");
+        WriteSaveString(6, 3'000'000, "lost", "Save/SaveData");
+        // A read of the file gives nothing and says nothing.
+        EXPECT_EQ(ReadSaveNumber(6, 2'000'002, "Save/SaveData"), 0);
+    }
+    EXPECT_GE(seam.opens, 1);
+    EXPECT_EQ(platform::LogLines(), (std::vector<std::string>{access, access}));
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("Save/SaveData06.sav")), saved);
+    EXPECT_EQ(testsupport::FilesUnder(game.Path() / "Save"), std::vector<std::string>{"SaveData06.sav"});
+    // Once the file can be read again it holds what it held.
+    SaveManager.Clear();
+    EXPECT_EQ(ReadSaveNumber(6, 2'000'001, "Save/SaveData"), 2);
+    EXPECT_EQ(ReadSaveString(6, 3'000'000, "Save/SaveData"), "kept");
 }
 
 TEST_F(SaveFileTest, RefusedWritesLeaveNoFileAndNoEntry)

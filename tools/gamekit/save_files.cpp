@@ -246,7 +246,16 @@ std::vector<uint8_t> SaveBody(const SaveFileSpec& spec)
         for (const auto& type : spec.database)
             out.Raw(SaveDatabaseTypeBlock(type, spec.version, utf8, spec.codePage));
     }
-    out.U8(0).U8(spec.closingMarker);
+    out.U8(spec.replayFlag);
+    if (spec.replayFlag == 1) {
+        out.I32(static_cast<int64_t>(spec.replayEntries.size()));
+        for (const auto& [code, value] : spec.replayEntries) {
+            out.U8(code);
+            if (code >= 250) out.I32(value);
+            else out.U8(value & 0xFF);
+        }
+    }
+    out.U8(spec.closingMarker);
     return out.bytes;
 }
 

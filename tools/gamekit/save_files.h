@@ -5,6 +5,7 @@
 // readers so a fault in one shows against the other.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gamekit {
@@ -152,6 +153,11 @@ struct SaveFileSpec {
     std::vector<uint8_t> rawVariables;
     // Replaces the database part (marker, count, types) when not empty.
     std::vector<uint8_t> rawDatabase;
+    // The replay block behind the database: the flag byte, and only when
+    // it is 1 the entry count (4 bytes) and each entry as its code byte
+    // and its value (4 bytes for codes 250 and above, else 1 byte).
+    uint8_t replayFlag = 0;
+    std::vector<std::pair<uint8_t, int32_t>> replayEntries;
     std::vector<uint8_t> trailing;
 };
 

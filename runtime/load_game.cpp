@@ -72,10 +72,10 @@ void ResetRunningGameForLoad()
 void InstallLoadedSlot(SaveSlot& slot)
 {
     SaveSlotWorld* world = slot.world.Find<SaveSlotWorld>();
-    // The saved map is entered (its file, tileset and events, with the
-    // new game's fresh state) before the block's state goes over it.
-    if (world) GameMap.ReadSave(world->mapBlock, true);
     if (world) {
+        // The saved map is entered (its file, tileset and events, with the
+        // new game's fresh state) before the block's state goes over it.
+        GameMap.ReadSave(world->mapBlock, true);
         const int32_t frameSkipMode = SystemState.frameSkipMode;
         const float frameSkipRate = SystemState.frameSkipRate;
         SystemState = world->systemState;

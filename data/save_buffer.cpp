@@ -30,6 +30,16 @@ void SaveBuffer::LoadForRead(std::vector<uint8_t> bytes)
     Overrun = 0;
 }
 
+SaveBuffer SaveBuffer::ReadSince(int32_t from) const
+{
+    SaveBuffer kept;
+    const int32_t end = std::min(Position, static_cast<int32_t>(Data.size()));
+    if (from >= 0 && from < end) kept.LoadForRead(std::vector<uint8_t>(Data.begin() + from, Data.begin() + end));
+    kept.Version = Version;
+    kept.Utf8 = Utf8;
+    return kept;
+}
+
 void SaveBuffer::Store(const void* source, int32_t count)
 {
     if (count <= 0) return;

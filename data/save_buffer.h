@@ -25,6 +25,10 @@ public:
     void BeginWrite(int32_t margin = 0);
     // A save image to read back.
     void LoadForRead(std::vector<uint8_t> bytes);
+    // The bytes from `from` up to the read position as a stream of their
+    // own, read from its start with this stream's rules (version, text
+    // encoding): a block kept to be read once more.
+    SaveBuffer ReadSince(int32_t from) const;
 
     void WriteInt8(int32_t value);
     void WriteInt16(int32_t value);

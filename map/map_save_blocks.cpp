@@ -10,13 +10,16 @@ bool WriteMapBlock(SaveBuffer& buffer, const SaveSlot& slot)
     return Game_Map().WriteSave(buffer, 0);
 }
 
-bool ReadMapBlock(SaveBuffer& buffer, SaveSlot& slot, bool)
+bool ReadMapBlock(SaveBuffer& buffer, SaveSlot& slot, bool apply)
 {
     // A fresh map is what Clear leaves, without resetting the running
     // game's refresh flag.
-    Game_Map& map = SlotWorld(slot).map;
-    map = Game_Map();
-    return map.ReadSave(buffer, false);
+    SaveSlotWorld& world = SlotWorld(slot);
+    world.map = Game_Map();
+    const int32_t start = buffer.Position;
+    const bool read = world.map.ReadSave(buffer, false);
+    if (apply) world.mapBlock = buffer.ReadSince(start);
+    return read;
 }
 
 bool WriteHeroBlock(SaveBuffer& buffer, const SaveSlot& slot)

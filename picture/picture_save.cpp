@@ -335,10 +335,13 @@ bool WritePicturesBlock(SaveBuffer& buffer, const SaveSlot& slot)
 }
 
 // Into the slot, without images: the running game takes the pictures only
-// once the whole file has been read.
-bool ReadPicturesBlock(SaveBuffer& buffer, SaveSlot& slot, bool)
+// once the whole file has been read, from the block a load keeps.
+bool ReadPicturesBlock(SaveBuffer& buffer, SaveSlot& slot, bool apply)
 {
-    PictureList& list = SlotWorld(slot).pictures;
-    list.Clear(false);
-    return list.ReadSave(buffer, false);
+    SaveSlotWorld& world = SlotWorld(slot);
+    world.pictures.Clear(false);
+    const int32_t start = buffer.Position;
+    const bool read = world.pictures.ReadSave(buffer, false);
+    if (apply) world.picturesBlock = buffer.ReadSince(start);
+    return read;
 }

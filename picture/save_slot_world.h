@@ -3,12 +3,11 @@
 // files): the records the world's save blocks write from and read into.
 // Kept in the slot's `world`, made on first use; a copied slot copies it.
 #include "data/save/save_slot.h"
+#include "data/save_buffer.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "picture/game_system_state.h"
 #include "picture/picture_list.h"
-
-class SaveBuffer;
 
 struct SaveSlotWorld : SlotWorldHolder::Part {
     // A copy of a live state: it owns none of the platform objects it names.
@@ -18,6 +17,13 @@ struct SaveSlotWorld : SlotWorldHolder::Part {
     Game_Map map;
     Game_Player hero;
     PictureList pictures;
+    // A load keeps the map's and the pictures' blocks as the file held
+    // them, for the running game to read once more: the map is entered
+    // before its saved state goes over it, and the pictures make their
+    // images with the loaded system state and variables in place. Empty
+    // in a cache entry.
+    SaveBuffer mapBlock;
+    SaveBuffer picturesBlock;
 
     std::unique_ptr<Part> Copy() const override { return std::make_unique<SaveSlotWorld>(*this); }
     std::unique_ptr<Part> Take() override { return std::make_unique<SaveSlotWorld>(std::move(*this)); }

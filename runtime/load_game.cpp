@@ -71,7 +71,11 @@ void ResetRunningGameForLoad()
 
 void InstallLoadedSlot(SaveSlot& slot)
 {
-    if (const SaveSlotWorld* world = FindSlotWorld(slot)) {
+    SaveSlotWorld* world = slot.world.Find<SaveSlotWorld>();
+    if (world) {
+        // The saved map is entered (its file, tileset and events, with the
+        // new game's fresh state) before the block's state goes over it.
+        GameMap.ReadSave(world->mapBlock, true);
         const int32_t frameSkipMode = SystemState.frameSkipMode;
         const float frameSkipRate = SystemState.frameSkipRate;
         SystemState = world->systemState;
@@ -84,6 +88,12 @@ void InstallLoadedSlot(SaveSlot& slot)
     Variables = std::move(slot.variables);
     Variables.systemState = &SystemState;
     if (TestPlay) PrecompileCommonEvents(Variables);
+    if (world) {
+        Hero = std::move(world->hero);
+        // Images, private copies and filters are made now that the loaded
+        // system state and variables are in place.
+        Pictures.ReadSave(world->picturesBlock, true);
+    }
     // The type definitions stay those of the database file; the rows are
     // the save's.
     ChangeableDatabase.typeData = std::move(slot.database.typeData);

@@ -17,16 +17,22 @@
 #include "core/replay_record.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
+#include "messages/system_message.h"
 #include "picture/display_state.h"
+#include "picture/picture_list.h"
+#include "picture/picture_range.h"
 #include "picture/save_slot_world.h"
 #include "platform/graphics.h"
 #include "runtime/game_state.h"
 #include "runtime/load_game.h"
 #include "tests/interpreter/harness.h"
 #include "tests/picture/recording_graphics.h"
+#include "tests/support/graphics_context.h"
 #include "tests/support/sound_recorder.h"
 #include "tests/support/file_bytes.h"
 #include "tools/gamekit/demo_game.h"
+#include "tools/gamekit/event_pages.h"
+#include "tools/gamekit/map_fixture.h"
 #include "tools/gamekit/scramble.h"
 
 namespace interpreter_test {
@@ -51,6 +57,8 @@ struct SaveCommands : ::testing::Test {
     void SetUp() override
     {
         SetExeFolder(ExeFolder);
+        // A load enters the saved map from the game's files.
+        DataFolderPath = ExeFolder + DataFolderName;
         h.MakeDatabaseType(0, 2, 2);
     }
 
@@ -272,8 +280,12 @@ TEST_F(SaveCommands, TheFrameEndReplacesTheRunningGameByTheSave)
     EXPECT_EQ(Display.transitionRunning, 1);
     EXPECT_EQ(Display.RestartPending, 1);
     EXPECT_EQ(CommonEventList.size(), commonEvents);
-    // The map's runners went with the old game.
-    EXPECT_TRUE(GameMap.parallelCommonEvents.empty());
+    // The map's runners went with the old game: the saved map's set-up
+    // made fresh ones, none of them in the middle of a script.
+    EXPECT_EQ(GameMap.mapId, 1);
+    ASSERT_FALSE(GameMap.parallelCommonEvents.empty());
+    for (const ParallelCommonEventRunner& runner : GameMap.parallelCommonEvents)
+        for (const Game_Interpreter& interpreter : runner.Interpreters) EXPECT_FALSE(interpreter.IsRunning());
 }
 
 TEST_F(SaveCommands, ALoadDeepInAParallelMapEventsCallsDestroysNoRunningInterpreter)
@@ -302,6 +314,71 @@ TEST_F(SaveCommands, ALoadDeepInAParallelMapEventsCallsDestroysNoRunningInterpre
     WriteSaveFile(3, true, "Save/SaveData");
     EXPECT_EQ(ReadSaveNumber(3, V5, "Save/SaveData"), 5);
 }
+
+// The saved map is entered from its file, then the block goes over it; the
+// pictures are made again with the loaded system state in place. The
+// map-save option 0 stores the layers; 1 has them reloaded from the file
+// at the next frame's restart set-up.
+struct SaveCommandsByMapOption : SaveCommands, ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(SaveCommandsByMapOption, ALoadEntersTheSavedMapAndMakesThePicturesAgain)
+{
+    const int32_t option = GetParam();
+    ASSERT_TRUE(testsupport::SetUpGraphics(640, 480));
+    RecordingPictureGraphics graphics;
+    gamekit::WriteDemoGame(Game());
+    gamekit::SetMapSettings(0, "MapData/Demo.mps");
+    gamekit::SetMapSettings(gamekit::DEMO_FIELD_MAP, gamekit::DEMO_FIELD_FILE);
+    GameMap.Setup(0);
+    ASSERT_EQ(GameMap.events.size(), 4u);
+    GameMap.data.Layers[0][5][5] = gamekit::FIXTURE_BUSH;
+    SystemState.mapSaveOption = option;
+    constexpr int32_t SAVED_SPEED = 40;
+    SystemState.textSpeed = SAVED_SPEED;
+    constexpr int32_t NEUTRAL = 0x646464;
+    ShowStringPictureRange(1, 1, "abc", 10, 20, 1, 255, 0, 0, 100, 100, 0, 0, NEUTRAL, 0, false);
+    h.SetCommonEvent(8, {Cmd(150, {0, 2, 0, 1, 1, 1, 255, 40, 50, 100, 0, 0, NEUTRAL}, 0,
+                             {gamekit::DEMO_PICTURE_FILE})});
+    ASSERT_TRUE(h.RunCommonEvent(8));
+    SaveWith(2, 5);
+
+    // Since the save: another text speed, the field, and the editor took
+    // three events off the saved map.
+    SystemState.textSpeed = 3;
+    GameMap.Setup(gamekit::DEMO_FIELD_MAP);
+    MapData edited = gamekit::DemoMap();
+    edited.Events.resize(1);
+    gamekit::WriteMapFiles(Game(), "Demo.mps", edited, gamekit::FixtureTileSet());
+    h.reports.clear();
+
+    h.SetCommonEvent(1, {Load(2)});
+    h.AddParallelCommonEvent(1);
+    h.RunFrame();
+    ASSERT_TRUE(SaveManager.pendingLoad.has_value());
+    ApplyLoadAtFrameEnd();
+
+    EXPECT_EQ(GameMap.mapId, 0);
+    // The saved records go to the file's event and three default ones, and
+    // the player is warned once.
+    ASSERT_EQ(GameMap.events.size(), 4u);
+    EXPECT_EQ(GameMap.events[3].id, gamekit::DEMO_PARTY_EVENT_ID);
+    const std::vector<Report> errors = h.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line1, GetSystemMessage("【警告】エディットにより、これから表示しようとしているマップのイベント数"
+                                                "が、セーブ時より少なくなっています！"));
+    EXPECT_EQ(Display.ReloadMapLayersAfterLoad, option);
+    EXPECT_EQ(GameMap.data.Layers[0][5][5], option == 0 ? gamekit::FIXTURE_BUSH : 0);
+    const Game_ScreenPicture* image = FindShownPicture(2);
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->imageHandle, 0);
+    EXPECT_EQ(image->x, 40);
+    const Game_ScreenPicture* text = FindShownPicture(1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->textBox.speed, SAVED_SPEED);
+    EXPECT_EQ(text->y, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(MapSaveOptions, SaveCommandsByMapOption, ::testing::Values(0, 1));
 
 TEST_F(SaveCommands, AQuittingGameDropsThePendingLoad)
 {

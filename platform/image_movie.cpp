@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/movie_sound.h"
 
 namespace platform {
 namespace {
@@ -211,6 +212,7 @@ struct Movie {
     int64_t anchorUs = 0;   // the position when the clock was last anchored
     int64_t anchorTick = 0; // the platform clock then
     std::vector<uint8_t> rgba;
+    std::unique_ptr<MovieSound> sound;  // none when the file has no sound track
 
     int64_t LengthUs() const { return frameCount * frameUs; }
 
@@ -227,12 +229,27 @@ struct Movie {
         anchorTick = GetMicrosecondTick();
     }
 
+    // The sound track follows every change of the clock.
+    void SetPlaying(bool on)
+    {
+        playing = on;
+        if (!sound) return;
+        if (on) sound->Play(speed);
+        else sound->Pause();
+    }
+
+    void SeekTo(int64_t positionUs)
+    {
+        Anchor(positionUs);
+        if (sound) sound->Seek(anchorUs);
+    }
+
     // A playing movie that reached its end stops there.
     void Settle()
     {
         if (playing && PositionUs() >= LengthUs()) {
             Anchor(LengthUs());
-            playing = false;
+            SetPlaying(false);
         }
     }
 
@@ -301,6 +318,7 @@ int CreateImageMovie(std::vector<uint8_t> bytes)
     WriteImagePixels(image, movie.rgba.data(), movie.width, movie.height);
     movie.shown = 0;
     movie.Anchor(0);
+    movie.sound = MovieSound::Open(movie.bytes);
     Movies()[image] = std::move(movie);
     return image;
 }
@@ -312,7 +330,7 @@ int PlayImageMovie(int image, int, int)
     m->Settle();
     if (!m->playing) {
         m->Anchor(m->anchorUs);
-        m->playing = true;
+        m->SetPlaying(true);
     }
     return 0;
 }
@@ -322,7 +340,7 @@ int PauseImageMovie(int image)
     Movie* m = Find(image);
     if (!m) return -1;
     m->Anchor(m->PositionUs());
-    m->playing = false;
+    m->SetPlaying(false);
     return 0;
 }
 
@@ -330,7 +348,7 @@ int SeekImageMovie(int image, int milliseconds)
 {
     Movie* m = Find(image);
     if (!m) return -1;
-    m->Anchor(static_cast<int64_t>(milliseconds) * 1000);
+    m->SeekTo(static_cast<int64_t>(milliseconds) * 1000);
     m->ShowPosition(image);
     return 0;
 }
@@ -341,6 +359,7 @@ int SetImageMovieSpeed(int image, double speed)
     if (!m) return -1;
     m->Anchor(m->PositionUs());
     m->speed = std::isfinite(speed) ? speed : 1.0;
+    if (m->sound) m->sound->SetSpeed(m->speed);
     return 0;
 }
 
@@ -349,6 +368,7 @@ int SetImageMovieVolume(int image, int volume)
     Movie* m = Find(image);
     if (!m) return -1;
     m->volume = std::clamp(volume, 0, 10000);
+    if (m->sound) m->sound->SetGain(ImageMovieGain(image));
     return 0;
 }
 
@@ -398,6 +418,7 @@ void UpdateImageMovies()
     for (auto& [image, movie] : Movies()) {
         movie.Settle();
         movie.ShowPosition(image);
+        if (movie.playing && movie.sound) movie.sound->Follow(movie.PositionUs());
     }
 }
 

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -152,6 +154,31 @@ TEST_F(MovieSound, AMovieWithoutSoundPlaysSilently)
     platform::UpdateImageMovies();
     EXPECT_EQ(platform::GetImageMoviePosition(silent), 500);
     EXPECT_EQ(Peak(Mix(300)), 0.0);
+}
+
+// The mixer thread pulls the track while the main thread steers the movie
+// (a thread sanitizer build tells a race).
+TEST_F(MovieSound, TheMixerThreadPullsWhileTheMovieIsSteered)
+{
+    std::atomic<bool> done{false};
+    std::thread mixer([&done] {
+        std::vector<float> block(2 * 256);
+        while (!done) platform::MixAudio(block.data(), 256);
+    });
+    platform::PlayImageMovie(image_, 1, 0);
+    for (int i = 0; i < 200; ++i) {
+        platform::SeekImageMovie(image_, (i * 37) % 2000);
+        platform::SetImageMovieSpeed(image_, 0.5 + (i % 4) * 0.5);
+        platform::SetImageMovieVolume(image_, 5000 + i * 10);
+        if (i % 3 == 0) platform::PauseImageMovie(image_);
+        else platform::PlayImageMovie(image_, 1, 0);
+        clock_.AdvanceMilliseconds(7);
+        platform::UpdateImageMovies();
+    }
+    platform::ReleaseHandle(image_);
+    done = true;
+    mixer.join();
+    EXPECT_EQ(platform::GetImageMovieState(image_), -1);
 }
 
 // ---- the track decoder -------------------------------------------------------

@@ -1,16 +1,15 @@
 #include "platform/vorbis_track_decoder.h"
 
-#include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
+
+#include "platform/ogg_page_feed.h"
 
 namespace platform {
 namespace {
 
-constexpr size_t FEED_BYTES = 4096;
 // Rates and channel counts outside these are not sound we can play.
 constexpr long MAX_RATE = 384000;
 constexpr int MAX_CHANNELS = 255;
@@ -23,9 +22,8 @@ struct PageMark {
 
 class VorbisTrackDecoder final : public SoundDecoder {
 public:
-    explicit VorbisTrackDecoder(SoundBytes bytes) : bytes_(std::move(bytes))
+    explicit VorbisTrackDecoder(SoundBytes bytes) : bytes_(std::move(bytes)), feed_(bytes_)
     {
-        ogg_sync_init(&sync_);
         vorbis_info_init(&vorbis_);
         vorbis_comment_init(&comment_);
     }
@@ -38,7 +36,6 @@ public:
         if (haveStream_) ogg_stream_clear(&stream_);
         vorbis_comment_clear(&comment_);
         vorbis_info_clear(&vorbis_);
-        ogg_sync_clear(&sync_);
     }
     VorbisTrackDecoder(const VorbisTrackDecoder&) = delete;
     VorbisTrackDecoder& operator=(const VorbisTrackDecoder&) = delete;
@@ -94,17 +91,16 @@ public:
         const auto after = std::upper_bound(marks_.begin(), marks_.end(), target_,
                                             [](int64_t f, const PageMark& m) { return f < m.granule; });
         const auto marksBefore = after - marks_.begin();
-        ogg_sync_reset(&sync_);
         ogg_stream_reset(&stream_);
         vorbis_synthesis_restart(&dsp_);
         if (marksBefore >= 2) {
             // The first packet of a page may continue one that began
             // before it and is lost; one page earlier still ends in time.
-            fed_ = marks_[static_cast<size_t>(marksBefore - 2)].offset;
+            feed_.Restart(marks_[static_cast<size_t>(marksBefore - 2)].offset);
             known_ = false;
         } else {
             // From the stream's start: its header packets decode to nothing.
-            fed_ = 0;
+            feed_.Restart(0);
             known_ = true;
         }
         end_ = 0;
@@ -112,55 +108,19 @@ public:
     }
 
 private:
-    bool NextPage(ogg_page& page)
-    {
-        for (;;) {
-            const int got = ogg_sync_pageout(&sync_, &page);
-            if (got == 1) return true;
-            if (got < 0) continue;  // skipped bytes up to the next page
-            if (fed_ >= bytes_->size()) return false;
-            const size_t n = std::min(FEED_BYTES, bytes_->size() - fed_);
-            char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(n));
-            if (!buffer) return false;
-            std::memcpy(buffer, bytes_->data() + fed_, n);
-            ogg_sync_wrote(&sync_, static_cast<long>(n));
-            fed_ += n;
-        }
-    }
-
     // The first stream whose first packet is a Vorbis identification
     // header, and its comment and set-up headers.
     bool ReadHeaders()
     {
-        ogg_page page;
-        int headers = 0;
-        while (headers < 3) {
+        haveStream_ = feed_.FindStream(stream_, [this](ogg_packet& packet) {
+            return vorbis_synthesis_idheader(&packet) == 1 &&
+                   vorbis_synthesis_headerin(&vorbis_, &comment_, &packet) == 0;
+        });
+        if (!haveStream_) return false;
+        for (int headers = 1; headers < 3; ++headers) {
             ogg_packet packet;
-            const int got = haveStream_ ? ogg_stream_packetout(&stream_, &packet) : 0;
-            if (got < 0) return false;
-            if (got == 1) {
-                if (vorbis_synthesis_headerin(&vorbis_, &comment_, &packet) != 0) return false;
-                ++headers;
-                continue;
-            }
-            if (!NextPage(page)) return false;
-            if (haveStream_) {
-                if (ogg_page_serialno(&page) == stream_.serialno) ogg_stream_pagein(&stream_, &page);
-                continue;
-            }
-            // Every stream's first page comes before any other page.
-            if (!ogg_page_bos(&page)) return false;
-            ogg_stream_state test;
-            ogg_stream_init(&test, ogg_page_serialno(&page));
-            ogg_stream_pagein(&test, &page);
-            if (ogg_stream_packetout(&test, &packet) == 1 && vorbis_synthesis_idheader(&packet) == 1 &&
-                vorbis_synthesis_headerin(&vorbis_, &comment_, &packet) == 0) {
-                stream_ = test;
-                haveStream_ = true;
-                headers = 1;
-            } else {
-                ogg_stream_clear(&test);
-            }
+            if (!feed_.NextPacket(stream_, packet) || vorbis_synthesis_headerin(&vorbis_, &comment_, &packet) != 0)
+                return false;
         }
         return true;
     }
@@ -169,37 +129,14 @@ private:
     // length (its last page's granule position).
     int64_t IndexPages()
     {
-        ogg_sync_state scan;
-        ogg_sync_init(&scan);
-        size_t fed = 0;
-        size_t at = 0;
         int64_t length = 0;
-        for (;;) {
-            ogg_page page;
-            const long n = ogg_sync_pageseek(&scan, &page);
-            if (n < 0) {
-                at += static_cast<size_t>(-n);
-                continue;
-            }
-            if (n > 0) {
-                const int64_t granule = ogg_page_granulepos(&page);
-                // Only rising positions, so a damaged page cannot unsort the index.
-                if (ogg_page_serialno(&page) == stream_.serialno && granule > length) {
-                    marks_.push_back({at, granule});
-                    length = granule;
-                }
-                at += static_cast<size_t>(n);
-                continue;
-            }
-            if (fed >= bytes_->size()) break;
-            const size_t chunk = std::min(FEED_BYTES, bytes_->size() - fed);
-            char* buffer = ogg_sync_buffer(&scan, static_cast<long>(chunk));
-            if (!buffer) break;
-            std::memcpy(buffer, bytes_->data() + fed, chunk);
-            ogg_sync_wrote(&scan, static_cast<long>(chunk));
-            fed += chunk;
-        }
-        ogg_sync_clear(&scan);
+        ForEachOggPage(*bytes_, [&](size_t offset, ogg_page& page) {
+            const int64_t granule = ogg_page_granulepos(&page);
+            // Only rising positions, so a damaged page cannot unsort the index.
+            if (ogg_page_serialno(&page) != stream_.serialno || granule <= length) return;
+            marks_.push_back({offset, granule});
+            length = granule;
+        });
         return length;
     }
 
@@ -207,14 +144,7 @@ private:
     bool DecodePacket()
     {
         ogg_packet packet;
-        for (;;) {
-            const int got = ogg_stream_packetout(&stream_, &packet);
-            if (got == 1) break;
-            if (got < 0) continue;  // a gap: take the next packet
-            ogg_page page;
-            if (!NextPage(page)) return false;
-            if (ogg_page_serialno(&page) == stream_.serialno) ogg_stream_pagein(&stream_, &page);
-        }
+        if (!feed_.NextPacket(stream_, packet)) return false;
         const int before = vorbis_synthesis_pcmout(&dsp_, nullptr);
         // Header and damaged packets give no sound.
         if (vorbis_synthesis(&block_, &packet) != 0 || vorbis_synthesis_blockin(&dsp_, &block_) != 0) return true;
@@ -229,8 +159,7 @@ private:
     }
 
     SoundBytes bytes_;
-    size_t fed_ = 0;
-    ogg_sync_state sync_{};
+    OggPageFeed feed_;
     ogg_stream_state stream_{};
     bool haveStream_ = false;
     vorbis_info vorbis_{};

@@ -152,7 +152,9 @@ struct Movie {
     std::vector<uint8_t> rgba;
     std::unique_ptr<MovieSound> sound;  // none when the file has no sound track
 
-    int64_t LengthUs() const { return frameCount * frameUs; }
+    // A damaged stream may claim any frame count or rate: no product
+    // overflows.
+    int64_t LengthUs() const { return frameCount > INT64_MAX / frameUs ? INT64_MAX : frameCount * frameUs; }
 
     int64_t PositionUs() const
     {

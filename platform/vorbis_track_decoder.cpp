@@ -3,6 +3,7 @@
 #include <vorbis/codec.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/ogg_page_feed.h"
@@ -153,7 +154,9 @@ private:
             end_ = packet.granulepos;
             known_ = true;
         } else {
-            end_ += vorbis_synthesis_pcmout(&dsp_, nullptr) - before;
+            // A damaged page may have named any position: no sum overflows.
+            const int64_t added = vorbis_synthesis_pcmout(&dsp_, nullptr) - before;
+            end_ = end_ > INT64_MAX - std::max<int64_t>(added, 0) ? INT64_MAX : end_ + added;
         }
         return true;
     }

@@ -174,7 +174,12 @@ void AddThickLine(std::vector<Point>& out, double x1, double y1, double x2, doub
 // ---- Set-up --------------------------------------------------------------
 
 int InitGraphics(int drawWidth, int drawHeight) { return TheRenderer().Init(drawWidth, drawHeight) ? 0 : -1; }
-void ShutdownGraphics() { TheRenderer().Shutdown(); }
+void ShutdownGraphics()
+{
+    // Movies go with their images, so no sound track outlives its picture.
+    ReleaseAllImageMovies();
+    TheRenderer().Shutdown();
+}
 bool IsGraphicsReady() { return TheRenderer().Ready(); }
 int GetDrawScreenWidth() { return TheRenderer().screen ? TheRenderer().screen->width : 0; }
 int GetDrawScreenHeight() { return TheRenderer().screen ? TheRenderer().screen->height : 0; }

@@ -1,6 +1,5 @@
 #include "platform/image_movie.h"
 
-#include <ogg/ogg.h>
 #include <theora/theoradec.h>
 
 #include <algorithm>
@@ -11,11 +10,12 @@
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/movie_sound.h"
+#include "platform/ogg_page_feed.h"
 
 namespace platform {
 namespace {
 
-constexpr size_t FEED_BYTES = 4096;
 // Movies larger than the renderer takes are refused like images.
 constexpr int MAX_MOVIE_SIDE = 8192;
 
@@ -24,9 +24,8 @@ constexpr int MAX_MOVIE_SIDE = 8192;
 // is how a seek backwards reaches a keyframe (the first frame is one).
 class TheoraStream {
 public:
-    explicit TheoraStream(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes))
+    explicit TheoraStream(OggBytes bytes) : feed_(std::move(bytes))
     {
-        ogg_sync_init(&sync_);
         th_info_init(&info_);
         th_comment_init(&comment_);
     }
@@ -37,7 +36,6 @@ public:
         if (haveStream_) ogg_stream_clear(&stream_);
         th_comment_clear(&comment_);
         th_info_clear(&info_);
-        ogg_sync_clear(&sync_);
     }
     TheoraStream(const TheoraStream&) = delete;
     TheoraStream& operator=(const TheoraStream&) = delete;
@@ -46,36 +44,15 @@ public:
     // or its headers are damaged or cut.
     bool Open()
     {
-        ogg_page page;
         // The stream's first page names it; later pages of other streams
         // (sound) are passed over.
-        while (!haveStream_) {
-            if (!NextPage(page)) return false;
-            if (!ogg_page_bos(&page)) return false;
-            ogg_stream_state test;
-            ogg_stream_init(&test, ogg_page_serialno(&page));
-            ogg_stream_pagein(&test, &page);
+        haveStream_ = feed_.FindStream(
+            stream_, [this](ogg_packet& packet) { return th_decode_headerin(&info_, &comment_, &setup_, &packet) > 0; });
+        if (!haveStream_) return false;
+        for (int headers = 1; headers < 3; ++headers) {
             ogg_packet packet;
-            if (ogg_stream_packetout(&test, &packet) == 1 &&
-                th_decode_headerin(&info_, &comment_, &setup_, &packet) > 0) {
-                stream_ = test;
-                haveStream_ = true;
-                headers_ = 1;
-            } else {
-                ogg_stream_clear(&test);
-            }
-        }
-        while (headers_ < 3) {
-            ogg_packet packet;
-            const int got = ogg_stream_packetout(&stream_, &packet);
-            if (got < 0) return false;
-            if (got == 0) {
-                if (!NextPage(page)) return false;
-                if (ogg_page_serialno(&page) == stream_.serialno) ogg_stream_pagein(&stream_, &page);
-                continue;
-            }
-            if (th_decode_headerin(&info_, &comment_, &setup_, &packet) <= 0) return false;
-            ++headers_;
+            if (!feed_.NextPacket(stream_, packet) || th_decode_headerin(&info_, &comment_, &setup_, &packet) <= 0)
+                return false;
         }
         if (info_.pic_width == 0 || info_.pic_height == 0 || info_.pic_width > MAX_MOVIE_SIDE ||
             info_.pic_height > MAX_MOVIE_SIDE || info_.fps_numerator == 0 || info_.fps_denominator == 0)
@@ -97,14 +74,7 @@ public:
     bool DecodeNext()
     {
         ogg_packet packet;
-        for (;;) {
-            const int got = ogg_stream_packetout(&stream_, &packet);
-            if (got == 1) break;
-            if (got < 0) continue;  // a gap: take the next packet
-            ogg_page page;
-            if (!NextPage(page)) return false;
-            if (ogg_page_serialno(&page) == stream_.serialno) ogg_stream_pagein(&stream_, &page);
-        }
+        if (!feed_.NextPacket(stream_, packet)) return false;
         ogg_int64_t granule = 0;
         th_decode_packetin(decoder_, &packet, &granule);
         return true;
@@ -143,28 +113,9 @@ public:
 private:
     static uint8_t Clamp(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
-    bool NextPage(ogg_page& page)
-    {
-        for (;;) {
-            const int got = ogg_sync_pageout(&sync_, &page);
-            if (got == 1) return true;
-            if (got < 0) continue;  // skipped bytes up to the next page
-            if (fed_ >= bytes_->size()) return false;
-            const size_t n = std::min(FEED_BYTES, bytes_->size() - fed_);
-            char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(n));
-            if (!buffer) return false;
-            std::memcpy(buffer, bytes_->data() + fed_, n);
-            ogg_sync_wrote(&sync_, static_cast<long>(n));
-            fed_ += n;
-        }
-    }
-
-    std::shared_ptr<const std::vector<uint8_t>> bytes_;
-    size_t fed_ = 0;
-    ogg_sync_state sync_{};
+    OggPageFeed feed_;
     ogg_stream_state stream_{};
     bool haveStream_ = false;
-    int headers_ = 0;
     th_info info_{};
     th_comment comment_{};
     th_setup_info* setup_ = nullptr;
@@ -175,29 +126,17 @@ private:
 // position (Theora counts frames in its granule positions).
 int64_t CountFrames(const std::vector<uint8_t>& bytes, const TheoraStream& stream)
 {
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
     int64_t frames = 0;
-    if (buffer) {
-        std::memcpy(buffer, bytes.data(), bytes.size());
-        ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
-        ogg_page page;
-        for (int got; (got = ogg_sync_pageout(&sync, &page)) != 0;) {
-            if (got < 0 || static_cast<uint32_t>(ogg_page_serialno(&page)) != stream.Serial()) continue;
-            const ogg_int64_t granule = ogg_page_granulepos(&page);
-            if (granule >= 0) {
-                const ogg_int64_t frame = th_granule_frame(stream.Decoder(), granule);
-                frames = std::max<int64_t>(frames, frame + 1);
-            }
-        }
-    }
-    ogg_sync_clear(&sync);
+    ForEachOggPage(bytes, [&](size_t, ogg_page& page) {
+        const ogg_int64_t granule = ogg_page_granulepos(&page);
+        if (static_cast<uint32_t>(ogg_page_serialno(&page)) != stream.Serial() || granule < 0) return;
+        frames = std::max<int64_t>(frames, th_granule_frame(stream.Decoder(), granule) + 1);
+    });
     return frames;
 }
 
 struct Movie {
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    OggBytes bytes;
     std::unique_ptr<TheoraStream> stream;
     int width = 0;
     int height = 0;
@@ -211,8 +150,11 @@ struct Movie {
     int64_t anchorUs = 0;   // the position when the clock was last anchored
     int64_t anchorTick = 0; // the platform clock then
     std::vector<uint8_t> rgba;
+    std::unique_ptr<MovieSound> sound;  // none when the file has no sound track
 
-    int64_t LengthUs() const { return frameCount * frameUs; }
+    // A damaged stream may claim any frame count or rate: no product
+    // overflows.
+    int64_t LengthUs() const { return frameCount > INT64_MAX / frameUs ? INT64_MAX : frameCount * frameUs; }
 
     int64_t PositionUs() const
     {
@@ -227,12 +169,27 @@ struct Movie {
         anchorTick = GetMicrosecondTick();
     }
 
+    // The sound track follows every change of the clock.
+    void SetPlaying(bool on)
+    {
+        playing = on;
+        if (!sound) return;
+        if (on) sound->Play(speed);
+        else sound->Pause();
+    }
+
+    void SeekTo(int64_t positionUs)
+    {
+        Anchor(positionUs);
+        if (sound) sound->Seek(anchorUs);
+    }
+
     // A playing movie that reached its end stops there.
     void Settle()
     {
         if (playing && PositionUs() >= LengthUs()) {
             Anchor(LengthUs());
-            playing = false;
+            SetPlaying(false);
         }
     }
 
@@ -301,6 +258,7 @@ int CreateImageMovie(std::vector<uint8_t> bytes)
     WriteImagePixels(image, movie.rgba.data(), movie.width, movie.height);
     movie.shown = 0;
     movie.Anchor(0);
+    movie.sound = MovieSound::Open(movie.bytes);
     Movies()[image] = std::move(movie);
     return image;
 }
@@ -312,7 +270,7 @@ int PlayImageMovie(int image, int, int)
     m->Settle();
     if (!m->playing) {
         m->Anchor(m->anchorUs);
-        m->playing = true;
+        m->SetPlaying(true);
     }
     return 0;
 }
@@ -322,7 +280,7 @@ int PauseImageMovie(int image)
     Movie* m = Find(image);
     if (!m) return -1;
     m->Anchor(m->PositionUs());
-    m->playing = false;
+    m->SetPlaying(false);
     return 0;
 }
 
@@ -330,7 +288,7 @@ int SeekImageMovie(int image, int milliseconds)
 {
     Movie* m = Find(image);
     if (!m) return -1;
-    m->Anchor(static_cast<int64_t>(milliseconds) * 1000);
+    m->SeekTo(static_cast<int64_t>(milliseconds) * 1000);
     m->ShowPosition(image);
     return 0;
 }
@@ -341,6 +299,7 @@ int SetImageMovieSpeed(int image, double speed)
     if (!m) return -1;
     m->Anchor(m->PositionUs());
     m->speed = std::isfinite(speed) ? speed : 1.0;
+    if (m->sound) m->sound->SetSpeed(m->speed);
     return 0;
 }
 
@@ -349,6 +308,7 @@ int SetImageMovieVolume(int image, int volume)
     Movie* m = Find(image);
     if (!m) return -1;
     m->volume = std::clamp(volume, 0, 10000);
+    if (m->sound) m->sound->SetGain(ImageMovieGain(image));
     return 0;
 }
 
@@ -398,6 +358,7 @@ void UpdateImageMovies()
     for (auto& [image, movie] : Movies()) {
         movie.Settle();
         movie.ShowPosition(image);
+        if (movie.playing && movie.sound) movie.sound->Follow(movie.PositionUs());
     }
 }
 

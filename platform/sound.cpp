@@ -6,11 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include <samplerate.h>
-
 #include "platform/audio_device.h"
 #include "platform/handle_table.h"
 #include "platform/log.h"
+#include "platform/rate_converter.h"
 #include "platform/sound_decoder.h"
 
 namespace platform {
@@ -20,7 +19,7 @@ namespace {
 constexpr int RAMP_FRAMES = MIX_RATE * 5 / 1000;
 // Output frames a voice renders per pass, and source frames per decode.
 constexpr int BLOCK = 256;
-constexpr long SOURCE_BLOCK = 1024;
+constexpr int64_t SOURCE_BLOCK = 1024;
 // Storage 0 holds decoded frames in memory; a longer sound belongs in
 // storage 2, and a tiny file that claims to decode to hours is refused.
 constexpr int64_t MAX_DECODED_FRAMES = int64_t{MIX_RATE} * 60 * 10;
@@ -75,23 +74,17 @@ struct SoundData {
     bool Streamed() const { return bytes != nullptr; }
 };
 
-struct ConverterDeleter {
-    void operator()(SRC_STATE* s) const { src_delete(s); }
-};
-
 class Voice {
 public:
     Voice(std::shared_ptr<const SoundData> data, std::unique_ptr<SoundDecoder> decoder)
         : data_(std::move(data)), decoder_(std::move(decoder)), frequency_(data_->info.sampleRate),
-          input_(static_cast<size_t>(SOURCE_BLOCK) * 2)
+          converter_([this](float* out, int64_t frames) { return ReadSource(out, frames); })
     {
-        int error = 0;
-        converter_.reset(src_callback_new(PullSource, SRC_SINC_FASTEST, MIX_CHANNELS, &error, this));
     }
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
 
-    bool Ready() const { return converter_ != nullptr && (!data_->Streamed() || decoder_ != nullptr); }
+    bool Ready() const { return converter_.Ready() && (!data_->Streamed() || decoder_ != nullptr); }
     const std::shared_ptr<const SoundData>& Data() const { return data_; }
     int NativeRate() const { return data_->info.sampleRate; }
     int64_t Length() const { return data_->info.frames; }
@@ -122,13 +115,13 @@ public:
     void Stop()
     {
         playing_ = false;
-        converting_ = false;
+        converter_.Reset();
     }
     void MoveTo(int64_t frame)
     {
         position_ = std::clamp<int64_t>(frame, 0, Length());
         needSeek_ = true;
-        converting_ = false;
+        converter_.Reset();
     }
     void SetVolume(int volume, bool legacy)
     {
@@ -179,7 +172,7 @@ private:
     void Finish()
     {
         playing_ = false;
-        converting_ = false;
+        converter_.Reset();
         // A play that ran to its end starts over next time; a damaged one
         // stays where the damage is.
         if (!damaged_) MoveTo(0);
@@ -233,34 +226,17 @@ private:
         return got;
     }
 
-    static long PullSource(void* self, float** data)
-    {
-        Voice& v = *static_cast<Voice*>(self);
-        *data = v.input_.data();
-        return static_cast<long>(v.ReadSource(v.input_.data(), SOURCE_BLOCK));
-    }
-
     int Render(float* out, int frames)
     {
-        if (frequency_ == MIX_RATE) {
-            // One source frame per output frame: copied as they are.
-            converting_ = false;
-            return static_cast<int>(ReadSource(out, frames));
-        }
-        if (!converting_) {
-            src_reset(converter_.get());
-            converting_ = true;
-        }
-        long n = src_callback_read(converter_.get(), static_cast<double>(MIX_RATE) / frequency_, frames, out);
-        if (n < frames && src_error(converter_.get()) != 0) damaged_ = true;
-        return static_cast<int>(std::max(0L, n));
+        const int n = converter_.Render(out, frames, frequency_);
+        if (converter_.Failed()) damaged_ = true;
+        return n;
     }
 
     std::shared_ptr<const SoundData> data_;
     std::unique_ptr<SoundDecoder> decoder_;
-    std::unique_ptr<SRC_STATE, ConverterDeleter> converter_;
     int frequency_;
-    std::vector<float> input_;
+    RateConverter converter_;
     int volume_ = 255;
     GainRamp gain_;
     int64_t position_ = 0;
@@ -269,7 +245,6 @@ private:
     bool needSeek_ = true;
     bool playing_ = false;
     bool looping_ = false;
-    bool converting_ = false;
     bool damaged_ = false;
 };
 

@@ -265,17 +265,19 @@ TEST_F(MapSetupTest, ReloadRebuildsFromTheFilesAndKeepsTheView)
     ImportedCommonFiles = {{"sub.common", 7}};
     ReloadGameData();
     EXPECT_EQ(CommonEventNameIndex, (std::map<std::string, int32_t>{
-                                        {"Start", 0}, {"Clock", 1}, {"Name Entry", 2}, {"Greeting", 3}, {"Wipe", 4}, {"Music", 5}}));
+                                        {"Start", 0}, {"Clock", 1}, {"Name Entry", 2}, {"Greeting", 3}, {"Wipe", 4}, {"Music", 5},
+                                        {"Movie", 6}}));
     EXPECT_TRUE(ImportedCommonFiles.empty());
     EXPECT_EQ(GameMap.mapId, 0);
     EXPECT_EQ(GameMap.displayX, 40);
     EXPECT_EQ(GameMap.displayY, 24);
-    // The demo's common events 1, 2, 4 and 5 run in parallel.
-    ASSERT_EQ(GameMap.parallelCommonEvents.size(), 4u);
+    // The demo's common events 1, 2, 4, 5 and 6 run in parallel.
+    ASSERT_EQ(GameMap.parallelCommonEvents.size(), 5u);
     EXPECT_EQ(GameMap.parallelCommonEvents[0].CommonEventNumber, 1);
     EXPECT_EQ(GameMap.parallelCommonEvents[1].CommonEventNumber, 2);
     EXPECT_EQ(GameMap.parallelCommonEvents[2].CommonEventNumber, 4);
     EXPECT_EQ(GameMap.parallelCommonEvents[3].CommonEventNumber, 5);
+    EXPECT_EQ(GameMap.parallelCommonEvents[4].CommonEventNumber, 6);
     EXPECT_EQ(SystemState.panoramaNumber, -1);
 }
 

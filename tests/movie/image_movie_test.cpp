@@ -271,6 +271,31 @@ TEST_F(ImageMovie, AReloadOfTheImagesPutsTheMovieBackWhereItWas)
     EXPECT_NEAR(FrameOfGrey(GreyOf(p.imageHandle)), before / 40, 1);
 }
 
+TEST_F(ImageMovie, AReloadOfTheImagesKeepsTheMoviesSpeedAndPause)
+{
+    struct Case {
+        int32_t speed;  // effect 18's value: 0 pauses
+        int32_t state;
+        int32_t movesIn30Frames;
+    };
+    for (const Case c : {Case{200, 1, 1000}, Case{0, 0, 0}}) {
+        Show(1, "clip.ogv");
+        ApplyMovieEffect(Picture(1), 19, 500);
+        ApplyMovieEffect(Picture(1), 18, c.speed);
+        Frame();
+        ReloadAllPictureImages(1);
+        Frame();
+        Game_ScreenPicture& p = Picture(1);
+        EXPECT_EQ(p.movieSpeed, c.speed);
+        EXPECT_EQ(p.movieState, c.state);
+        EXPECT_EQ(platform::GetImageMovieState(p.imageHandle), c.state);
+        const int32_t before = p.GetValue(PV_MOVIE_POSITION);
+        Frame(30);
+        EXPECT_NEAR(p.GetValue(PV_MOVIE_POSITION) - before, c.movesIn30Frames, 20) << c.speed;
+        Pictures.Clear(true);
+    }
+}
+
 TEST_F(ImageMovie, OtherMovieFormatsAreRefusedWithTheNoImageMessage)
 {
     gamekit::WriteFileBytes(Data() / "a.mp4", std::vector<uint8_t>(64, 7));

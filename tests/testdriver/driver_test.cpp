@@ -491,3 +491,36 @@ TEST(DriverScenarios, TheTitleSetupPlacesTheWindowsAutomatically)
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(positions, (std::vector<int32_t>{8, 152, 160, 170}));
 }
+
+// The demo's movie plays from frame DEMO_MOVIE_FRAME: the shot of
+// ./run-demo's cadence at 750 presents shows, over the whole movie, the flat
+// grey 5k of the frame k that 110 frames (1.83 s) into it holds.
+TEST(DriverScenarios, HeadlessDemoShotShowsTheMoviesFrameByItsGrey)
+{
+    testsupport::TempFolder game("demomovie");
+    gamekit::WriteDemoGame(game.Path());
+    testdriver::DriverOptions o;
+    o.gameFolder = game.Str();
+    o.presentedFrames = 750;
+    o.shotEvery = 150;
+    o.outFolder = (game.Path() / "shots").string();
+    auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    ASSERT_EQ(r.shots.size(), 5u);
+    const auto bytes = testsupport::ReadFileBytes(r.shots.back());
+    auto image = platform::DecodeImageFile(bytes.data(), bytes.size());
+    ASSERT_TRUE(image);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &image->rgba[(static_cast<size_t>(y) * image->width + x) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto middle = at(gamekit::DEMO_MOVIE_X + gamekit::DEMO_MOVIE_WIDTH / 2,
+                           gamekit::DEMO_MOVIE_Y + gamekit::DEMO_MOVIE_HEIGHT / 2);
+    for (int y = gamekit::DEMO_MOVIE_Y + 2; y < gamekit::DEMO_MOVIE_Y + gamekit::DEMO_MOVIE_HEIGHT - 2; y += 7)
+        for (int x = gamekit::DEMO_MOVIE_X + 2; x < gamekit::DEMO_MOVIE_X + gamekit::DEMO_MOVIE_WIDTH - 2; x += 7)
+            for (int c = 0; c < 3; ++c) ASSERT_NEAR(at(x, y)[c], middle[1], 3) << x << "," << y;
+    const int frame = (middle[1] + 2) / 5;
+    EXPECT_NEAR(middle[1], 5 * frame, 3);
+    const double expected = (750.0 - gamekit::DEMO_MOVIE_FRAME) * gamekit::DEMO_MOVIE_FPS / 60.0;
+    EXPECT_NEAR(frame, expected, 2.0) << "grey " << middle[1];
+}

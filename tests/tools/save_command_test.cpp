@@ -107,7 +107,7 @@ TEST_F(SaveCommand, NamesStayInsideTheGame)
 TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
 {
     // One file of our writer, one of the format tables in the demo's
-    // layout (its five common events, its one changeable type), scrambled
+    // layout (its common events, its one changeable type), scrambled
     // and plain.
     ASSERT_EQ(Save({"--slot", "2", "set", "2000003", "-9", "sets", "3000000", "x"}).status, 0);
     gamekit::SaveFileSpec spec;
@@ -117,9 +117,11 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
     // One row of self variables per common event of the demo.
     spec.variables.commonNumbers = {std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 9),
                                     std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 0),
-                                    std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 0)};
+                                    std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 0),
+                                    std::vector<int32_t>(100, 0)};
     spec.variables.commonStrings = {{"a", "", "", "", ""},
                                     {"", "", "", "", "z"},
+                                    {"", "", "", "", ""},
                                     {"", "", "", "", ""},
                                     {"", "", "", "", ""},
                                     {"", "", "", "", ""},

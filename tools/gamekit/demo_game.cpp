@@ -15,6 +15,7 @@
 #include "tools/gamekit/map_fixture.h"
 #include "tools/gamekit/map_images.h"
 #include "tools/gamekit/midi_files.h"
+#include "tools/gamekit/movie_files.h"
 #include "tools/gamekit/test_game.h"
 
 namespace gamekit {
@@ -116,6 +117,14 @@ TileSet DemoTileSet()
     TileSet t = FixtureTileSet();
     t.Files[1] = DEMO_WATER_FILE;
     return t;
+}
+
+// Encoded once per process, like the tune.
+const std::vector<uint8_t>& DemoMovieOgv()
+{
+    static const std::vector<uint8_t> ogv =
+        TheoraMovie({DEMO_MOVIE_WIDTH, DEMO_MOVIE_HEIGHT, DEMO_MOVIE_FPS, DEMO_MOVIE_FRAMES, true});
+    return ogv;
 }
 
 } // namespace
@@ -261,6 +270,22 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
             });
             events.push_back(music);
         }
+        // The movie shows once, with its sound, and goes a second after
+        // its end; then the event rests.
+        CommonEventData movie = MakeCommonEvent(static_cast<int>(events.size()), "Movie", 0x22);
+        constexpr int32_t NEUTRAL_COLOUR = 0x646464;
+        constexpr int32_t ERASE = 2;
+        movie.Commands = MakeCommands({
+            Wait(DEMO_MOVIE_FRAME),
+            Cmd(150, {0, DEMO_MOVIE_PICTURE, 0, 1, 1, 1, 255, DEMO_MOVIE_X, DEMO_MOVIE_Y, 100, 0, 0, NEUTRAL_COLOUR}, 0,
+                {DEMO_MOVIE_FILE}),
+            Wait(DEMO_MOVIE_FRAMES * 60 / DEMO_MOVIE_FPS + 60),
+            Cmd(150, {ERASE, DEMO_MOVIE_PICTURE, 0}),
+            LoopStart(),
+            Wait(600, 1),
+            LoopEnd(),
+        });
+        events.push_back(movie);
         WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
     }
     WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), DemoMap(),
@@ -297,6 +322,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     std::filesystem::create_directories(folder / "Data" / "Picture");
     WriteFileBytes(folder / "Data" / DEMO_PICTURE_FILE, GradientPng(DEMO_PICTURE_WIDTH, DEMO_PICTURE_HEIGHT, 200));
     WriteFileBytes(folder / "Data" / DEMO_FRAME_FILE, DemoFramePng());
+    WriteFileBytes(folder / "Data" / DEMO_MOVIE_FILE, DemoMovieOgv());
     WriteDemoWindowImages(folder / "Data");
     WriteFileBytes(folder / "Data" / DEMO_RULE_FILE, HorizontalRampPng(options.width, options.height));
     // One icon for texts, listed so that it loads from an archive too.

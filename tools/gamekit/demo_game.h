@@ -115,6 +115,21 @@ inline constexpr int32_t DEMO_FIELD_Y = 20;
 inline constexpr const char* DEMO_FIELD_FILE = "MapData/DemoField.mps";
 MapData DemoFieldMap();
 
+// Past the frames of the shots above as well, a parallel common event
+// shows the demo's movie (gamekit's Theora clip with its 440 Hz tone,
+// frame k grey 5k) as picture DEMO_MOVIE_PICTURE at DEMO_MOVIE_FRAME, with
+// its top left at (DEMO_MOVIE_X, DEMO_MOVIE_Y), and erases it a second
+// after it has played.
+inline constexpr const char* DEMO_MOVIE_FILE = "Picture/demo_movie.ogv";
+inline constexpr int32_t DEMO_MOVIE_PICTURE = 10;
+inline constexpr int DEMO_MOVIE_FRAME = 640;
+inline constexpr int DEMO_MOVIE_X = 440;
+inline constexpr int DEMO_MOVIE_Y = 170;
+inline constexpr int DEMO_MOVIE_WIDTH = 128;
+inline constexpr int DEMO_MOVIE_HEIGHT = 96;
+inline constexpr int DEMO_MOVIE_FPS = 10;
+inline constexpr int DEMO_MOVIE_FRAMES = 40;
+
 // The demo's map images below the data folder: the tileset (the fixture
 // tileset's chips), a three-frame water autotile, and the hero's sheet
 // (6 x 4 cells of DEMO_HERO_CELL pixels).

@@ -81,14 +81,9 @@ void WriteCsvGame(const fs::path& folder, const std::vector<Cmd>& script)
     plain.rows = {{{1}, {}}};
     gamekit::WriteDatabaseFiles(folder / "Data" / "BasicData", "CDataBase", gamekit::DatabaseSpec{{cells, plain}});
 
-    CommonEventData event;
-    event.Id = 0;
-    event.Name = "Run";
-    event.Trigger = 0x21;  // autorun while variable 0 = 0
     std::vector<Cmd> table = script;
     table.push_back(gamekit::VariableOperation(2000000, 1, 0, 0));
-    event.Commands = gamekit::MakeCommands(table);
-    gamekit::WriteFileBytes(folder / "Data" / "BasicData" / "CommonEvent.dat", gamekit::WriteCommonEventDat({event}));
+    gamekit::WriteCommonEvents(folder, {gamekit::AutorunCommonEvent(0, "Run", table)});
 }
 
 struct Cells {

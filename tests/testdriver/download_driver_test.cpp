@@ -46,16 +46,7 @@ void WriteGame(const testsupport::TempFolder& game, std::vector<Cmd> script, int
     demo.gameIni = "Start=0\r\nProxy=NO\r\n";
     gamekit::WriteDemoGame(game.Path(), demo);
     script.push_back(Cmd(121, {V(0), 1, 0, 0}));
-    CommonEventData autorun;
-    autorun.Id = 0;
-    autorun.Name = "Script";
-    autorun.Trigger = 0x21;
-    autorun.ConditionVariable = V(0);
-    autorun.ConditionValue = 0;
-    autorun.Commands = gamekit::MakeCommands(script);
-    const std::vector<uint8_t> bytes = gamekit::WriteCommonEventDat({autorun});
-    std::ofstream(game.Path() / "Data/BasicData/CommonEvent.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    gamekit::WriteCommonEvents(game.Path(), {gamekit::AutorunCommonEvent(0, "Script", script, V(0))});
 }
 
 // Width and height from a JPEG's start-of-frame segment; 0 x 0 when there

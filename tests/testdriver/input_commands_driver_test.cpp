@@ -29,19 +29,13 @@ constexpr int KEY_X = 0x2D;
 void WriteKeyInputGame(const std::filesystem::path& folder)
 {
     gamekit::WriteDemoGame(folder);
-    CommonEventData event;
-    event.Id = 0;
-    event.Name = "Keys";
-    event.Trigger = 0x21;
-    event.Commands = gamekit::MakeCommands({
+    const std::vector<gamekit::Cmd> script = {
         {123, {V1, 0x80 | 0x100}},
         {121, {V2, 1, 0, 0}},
         {123, {V3, 0x80 | 0x200}},
         {121, {V0, 1, 0, 0}},
-    });
-    const std::vector<uint8_t> bytes = gamekit::WriteCommonEventDat({event});
-    std::ofstream(folder / "Data" / "BasicData" / "CommonEvent.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    gamekit::WriteCommonEvents(folder, {gamekit::AutorunCommonEvent(0, "Keys", script, V0)});
 }
 
 TEST(InputCommandsDriver, WaitsSkipTheKeyAndButtonHeldWhenTheyStart)

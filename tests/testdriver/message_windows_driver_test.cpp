@@ -40,12 +40,7 @@ void WriteGame(const testsupport::TempFolder& game, gamekit::DemoGameOptions dem
     demo.playMusic = false;
     gamekit::WriteDemoGame(game.Path(), demo);
     script.push_back(gamekit::VariableOperation(V0, 1, 0, 0));
-    CommonEventData event;
-    event.Id = 0;
-    event.Name = "Script";
-    event.Trigger = 0x21;  // autorun while V0 is 0
-    event.Commands = gamekit::MakeCommands(script);
-    gamekit::WriteFileBytes(game.Path() / "Data" / "BasicData" / "CommonEvent.dat", gamekit::WriteCommonEventDat({event}));
+    gamekit::WriteCommonEvents(game.Path(), {gamekit::AutorunCommonEvent(0, "Script", script, V0)});
 }
 
 // Three choices; each case stores its answer in `variable`.

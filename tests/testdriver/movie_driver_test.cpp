@@ -55,19 +55,12 @@ void WriteMovieGame(const testsupport::TempFolder& game, const std::vector<gamek
     const auto clip = gamekit::TheoraMovie({});
     gamekit::WriteFileBytes(game.Path() / "Data" / "Picture" / "clip.ogv", clip);
     gamekit::WriteFileBytes(game.Path() / "Data" / "Picture" / "clip_loop.ogv", clip);
-    CommonEventData start;
-    start.Id = 0;
-    start.Name = "Start";
-    start.Trigger = 0x21;
-    start.ConditionVariable = STARTED;
-    start.ConditionValue = 0;
     std::vector<gamekit::Cmd> table = {{121, {STARTED, 1, 0, 0}}};
     table.insert(table.end(), commands.begin(), commands.end());
     table.push_back(gamekit::LoopStart());
     table.push_back(gamekit::Wait(600, 1));
     table.push_back(gamekit::LoopEnd());
-    start.Commands = gamekit::MakeCommands(table);
-    gamekit::WriteFileBytes(game.Path() / "Data" / "BasicData" / "CommonEvent.dat", gamekit::WriteCommonEventDat({start}));
+    gamekit::WriteCommonEvents(game.Path(), {gamekit::AutorunCommonEvent(0, "Start", table, STARTED)});
 }
 
 const Game_ScreenPicture* Picture(int32_t id)

@@ -40,23 +40,11 @@ constexpr int32_t RECORDED_SEED = 4242;
 // An autorun common event that runs while `variable` holds `value`.
 CommonEventData Autorun(int32_t id, int32_t variable, int32_t value, const std::vector<gamekit::Cmd>& commands)
 {
-    CommonEventData event;
-    event.Id = id;
-    event.Name = "Event" + std::to_string(id);
-    event.Trigger = 0x21;  // autorun while the variable equals the value
-    event.ConditionVariable = variable;
-    event.ConditionValue = value;
-    event.Commands = gamekit::MakeCommands(commands);
-    return event;
+    return gamekit::AutorunCommonEvent(id, "Event" + std::to_string(id), commands, variable, value);
 }
 
 gamekit::Cmd SaveOp(int32_t op, int32_t slot) { return {220, {op, slot}}; }
 gamekit::Cmd Set(int32_t target, int32_t value) { return {121, {target, value, 0, LITERAL_OPERAND}}; }
-
-void WriteCommonEvents(const fs::path& folder, const std::vector<CommonEventData>& events)
-{
-    gamekit::WriteFileBytes(folder / "Data" / "BasicData" / "CommonEvent.dat", gamekit::WriteCommonEventDat(events));
-}
 
 // The demo game, silent and without its greeting, running these events.
 void WriteGame(const fs::path& folder, const std::vector<CommonEventData>& events)
@@ -65,7 +53,7 @@ void WriteGame(const fs::path& folder, const std::vector<CommonEventData>& event
     demo.greeting = false;
     demo.playMusic = false;
     gamekit::WriteDemoGame(folder, demo);
-    WriteCommonEvents(folder, events);
+    gamekit::WriteCommonEvents(folder, events);
 }
 
 // A save of the demo's title from the format tables, holding a replay
@@ -244,7 +232,7 @@ TEST(SaveDriver, LoadingASaveWithAChangedBodyByteSetsItAsideAndEndsWithStatusOne
     second[OnlyPlaceOf(second, MARK)] ^= 0x01;
     gamekit::WriteFileBytes(saves / "SaveData02.sav", second);
 
-    WriteCommonEvents(game.Path(), {Autorun(0, V0, 0, {SaveOp(1, 2), Set(V0, 1)})});
+    gamekit::WriteCommonEvents(game.Path(), {Autorun(0, V0, 0, {SaveOp(1, 2), Set(V0, 1)})});
     const auto r = testdriver::RunGameHeadless(o);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.frameCount, 1);

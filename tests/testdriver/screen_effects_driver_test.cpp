@@ -35,17 +35,9 @@ void WriteGameWithStartEvent(const testsupport::TempFolder& game, const std::vec
     gamekit::DemoGameOptions demo;
     demo.writeCommonEvents = false;
     gamekit::WriteDemoGame(game.Path(), demo);
-    CommonEventData start;
-    start.Id = 0;
-    start.Name = "Start";
-    start.Trigger = 0x21;
-    start.ConditionVariable = STARTED;
-    start.ConditionValue = 0;
     std::vector<gamekit::Cmd> table = commands;
     table.push_back({121, {STARTED, 1, 0, 0}});
-    start.Commands = gamekit::MakeCommands(table);
-    gamekit::WriteFileBytes(game.Path() / "Data" / "BasicData" / "CommonEvent.dat",
-                            gamekit::WriteCommonEventDat({start}));
+    gamekit::WriteCommonEvents(game.Path(), {gamekit::AutorunCommonEvent(0, "Start", table, STARTED)});
 }
 
 Rgb ScreenPixel(int x, int y)

@@ -37,17 +37,9 @@ void WriteGame(const testsupport::TempFolder& game, const std::vector<gamekit::C
     gamekit::DatabaseSpec system = gamekit::DemoSystemDatabase();
     system.types[11].rows[0].strings[0] = rule;
     gamekit::WriteDatabaseFiles(game.Path() / "Data" / "BasicData", "SysDataBase", system);
-    CommonEventData start;
-    start.Id = 0;
-    start.Name = "Start";
-    start.Trigger = 0x21;
-    start.ConditionVariable = STARTED;
-    start.ConditionValue = 0;
     std::vector<gamekit::Cmd> table = commands;
     table.push_back({121, {STARTED, 1, 0, 0}});
-    start.Commands = gamekit::MakeCommands(table);
-    gamekit::WriteFileBytes(game.Path() / "Data" / "BasicData" / "CommonEvent.dat",
-                            gamekit::WriteCommonEventDat({start}));
+    gamekit::WriteCommonEvents(game.Path(), {gamekit::AutorunCommonEvent(0, "Start", table, STARTED)});
 }
 
 // Wait, capture the white screen, turn the tone black at once, wait, then

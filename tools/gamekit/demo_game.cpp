@@ -427,4 +427,22 @@ std::vector<uint8_t> DemoIconPng()
     return WritePngRgba(rgba, SIZE, SIZE);
 }
 
+CommonEventData AutorunCommonEvent(int32_t id, const std::string& name, const std::vector<Cmd>& commands,
+                                   int32_t variable, int32_t value)
+{
+    CommonEventData event;
+    event.Id = id;
+    event.Name = name;
+    event.Trigger = 0x21;
+    event.ConditionVariable = variable;
+    event.ConditionValue = value;
+    event.Commands = MakeCommands(commands);
+    return event;
+}
+
+void WriteCommonEvents(const std::filesystem::path& folder, const std::vector<CommonEventData>& events)
+{
+    WriteFileBytes(folder / "Data" / "BasicData" / "CommonEvent.dat", WriteCommonEventDat(events));
+}
+
 } // namespace gamekit

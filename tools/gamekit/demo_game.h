@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "data/common_event.h"
 #include "data/map_data.h"
+#include "tools/gamekit/test_game.h"
 
 namespace gamekit {
 
@@ -148,5 +150,12 @@ inline constexpr const char* DEMO_CHOICE_FIRST = "Look around";
 inline constexpr const char* DEMO_CHOICE_SECOND = "Listen";
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
+
+// The scripts the driver tests play in the demo game: an autorun common
+// event that runs while `variable` holds `value`.
+CommonEventData AutorunCommonEvent(int32_t id, const std::string& name, const std::vector<Cmd>& commands,
+                                   int32_t variable = 2000000, int32_t value = 0);
+// Replaces the common events of the game written in `folder`.
+void WriteCommonEvents(const std::filesystem::path& folder, const std::vector<CommonEventData>& events);
 
 } // namespace gamekit

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -20,8 +21,9 @@ namespace {
 constexpr int MAX_MOVIE_SIDE = 8192;
 
 // One pass over the Theora stream of an Ogg file held in memory: headers
-// first, then one packet per frame. Restarting builds a fresh pass, which
-// is how a seek backwards reaches a keyframe (the first frame is one).
+// first, then one packet per frame. A seek builds a fresh pass that reads
+// its headers and then goes on from the page where a keyframe's packet
+// starts.
 class TheoraStream {
 public:
     explicit TheoraStream(OggBytes bytes) : feed_(std::move(bytes))
@@ -69,6 +71,23 @@ public:
     }
     uint32_t Serial() const { return static_cast<uint32_t>(stream_.serialno); }
     th_dec_ctx* Decoder() const { return decoder_; }
+    int GranuleShift() const { return info_.keyframe_granule_shift; }
+
+    // Goes on from the page at `offset`: a packet that page continues from
+    // an earlier one is passed over.
+    void ContinueAt(size_t offset)
+    {
+        ogg_stream_reset(&stream_);
+        feed_.Restart(offset);
+    }
+
+    // Passes over the next frame's packet without decoding it; false at the
+    // end of the stream.
+    bool SkipNext()
+    {
+        ogg_packet packet;
+        return feed_.NextPacket(stream_, packet);
+    }
 
     // Decodes the next frame's packet; false at the end of the stream.
     bool DecodeNext()
@@ -122,22 +141,52 @@ private:
     th_dec_ctx* decoder_ = nullptr;
 };
 
-// The number of frames: one past the frame of the stream's last granule
-// position (Theora counts frames in its granule positions).
-int64_t CountFrames(const std::vector<uint8_t>& bytes, const TheoraStream& stream)
+// A page of the Theora stream on which at least one frame's packet ends.
+struct MoviePage {
+    size_t offset = 0;
+    int64_t firstFrame = 0; // the first frame a pass started at this page reads
+    int64_t lastFrame = 0;  // the frame of the last packet that ends here
+    int64_t keyframe = 0;   // the keyframe that frame is decoded from
+};
+
+// The Theora stream's pages that name a frame (Theora counts frames in its
+// granule positions), in order. The frame count is one past the last frame
+// any page names; the seek index keeps the pages whose frames rise, since a
+// damaged page may claim anything. A pass started at a page reads first the
+// packets that end on it, except one continued from an earlier page.
+struct PageIndex {
+    int64_t frameCount = 0;
+    std::vector<MoviePage> pages;
+};
+
+PageIndex IndexPages(const std::vector<uint8_t>& bytes, const TheoraStream& stream)
 {
-    int64_t frames = 0;
-    ForEachOggPage(bytes, [&](size_t, ogg_page& page) {
+    PageIndex index;
+    ForEachOggPage(bytes, [&](size_t offset, ogg_page& page) {
         const ogg_int64_t granule = ogg_page_granulepos(&page);
         if (static_cast<uint32_t>(ogg_page_serialno(&page)) != stream.Serial() || granule < 0) return;
-        frames = std::max<int64_t>(frames, th_granule_frame(stream.Decoder(), granule) + 1);
+        MoviePage entry;
+        entry.offset = offset;
+        entry.lastFrame = th_granule_frame(stream.Decoder(), granule);
+        // The granule's high bits count keyframes the way its frames are
+        // counted.
+        const int shift = stream.GranuleShift();
+        entry.keyframe = th_granule_frame(stream.Decoder(), (granule >> shift) << shift);
+        index.frameCount = std::max<int64_t>(index.frameCount, entry.lastFrame + 1);
+        const int64_t ended = ogg_page_packets(&page) - (ogg_page_continued(&page) ? 1 : 0);
+        entry.firstFrame = entry.lastFrame - std::max<int64_t>(0, ended) + 1;
+        if (entry.firstFrame < 0 || entry.keyframe > entry.lastFrame ||
+            (!index.pages.empty() && entry.lastFrame <= index.pages.back().lastFrame))
+            return;
+        index.pages.push_back(entry);
     });
-    return frames;
+    return index;
 }
 
 struct Movie {
     OggBytes bytes;
     std::unique_ptr<TheoraStream> stream;
+    std::vector<MoviePage> pages;
     int width = 0;
     int height = 0;
     int64_t frameCount = 0;
@@ -200,13 +249,39 @@ struct Movie {
         return stream->Open();
     }
 
-    // Shows frame `frame`, decoding forward (from the start when it lies
-    // behind); a stream that ends early keeps its last frame.
+    // The keyframe `frame` can be decoded from, at or before it: that of the
+    // last page ending at or before the frame (0 when none does).
+    int64_t KeyframeFor(int64_t frame) const
+    {
+        auto after = std::upper_bound(pages.begin(), pages.end(), frame,
+                                      [](int64_t f, const MoviePage& page) { return f < page.lastFrame; });
+        return after == pages.begin() ? 0 : std::prev(after)->keyframe;
+    }
+
+    // A fresh pass whose next packet to decode is `keyframe`'s; it reads on
+    // from the last page where a pass reaches that packet first.
+    bool StartAt(int64_t keyframe)
+    {
+        const MoviePage* from = nullptr;
+        for (const MoviePage& page : pages)
+            if (page.firstFrame <= keyframe) from = &page;
+        if (!Restart()) return false;
+        if (!from || keyframe == 0) return true;
+        stream->ContinueAt(from->offset);
+        decoded = from->firstFrame - 1;
+        while (decoded + 1 < keyframe && stream->SkipNext()) ++decoded;
+        return decoded + 1 == keyframe;
+    }
+
+    // Shows frame `frame`, decoding forward, after a jump to its keyframe
+    // when it lies behind or past that keyframe; a stream that ends early
+    // keeps its last frame.
     void Show(int64_t frame, int image)
     {
         frame = std::clamp<int64_t>(frame, 0, std::max<int64_t>(0, frameCount - 1));
         if (frame == shown) return;
-        if (frame < decoded && !Restart()) return;
+        const int64_t keyframe = KeyframeFor(frame);
+        if ((frame < decoded || keyframe > decoded + 1) && !StartAt(keyframe) && !Restart()) return;
         while (decoded < frame && stream->DecodeNext()) ++decoded;
         stream->Pixels(rgba);
         WriteImagePixels(image, rgba.data(), width, height);
@@ -248,7 +323,9 @@ int CreateImageMovie(std::vector<uint8_t> bytes)
     movie.width = movie.stream->Width();
     movie.height = movie.stream->Height();
     movie.frameUs = movie.stream->FrameTimeUs();
-    movie.frameCount = CountFrames(*movie.bytes, *movie.stream);
+    PageIndex index = IndexPages(*movie.bytes, *movie.stream);
+    movie.pages = std::move(index.pages);
+    movie.frameCount = index.frameCount;
     // A movie without a frame is no movie.
     if (movie.frameCount <= 0 || !movie.stream->DecodeNext()) return -1;
     movie.decoded = 0;

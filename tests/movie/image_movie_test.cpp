@@ -10,12 +10,14 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/log.h"
+#include "platform/ogg_page_feed.h"
 #include "tests/picture/picture_fixture.h"
 #include "tests/support/file_bytes.h"
 #include "tools/gamekit/movie_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -153,6 +155,52 @@ TEST_F(ImageMovie, DamagedAndForeignMoviesGiveNoImage)
     const int still = platform::CreateEmptyImage(8, 8);
     EXPECT_EQ(platform::PlayImageMovie(still, 1, 0), -1);
     EXPECT_EQ(platform::GetImageMovieFrameCount(still), -1);
+}
+
+// Seeks start decoding at the keyframe before the target, on pages whose
+// first packets may be continued from earlier pages: every frame reached by a
+// seek, backwards or far forwards, holds the same pixels as the frame a
+// decode from the start reaches.
+TEST_F(ImageMovie, SeeksShowTheFramesADecodeFromTheStartShows)
+{
+    gamekit::MovieSpec textured;
+    textured.width = 480;
+    textured.height = 360;
+    textured.frames = 40;
+    textured.tone = false;
+    textured.texture = 160;
+    const std::vector<uint8_t> ownClip = gamekit::TheoraMovie(textured);
+    int continued = 0;
+    platform::ForEachOggPage(ownClip, [&](size_t, ogg_page& page) { continued += ogg_page_continued(&page) ? 1 : 0; });
+    ASSERT_GT(continued, 0) << "the clip should have packets that span pages";
+    const std::vector<uint8_t> otherClip =
+        testsupport::ReadFileBytes(std::filesystem::path(ZORV_SOURCE_DIR) / "tests/fixtures/theora_ffmpeg_1500ms.ogv");
+
+    for (const std::vector<uint8_t>* bytes : {&ownClip, &otherClip}) {
+        const int reference = platform::CreateImageMovie(*bytes);
+        const int movie = platform::CreateImageMovie(*bytes);
+        ASSERT_GT(reference, 0);
+        ASSERT_GT(movie, 0);
+        const int64_t frames = platform::GetImageMovieFrameCount(reference);
+        const int64_t frameMs = platform::GetImageMovieFrameTime(reference) / 1000;
+        const auto middleOf = [&](int64_t frame) { return static_cast<int>(frame * frameMs + frameMs / 2); };
+        std::vector<std::vector<uint8_t>> pixels;
+        for (int64_t f = 0; f < frames; ++f) {
+            platform::SeekImageMovie(reference, middleOf(f));
+            pixels.push_back(platform::ReadImagePixels(reference));
+        }
+        ASSERT_NE(pixels.front(), pixels.back());
+        for (int64_t target : {frames - 3, int64_t{3}, frames * 2 / 3, frames * 2 / 3 + 1, int64_t{17}, int64_t{16},
+                               int64_t{15}, frames - 1, int64_t{0}, frames / 2, frames / 2 - 1, int64_t{1}}) {
+            target = std::clamp<int64_t>(target, 0, frames - 1);
+            platform::SeekImageMovie(movie, middleOf(target));
+            EXPECT_EQ(platform::GetImageMovieShownFrame(movie), target);
+            EXPECT_TRUE(platform::ReadImagePixels(movie) == pixels[static_cast<size_t>(target)])
+                << "frame " << target << " of " << frames;
+        }
+        platform::ReleaseHandle(reference);
+        platform::ReleaseHandle(movie);
+    }
 }
 
 TEST_F(ImageMovie, ClipsOfOtherEncodersPlayWithTheirLength)

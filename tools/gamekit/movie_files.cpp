@@ -102,6 +102,13 @@ std::vector<uint8_t> TheoraMovie(const MovieSpec& spec)
         // Frame k is grey 5k: studio-range luma of that grey.
         const int grey = std::min(255, 5 * k);
         std::fill(luma.begin(), luma.end(), static_cast<uint8_t>(16 + grey * 219 / 255));
+        if (spec.texture > 0) {
+            uint32_t state = 0x9E3779B9u;
+            for (uint8_t& y : luma) {
+                state = state * 1664525u + 1013904223u;
+                y = static_cast<uint8_t>(std::min(235, y + static_cast<int>((state >> 24) % static_cast<uint32_t>(spec.texture))));
+            }
+        }
         th_ycbcr_buffer planes;
         planes[0] = {fw, fh, fw, luma.data()};
         planes[1] = {fw / 2, fh / 2, fw / 2, chroma.data()};

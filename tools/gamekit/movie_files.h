@@ -13,6 +13,11 @@ struct MovieSpec {
     int fps = 25;
     int frames = 50;
     bool tone = true;
+    // Above 0, the frames carry one fixed pattern of this many luma steps
+    // over their grey, so keyframes are large (a page holds at most 255
+    // segments of 255 bytes: larger packets span pages) and later frames
+    // small.
+    int texture = 0;
 };
 
 std::vector<uint8_t> TheoraMovie(const MovieSpec& spec);

@@ -13,6 +13,7 @@
 #include "platform/ogg_page_feed.h"
 #include "tests/picture/picture_fixture.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/test_env.h"
 #include "tools/gamekit/movie_files.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST_F(ImageMovie, SeeksShowTheFramesADecodeFromTheStartShows)
     platform::ForEachOggPage(ownClip, [&](size_t, ogg_page& page) { continued += ogg_page_continued(&page) ? 1 : 0; });
     ASSERT_GT(continued, 0) << "the clip should have packets that span pages";
     const std::vector<uint8_t> otherClip =
-        testsupport::ReadFileBytes(std::filesystem::path(ZORV_SOURCE_DIR) / "tests/fixtures/theora_ffmpeg_1500ms.ogv");
+        testsupport::ReadFileBytes(testsupport::SourceDir() / "tests/fixtures/theora_ffmpeg_1500ms.ogv");
 
     for (const std::vector<uint8_t>* bytes : {&ownClip, &otherClip}) {
         const int reference = platform::CreateImageMovie(*bytes);
@@ -208,7 +209,7 @@ TEST_F(ImageMovie, ClipsOfOtherEncodersPlayWithTheirLength)
     // Made once by Debian's ffmpeg with libtheora (32x24, 10 fps, 15
     // frames); ffprobe gave it 1.5 s.
     const std::vector<uint8_t> bytes =
-        testsupport::ReadFileBytes(std::filesystem::path(ZORV_SOURCE_DIR) / "tests/fixtures/theora_ffmpeg_1500ms.ogv");
+        testsupport::ReadFileBytes(testsupport::SourceDir() / "tests/fixtures/theora_ffmpeg_1500ms.ogv");
     const int image = platform::CreateImageMovie(bytes);
     ASSERT_GT(image, 0);
     const int64_t lengthMs =

@@ -174,6 +174,38 @@ void SetX11Title(SDL_Window* window, const std::string& title)
     XFlush(display);
 }
 
+void PreferHeadlessDrivers()
+{
+    if (!IsHeadless()) return;
+    // An explicit driver in the environment wins; hints only fill gaps.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+}
+
+// Start-up asks for the monitors, the mouse and the desktop's colour depth
+// before the window exists. Each such query holds SDL's video up for as
+// long as it uses it: SDL counts the holds, so with the window open a hold
+// costs nothing, and before it the video closes only when the last hold
+// ends, never between a query's calls.
+class VideoHold {
+public:
+    VideoHold()
+    {
+        PreferHeadlessDrivers();
+        up_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    ~VideoHold()
+    {
+        if (up_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    VideoHold(const VideoHold&) = delete;
+    VideoHold& operator=(const VideoHold&) = delete;
+    bool Up() const { return up_; }
+
+private:
+    bool up_ = false;
+};
+
 bool VideoDriverIsOffscreen()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -201,11 +233,7 @@ int StartUp()
 {
     WindowState& s = State();
     if (s.started) return 0;
-    if (IsHeadless()) {
-        // An explicit driver in the environment wins; hints only fill gaps.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    }
+    PreferHeadlessDrivers();
     // Our own handlers, not SDL's: SDL's only queue a quit event, and a
     // repeated signal would never end a process that has stopped pumping.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -471,23 +499,23 @@ std::vector<ScreenRect> GetMonitorRects()
 {
     if (State().testMonitors) return *State().testMonitors;
     std::vector<ScreenRect> rects;
-    bool ownVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
-    if (ownVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return rects;
+    VideoHold video;
+    if (!video.Up()) return rects;
     int count = SDL_GetNumVideoDisplays();
     for (int i = 0; i < count; ++i) {
         SDL_Rect r;
         if (SDL_GetDisplayBounds(i, &r) == 0) rects.push_back({r.x, r.y, r.x + r.w, r.y + r.h});
     }
-    if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return rects;
 }
 
 ScreenRect GetMonitorRectUnderCursor()
 {
+    VideoHold video;
     auto rects = GetMonitorRects();
     if (rects.empty()) return {};
     int mx = 0, my = 0;
-    SDL_GetGlobalMouseState(&mx, &my);
+    if (video.Up()) SDL_GetGlobalMouseState(&mx, &my);
     for (const auto& r : rects)
         if (mx >= r.left && mx < r.right && my >= r.top && my < r.bottom) return r;
     return rects.front();
@@ -508,13 +536,10 @@ int ColourDepthOfPixelFormat(uint32_t format)
 int GetDesktopColourDepth()
 {
     if (IsHeadless()) return 32;
-    bool ownVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
-    if (ownVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 32;
+    VideoHold video;
     SDL_DisplayMode mode;
-    int depth = 32;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) depth = ColourDepthOfPixelFormat(mode.format);
-    if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return depth;
+    if (!video.Up() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
+    return ColourDepthOfPixelFormat(mode.format);
 }
 
 bool WasClosedForColourDepth() { return false; }
@@ -593,14 +618,12 @@ ScreenRect GetWorkArea()
 {
     WindowState& s = State();
     if (s.testWorkArea) return *s.testWorkArea;
-    bool ownVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
-    if (ownVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {};
+    VideoHold video;
+    if (!video.Up()) return {};
     int display = s.window ? SDL_GetWindowDisplayIndex(s.window) : ResolveDisplay();
     SDL_Rect r{};
-    ScreenRect area;
-    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &r) == 0) area = {r.x, r.y, r.x + r.w, r.y + r.h};
-    if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return area;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &r) != 0) return {};
+    return {r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
 void SetTestWorkArea(std::optional<ScreenRect> area) { State().testWorkArea = area; }

@@ -3,21 +3,16 @@ add_test(NAME platform.PlatformDemoHeadless COMMAND zorv-player --platform-demo)
 set_tests_properties(platform.PlatformDemoHeadless PROPERTIES
   ENVIRONMENT "${ZORV_TEST_ENV}" LABELS "unit;platform" TIMEOUT 60)
 
-# A real X11 window under Xvfb: size and UTF-8 title read back from the X
-# server. Skipped (not failed) where xvfb-run is missing.
+# A real X11 window on a private Xvfb that the check starts itself: the
+# start-up queries made before the window exists, then the window's size
+# and UTF-8 title read back from the X server.
 add_executable(zorv_window_title_check ${CMAKE_CURRENT_LIST_DIR}/xvfb/window_title_check.cpp)
-target_link_libraries(zorv_window_title_check PRIVATE zorv)
+target_link_libraries(zorv_window_title_check PRIVATE zorv_testsupport)
 zorv_warnings(zorv_window_title_check)
-find_program(ZORV_XVFB_RUN xvfb-run)
-if(ZORV_XVFB_RUN)
-  add_test(NAME platform.XvfbWindowTitle
-    COMMAND ${ZORV_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:zorv_window_title_check>)
-else()
-  add_test(NAME platform.XvfbWindowTitle COMMAND zorv_window_title_check --skip)
-endif()
+add_test(NAME platform.XvfbWindowTitle COMMAND zorv_window_title_check)
 set_tests_properties(platform.XvfbWindowTitle PROPERTIES
   ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-  SKIP_RETURN_CODE 77 LABELS "unit;platform" TIMEOUT 60)
+  LABELS "unit;platform" TIMEOUT 300)
 
 # Font handles under LeakSanitizer (on in sanitizer builds only).
 add_executable(zorv_font_leak_check ${CMAKE_CURRENT_LIST_DIR}/leak/font_leak_check.cpp)

@@ -1,9 +1,8 @@
 #include "tests/support/run_tool.h"
 
-#include "tests/support/test_env.h"
-
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -23,22 +22,49 @@ std::string ReadAll(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+double SecondsNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The test's environment with the options' changes applied.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) out.emplace_back(*e);
+    for (const auto& change : changes) {
+        const std::string name = change.substr(0, change.find('='));
+        std::erase_if(out, [&](const std::string& entry) {
+            return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+        });
+        if (change.find('=') != std::string::npos) out.push_back(change);
+    }
+    return out;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words)
+{
+    std::vector<char*> out;
+    for (auto& word : words) out.push_back(word.data());
+    out.push_back(nullptr);
+    return out;
+}
+
 } // namespace
 
-ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const ToolOptions& options)
+BackgroundProgram::BackgroundProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                     const ToolOptions& options)
+    : options_(options)
 {
     // Files rather than pipes: nothing to pump, and no deadlock when the
     // program writes more than a pipe holds.
-    TempFolder streams("run");
-    const auto in = streams.Path() / "in", out = streams.Path() / "out", err = streams.Path() / "err";
+    const auto in = streams_.Path() / "in", out = streams_.Path() / "out", err = streams_.Path() / "err";
     std::ofstream(in, std::ios::binary) << options.input;
 
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> environment = ChildEnvironment(options.environment);
+    std::vector<char*> argv = Pointers(words), envp = Pointers(environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -50,41 +76,76 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!options.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
-
-    ToolRun run;
+    startSeconds_ = SecondsNow();
     pid_t pid = 0;
-    int status = 0;
-    const auto start = std::chrono::steady_clock::now();
-    if (posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        struct rusage usage {};
-        const bool timed = options.stopAfterSeconds > 0 || options.killAfterSeconds > 0;
-        for (;;) {
-            pid_t done = wait4(pid, &status, timed ? WNOHANG : 0, &usage);
-            if (done == pid) break;
-            if (done < 0) {
-                status = -1;
-                break;
-            }
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (options.stopAfterSeconds > 0 && !run.stopped && elapsed >= options.stopAfterSeconds) {
-                run.stopped = true;
-                ::kill(pid, SIGTERM);
-            }
-            if (options.killAfterSeconds > 0 && !run.killed && elapsed >= options.killAfterSeconds) {
-                run.killed = true;
-                ::kill(pid, SIGKILL);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        run.peakRssKb = usage.ru_maxrss;
-        if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-        if (status != -1 && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) pid_ = pid;
     posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadAll(out);
-    if (!options.stderrIntoOut) run.err = ReadAll(err);
+}
+
+BackgroundProgram::~BackgroundProgram()
+{
+    if (!Started() || reaped_) return;
+    ::kill(pid_, SIGKILL);
+    Reap(0);
+}
+
+bool BackgroundProgram::Reap(int flags)
+{
+    if (reaped_) return true;
+    struct rusage usage {};
+    int status = 0;
+    const pid_t done = wait4(pid_, &status, flags, &usage);
+    if (done == 0) return false;
+    reaped_ = true;
+    waitStatus_ = done == pid_ ? status : -1;
+    peakRssKb_ = usage.ru_maxrss;
+    return true;
+}
+
+bool BackgroundProgram::Ended() { return !Started() || Reap(WNOHANG); }
+
+void BackgroundProgram::Signal(int number)
+{
+    if (Started() && !reaped_) ::kill(pid_, number);
+}
+
+ToolRun BackgroundProgram::Wait(double killAfterSeconds)
+{
+    ToolRun run;
+    const double waitStart = SecondsNow();
+    const bool timed = killAfterSeconds > 0 || options_.stopAfterSeconds > 0 || options_.killAfterSeconds > 0;
+    if (Started() && !timed) Reap(0);
+    while (Started() && !Reap(WNOHANG)) {
+        const double now = SecondsNow();
+        if (options_.stopAfterSeconds > 0 && !run.stopped && now - startSeconds_ >= options_.stopAfterSeconds) {
+            run.stopped = true;
+            ::kill(pid_, SIGTERM);
+        }
+        const double killAt = options_.killAfterSeconds > 0 ? startSeconds_ + options_.killAfterSeconds : 0;
+        const double waitKillAt = killAfterSeconds > 0 ? waitStart + killAfterSeconds : 0;
+        if (!run.killed && ((killAt > 0 && now >= killAt) || (waitKillAt > 0 && now >= waitKillAt))) {
+            run.killed = true;
+            ::kill(pid_, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.seconds = SecondsNow() - startSeconds_;
+    run.peakRssKb = peakRssKb_;
+    if (Started() && waitStatus_ != -1 && WIFEXITED(waitStatus_)) run.status = WEXITSTATUS(waitStatus_);
+    if (Started() && waitStatus_ != -1 && WIFSIGNALED(waitStatus_)) run.signal = WTERMSIG(waitStatus_);
+    run.out = Out();
+    if (!options_.stderrIntoOut) run.err = Err();
     return run;
+}
+
+std::string BackgroundProgram::Out() const { return ReadAll(streams_.Path() / "out"); }
+std::string BackgroundProgram::Err() const { return ReadAll(streams_.Path() / "err"); }
+
+ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const ToolOptions& options)
+{
+    BackgroundProgram running(program, args, options);
+    return running.Wait();
 }
 
 std::filesystem::path ZorvtoolPath() { return BinaryDir() / "tools" / "zorvtool"; }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_env.h"
+
 namespace testsupport {
 
 struct ToolRun {
@@ -24,6 +26,44 @@ struct ToolOptions {
     double stopAfterSeconds = 0; // > 0: SIGTERM then, as a user ending it would
     double killAfterSeconds = 0; // > 0: SIGKILL then, so a hang fails a test instead of stalling it
     std::filesystem::path workingDirectory;  // the test's own when empty
+    // Changes to the test's environment: "NAME=value" sets, "NAME" removes.
+    std::vector<std::string> environment;
+};
+
+// A program started in the background, for tests that act on it while it
+// runs. Its streams go to files; a program still running when the object
+// dies is killed and reaped, so a failing test leaves nothing behind.
+class BackgroundProgram {
+public:
+    BackgroundProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const ToolOptions& options = {});
+    ~BackgroundProgram();
+    BackgroundProgram(const BackgroundProgram&) = delete;
+    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    int Pid() const { return pid_; }
+    // True once it has ended (looks without waiting).
+    bool Ended();
+    void Signal(int number);
+    // Waits for the end; at `killAfterSeconds` (> 0) of this wait it is
+    // killed, so a hang fails the test instead of stalling it. Applies
+    // the options' stopAfterSeconds too, counted from the start.
+    ToolRun Wait(double killAfterSeconds = 0);
+    // What it has written so far.
+    std::string Out() const;
+    std::string Err() const;
+
+private:
+    bool Reap(int flags);
+
+    ToolOptions options_;
+    TempFolder streams_{"run"};
+    int pid_ = -1;
+    int waitStatus_ = 0;
+    bool reaped_ = false;
+    long peakRssKb_ = -1;
+    double startSeconds_ = 0;
 };
 
 ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,

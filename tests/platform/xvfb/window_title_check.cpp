@@ -1,37 +1,22 @@
-// Runs under Xvfb: opens the real (X11) window at 640x480 with a UTF-8
-// title holding Japanese text, and reads size and title back from the X
-// server rather than from SDL's own copy. Exit 0 on success, 77 to skip.
+// Runs the real (X11) window on a private Xvfb. First the queries that
+// start-up makes before any window exists (colour depth, monitors, the
+// monitor under the mouse, the work area): each must bring SDL's video up
+// for itself and leave it down again. Then the window at 640x480 with a
+// UTF-8 title holding Japanese text, its size and title read back from the
+// X server rather than from SDL's own copy. Exit 0 on success.
 #include "platform/headless.h"
 #include "platform/window.h"
+#include "tests/support/x_server.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
-
-std::string ReadNetWmName(Display* display, Window window)
-{
-    Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, name, 0, 4096, False, utf8, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    return title;
-}
 
 int Fail(const char* what)
 {
@@ -42,14 +27,29 @@ int Fail(const char* what)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    if (argc > 1 && std::strcmp(argv[1], "--skip") == 0) {
-        std::fprintf(stderr, "window_title_check: xvfb-run is not installed; skipped\n");
-        return 77;
+    testsupport::XvfbServer server;
+    if (!server.Running()) {
+        std::fprintf(stderr, "window_title_check: Xvfb did not start:\n%s\n", server.Log().c_str());
+        return 1;
     }
+    testsupport::XClient client(server.Display());
+    if (!client.Connected()) return Fail("no connection to Xvfb");
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     platform::SetHeadless(false);
+
+    const platform::ScreenRect screen{0, 0, testsupport::XVFB_WIDTH, testsupport::XVFB_HEIGHT};
+    if (platform::GetDesktopColourDepth() != 32) return Fail("a 24-bit X screen is not counted as 32-bit colour");
+    const std::vector<platform::ScreenRect> monitors = platform::GetMonitorRects();
+    if (monitors.size() != 1 || monitors[0] != screen) return Fail("the monitor is not the 1280x1024 screen");
+    if (platform::GetMonitorRectUnderCursor() != screen) return Fail("no monitor under the mouse");
+    const platform::ScreenRect area = platform::GetWorkArea();
+    if (area.right <= area.left || area.bottom <= area.top) return Fail("no work area");
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return Fail("a query left the video subsystem up");
+
     const std::string title = "ゾーヴ・プレイヤー テスト 日本語タイトル ✓";
     platform::ConfigureScreen(640, 480, 32, 60);
     platform::SetWindowTitle(title);
@@ -60,17 +60,19 @@ int main(int argc, char** argv)
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(platform::MainSdlWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
         return Fail("not an X11 window");
+    // A round trip on the player's own connection: the server has taken
+    // all its requests before this client asks.
     Display* display = info.info.x11.display;
-    Window window = info.info.x11.window;
+    const Window window = info.info.x11.window;
     XSync(display, False);
 
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return Fail("no window attributes");
-    if (attributes.width != 640 || attributes.height != 480) {
-        std::fprintf(stderr, "window_title_check: size %dx%d\n", attributes.width, attributes.height);
+    int width = 0, height = 0;
+    if (!client.Size(window, &width, &height)) return Fail("no window attributes");
+    if (width != 640 || height != 480) {
+        std::fprintf(stderr, "window_title_check: size %dx%d\n", width, height);
         return Fail("the window is not 640x480");
     }
-    std::string readBack = ReadNetWmName(display, window);
+    const std::string readBack = client.Title(window);
     if (readBack != title) {
         std::fprintf(stderr, "window_title_check: title read back as \"%s\"\n", readBack.c_str());
         return Fail("the title changed on its way to the X server");
@@ -79,15 +81,14 @@ int main(int argc, char** argv)
     // An em dash is one of the characters that SDL alone loses on X11.
     const std::string second = "FPS 60 — 描画";
     platform::SetWindowTitle(second);
-    XSync(display, False);
     platform::PumpMessages();
     XSync(display, False);
-    std::string secondBack = ReadNetWmName(display, window);
+    const std::string secondBack = client.Title(window);
     if (secondBack != second) {
         std::fprintf(stderr, "window_title_check: second title read back as \"%s\"\n", secondBack.c_str());
         return Fail("the new title did not arrive");
     }
     platform::ShutDown();
-    std::printf("window_title_check: 640x480 window, title read back unchanged\n");
+    std::printf("window_title_check: start-up queries answered, 640x480 window, title read back unchanged\n");
     return 0;
 }

@@ -109,7 +109,7 @@ const CodeRow* MatchAt(std::string_view text, size_t at)
     return nullptr;
 }
 
-bool StartsCodeFamily(char d) { return std::string_view("-AabcfimprsuvwW").find(d) != std::string_view::npos; }
+bool StartsCodeFamily(char d) { return std::string_view("-Aabcfimprsuvw").find(d) != std::string_view::npos; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 

@@ -240,6 +240,41 @@ TEST_F(TextCodesTest, ScannerFindsCodesWhereTheyStart)
     }
 }
 
+// Only the letters and signs that begin a code keep a backslash as text when
+// nothing matches; the same letter in the other case is a lone backslash,
+// which becomes the backslash marker and reads back as one backslash.
+TEST_F(TextCodesTest, ALetterThatBeginsNoCodeMakesALoneBackslash)
+{
+    struct Case {
+        std::string text;
+        Pairs scanned;
+        std::string expanded;
+    };
+    const std::string lone = Bytes({1, 2, 1});
+    const std::vector<Case> cases = {
+        {"\\W", {{0, 2}}, lone + "W"},
+        {"\\WE[2]", {{0, 2}}, lone + "WE[2]"},
+        {"a\\W\\w", {{1, 2}}, "a" + lone + "W\\w"},
+        {"\\w", {}, "\\w"},
+        {"\\wE[2]", {{0, 143}}, Bytes({1, 5, 0x23, 0x0E, 0x10, 1})},
+        {"\\V", {{0, 2}}, lone + "V"},
+        {"\\v", {}, "\\v"},
+        {"\\B", {{0, 2}}, lone + "B"},
+        {"\\b", {}, "\\b"},
+        {"\\a", {}, "\\a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Scan(c.text), c.scanned) << c.text;
+        const std::string expanded = Expand(c.text);
+        EXPECT_EQ(Hex(expanded), Hex(c.expanded)) << c.text;
+        // A lone backslash reads back as the text that was written.
+        if (c.scanned == Pairs{{static_cast<int32_t>(c.text.find('\\')), 2}}) {
+            EXPECT_EQ(MarkersToEscapeText(expanded), c.text) << c.text;
+        }
+    }
+    EXPECT_EQ(TakeReports().size(), 0u);
+}
+
 TEST_F(TextCodesTest, ScannerStopsAtTheEndOfADamagedMarker)
 {
     // L = 200 near the end: the walk ends at the text's end.

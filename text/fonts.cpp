@@ -7,7 +7,6 @@
 #include "platform/fonts.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 namespace {
@@ -20,9 +19,6 @@ constexpr size_t CLEARED_VECTOR_SIZE = 500;
 
 FontKit realKit;
 FontKit* kit = &realKit;
-
-// Slots and sizes whose creation failure was already reported.
-std::set<std::pair<int32_t, int32_t>> reportedFailures;
 
 struct LanguageFaces {
     const char* language;                // for the font service; nullptr keeps it
@@ -109,6 +105,7 @@ void SetupLanguageFonts()
     FontHandleCache& c = FontCache;
     c.faceNames.assign(4, std::string());
     for (int32_t slot = 0; slot < 4; ++slot) c.faceNames[static_cast<size_t>(slot)] = SlotDefaultFace(slot);
+    c.reportedFailures.clear();
     kit->SetDefaultFontSize(10);
     kit->SetDefaultFontThickness(5);
 
@@ -191,7 +188,7 @@ int32_t GetFontHandle(int32_t face, int32_t pixelSize, int32_t thickness, int32_
         handle = create();
     }
     if (handle <= 0) {
-        if (reportedFailures.insert({face, pixelSize}).second)
+        if (c.reportedFailures.insert({face, pixelSize}).second)
             kit->ReportError(c.faceNames[static_cast<size_t>(face)], "This font was not generable.", "");
         c.faceNames[static_cast<size_t>(face)] = c.fallbackFace;
         handle = create();
@@ -223,6 +220,7 @@ bool SetFontSlotFace(int32_t slot, const std::string& face)
     if (c.faceNames.size() < 4) c.faceNames.resize(4);
     const size_t s = static_cast<size_t>(slot);
     SystemState.fontFaces[s] = face;
+    std::erase_if(c.reportedFailures, [slot](const auto& failure) { return failure.first == slot; });
     if (!face.empty() && kit->FontExists(face, UTF8_CHARSET)) {
         SystemState.fontSlotFlags[s] = 1;
         if (slot < 4) {

@@ -5,8 +5,10 @@
 // scripts choose at run time (saved with the game).
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct FontHandleCache {
@@ -20,6 +22,10 @@ struct FontHandleCache {
     int32_t defaultMode = 0; // 1 anti-aliased, 0 plain
     std::string fallbackFace;
     std::vector<std::string> faceNames = std::vector<std::string>(4);
+    // (slot, pixel size) whose creation failure was reported since the
+    // slot's face was last set: a face that even the fallback cannot draw
+    // is reported once, not on every request.
+    std::set<std::pair<int32_t, int32_t>> reportedFailures;
 };
 
 extern FontHandleCache& FontCache;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -249,6 +250,39 @@ TEST_F(FontSlots, FailedCreationIsRetriedReportedOnceAndFallsBack)
     EXPECT_EQ(kit.reports.size(), 1u);
     GetFontHandle(2, 31, 5, 0, 1);
     EXPECT_EQ(kit.reports.size(), 2u);
+    kit.failuresLeft = 0;
+}
+
+// A face that no creation can draw is reported once per slot and size until
+// the slot's face is set again, by a script or by the title set-up.
+TEST_F(FontSlots, SettingAFaceAgainRenewsItsFailureReport)
+{
+    kit.installed = {"Meiryo", "Chosen"};
+    Setup(1);
+    kit.failuresLeft = -1;
+    const auto failed = [](const char* face) { return std::string(face) + " / This font was not generable. / "; };
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        int32_t pixelSize;
+        std::vector<std::string> reports; // reported by this step's request
+    };
+    const std::vector<Step> steps = {
+        {"a script sets slot 2", [] { SetFontSlotFace(2, "Chosen"); }, 30, {failed("Chosen")}},
+        {"the same request", [] {}, 30, {}},
+        {"another size", [] {}, 31, {failed("Meiryo")}},
+        {"another slot is set", [] { SetFontSlotFace(1, "Chosen"); }, 30, {}},
+        {"slot 2 is set again", [] { SetFontSlotFace(2, "Chosen"); }, 30, {failed("Chosen")}},
+        {"and its other size", [] {}, 31, {failed("Meiryo")}},
+        {"a loaded game's faces", [] { ApplySavedFontFaces(); }, 30, {failed("Chosen")}},
+        {"the title set-up", [this] { Setup(1); }, 30, {failed("Meiryo")}},
+    };
+    for (const Step& step : steps) {
+        step.before();
+        kit.reports.clear();
+        EXPECT_EQ(GetFontHandle(2, step.pixelSize, 5, 0, 1), 0) << step.what;
+        EXPECT_EQ(kit.reports, step.reports) << step.what;
+    }
     kit.failuresLeft = 0;
 }
 

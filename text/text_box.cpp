@@ -30,6 +30,8 @@ constexpr int32_t COLOUR_TYPE = 12;
 constexpr int32_t RUBY_COLOUR = 13;
 constexpr int32_t GAP_UNSET = -1000000;
 constexpr int32_t TIMED_WAIT_TICKS = 16;
+constexpr int32_t DEFAULT_FONT_RENDER_TYPE = 0x22; // anti-aliased 8 x 8
+constexpr int32_t DEFAULT_FONT_THICKNESS = 5;
 // Handles of this pixel size and above are dropped from the cache of face
 // slot 0 when the colours are reloaded: big one-off sizes (titles) would
 // otherwise keep their glyph atlases for the whole run.
@@ -789,6 +791,12 @@ void LayoutPass::DrawImage(int32_t image, int32_t width, int32_t height, bool sh
 }
 
 } // namespace
+
+TextBox::TextBox()
+{
+    GetFontKit().SetDefaultFontRenderType(DEFAULT_FONT_RENDER_TYPE);
+    GetFontKit().SetDefaultFontThickness(DEFAULT_FONT_THICKNESS);
+}
 
 void TextBox::Render(bool draw, double angle, double scaleX, double scaleY)
 {

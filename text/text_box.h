@@ -12,6 +12,10 @@
 #include <vector>
 
 struct TextBox {
+    // Also gives the kit's default font the render type and thickness of
+    // the game's texts (anti-aliased, 5).
+    TextBox();
+
     std::string text;           // working copy of the text being laid out
     std::string sourceText;     // the marked-up text the owner hands in
     std::string lastSourceText; // source text of the last fresh layout

@@ -8,12 +8,15 @@
 #include "data/basic_game_data.h"
 #include "data/database.h"
 #include "picture/display_state.h"
+#include "picture/game_screen_picture.h"
 #include "picture/game_system_state.h"
 #include "platform/graphics.h"
 #include "tests/text/recording_font.h"
+#include "text/choice_window.h"
 #include "text/fonts.h"
 #include "text/icons.h"
 #include "text/markers.h"
+#include "text/message_window.h"
 #include "text/text_codes.h"
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/test_game.h"
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -505,6 +509,38 @@ TEST_F(TextBoxTest, LargeHandlesDroppedFromTheCacheAreDeleted)
     box.coloursStale = true;
     Draw(box);
     EXPECT_NE(std::find(font_->deleted.begin(), font_->deleted.end(), big), font_->deleted.end());
+}
+
+// The kit's default font as each owner of a text box leaves it.
+class DefaultFontKit : public RecordingFont {
+public:
+    void SetDefaultFontRenderType(int type) override { renderType = type; }
+    void SetDefaultFontThickness(int value) override { thickness = value; }
+    int renderType = -1;
+    int thickness = -1;
+};
+
+TEST(TextBoxDefaults, EveryOwnerOfATextBoxSetsTheDefaultFont)
+{
+    struct Owner {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Owner> owners = {
+        {"a text box", [] { TextBox box; }},
+        {"the message window", [] { MessageWindow window; }},
+        {"the choice window", [] { ChoiceWindow window; }},
+        {"a picture", [] { Game_ScreenPicture picture; }},
+    };
+    for (const Owner& owner : owners) {
+        DefaultFontKit kit;
+        // As the text-input field leaves it for a game of plain fonts.
+        kit.SetDefaultFontRenderType(0);
+        kit.SetDefaultFontThickness(1);
+        owner.make();
+        EXPECT_EQ(kit.renderType, 0x22) << owner.name;
+        EXPECT_EQ(kit.thickness, 5) << owner.name;
+    }
 }
 
 } // namespace

@@ -16,6 +16,17 @@ namespace {
 
 constexpr int32_t CHOICE_CODE = 102;
 
+// The requester kind of a choice: the branch that gets the answer, its
+// indent. A damaged command's negative indent names no branch, and handed
+// over as -1 it would read as "nobody waits": the window would close
+// without ever releasing the script.
+constexpr int32_t NO_BRANCH_KIND = -2;
+
+int32_t ChoiceRequesterKindOf(const EventCommand& command)
+{
+    return command.Indent >= 0 ? command.Indent : NO_BRANCH_KIND;
+}
+
 bool HandOverPending() { return !Display.MessageText.empty() || !Display.ChoiceText.empty(); }
 
 // The message as plain text, copied only when the game asks for it.
@@ -86,12 +97,12 @@ bool Game_Interpreter::SetupChoices(const EventCommand& command)
         Display.MessageCloseRequest = 0;
         Display.ChoiceText.clear();
         ChoiceRequester = Serial();
-        Display.ChoiceRequesterKind = command.Indent;
+        Display.ChoiceRequesterKind = ChoiceRequesterKindOf(command);
         if (int32_t* slot = BranchSlot(command.Indent)) *slot = Display.ChoiceCancelIndex + 2;
         windowWait = false;
         return false;
     }
-    Display.ChoiceRequesterKind = command.Indent;
+    Display.ChoiceRequesterKind = ChoiceRequesterKindOf(command);
     ChoiceRequester = Serial();
     return true;
 }

@@ -343,7 +343,8 @@ void ChoiceWindow::Close()
     open = false;
     opening = 0;
     fadeOpacity = 0;
-    if (Game_Interpreter* requester = FindLiveInterpreter(ChoiceRequester)) {
+    if (Game_Interpreter* requester = FindLiveInterpreter(ChoiceRequester);
+        requester && Display.ChoiceRequesterKind != -1) {
         if (int32_t* slot = requester->BranchSlot(Display.ChoiceRequesterKind)) *slot = cursor + 2;
         requester->windowWait = false;
     }

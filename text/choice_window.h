@@ -57,8 +57,6 @@ private:
     void StepCursor(int32_t step);
     void DrawNineCells(const std::vector<int32_t>& cells, size_t first, int32_t w, int32_t h, int32_t l, int32_t t,
                        int32_t r, int32_t b) const;
-    // The answer of the first Close of this update was delivered.
-    bool closedThisUpdate = false;
 };
 
 // The main scene's choice window while the scene exists.

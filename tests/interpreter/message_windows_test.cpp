@@ -583,6 +583,36 @@ TEST_F(MessageWindowsTest, BadChoicesNeitherFaultNorHang)
     EXPECT_EQ(Display.ChoiceTexts[9], "10");
 }
 
+// Close answers the requester only when the hand-over names a requester
+// kind: without one (-1) the requester's branches and its wait stay as they
+// are. The kind of a damaged negative indent releases the wait and answers
+// no branch.
+TEST_F(MessageWindowsTest, CloseAnswersOnlyARequesterWithAKind)
+{
+    struct Case {
+        int32_t kind;
+        bool stillWaiting;
+        int32_t answered; // the branch slot that gets cursor + 2, -1 none
+    };
+    for (const Case c : {Case{-1, true, -1}, Case{0, false, 0}, Case{3, false, 3}, Case{-2, false, -1}}) {
+        Game_Interpreter asker;
+        asker.ownCommands = MakeCommands({Cmd(102, {2}, 0, {"A", "B"})});
+        asker.StartOwnList(1);
+        asker.Update();
+        ASSERT_TRUE(asker.windowWait);
+        asker.branchState.fill(0);
+        Display.ChoiceRequesterKind = c.kind;
+        choice->cursor = 1;
+        choice->Close();
+        EXPECT_EQ(asker.windowWait, c.stillWaiting) << c.kind;
+        for (int32_t indent = 0; indent < 5; ++indent)
+            EXPECT_EQ(asker.branchState[static_cast<size_t>(indent)], indent == c.answered ? 3 : 0) << c.kind;
+        EXPECT_EQ(Display.ChoiceRequesterKind, -1);
+        EXPECT_EQ(ChoiceRequester, 0u);
+        EXPECT_EQ(Display.ChoiceText, "");
+    }
+}
+
 TEST_F(MessageWindowsTest, AGoneRequesterIsNotTouchedAndTheWindowsStillClose)
 {
     SystemState.messageWindowMode = 0;

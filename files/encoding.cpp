@@ -277,6 +277,16 @@ bool IsValidUtf8(const char* text)
     return true;
 }
 
+int32_t CountUtf8Chars(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    int32_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
 int32_t CountTextWidth(const char* text)
 {
     if (!text) return 0;

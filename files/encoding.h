@@ -76,3 +76,6 @@ bool IsValidUtf8(const char* text);
 // Display width in half-width units: 1 for a one-byte character and for
 // U+FF00-U+FFFF, 2 for any other character.
 int32_t CountTextWidth(const char* text);
+// Characters of a UTF-8 text: every byte but continuation bytes counts, and
+// a leading byte-order mark does not.
+int32_t CountUtf8Chars(std::string_view text);

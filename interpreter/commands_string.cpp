@@ -232,7 +232,7 @@ std::optional<std::string> Answer(Game_Interpreter& in, Query which, const std::
     case Query::StringWidth: {
         std::string text = StripEscapeCodes(ExpandTextCodes(argument, in.mapEventId, in.commonEventId, in.mapId));
         text = ReplaceAll(ReplaceAll(std::move(text), "\r\n", ""), "\n", "");
-        return std::to_string(CountTextWidth(text.c_str()));
+        return std::to_string(CountUtf8Chars(text));
     }
     }
     return std::nullopt;

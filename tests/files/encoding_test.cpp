@@ -229,4 +229,20 @@ TEST(Encoding, CountTextWidth)
     EXPECT_EQ(CountTextWidth(nullptr), 0);
 }
 
+TEST(Encoding, CountUtf8Chars)
+{
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"", 0},
+        {"abc", 3},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E" "abc", 6}, // three kanji and three letters
+        {"\xEF\xBD\xB1", 1},                          // half-width katakana
+        {"\xF0\x9F\x98\x80", 1},
+        {"\xEF\xBB\xBF" "a", 1},                      // a leading byte-order mark is not counted
+        {"\xEF\xBB\xBF", 0},
+        {"a\xEF\xBB\xBF", 2},                         // one further on is
+        {"\tA", 2},
+    };
+    for (const auto& [text, count] : cases) EXPECT_EQ(CountUtf8Chars(text), count) << text;
+}
+
 } // namespace

@@ -323,6 +323,33 @@ TEST_F(StringFileTest, FolderListsInNameOrderWithoutChangingDirectory)
     EXPECT_EQ(h.Errors()[0].line2, "missing");
 }
 
+// The width query counts characters, whatever their width on screen, after
+// the codes are expanded and the markers and line breaks removed.
+TEST_F(StringFileTest, TheWidthQueryCountsCharacters)
+{
+    h.SetVar(V1, 12345);
+    h.SetText(S1, "漢字");
+    const struct {
+        std::string text;
+        std::string count;
+    } cases[] = {
+        {"", "0"},
+        {"日本語abc", "6"},
+        {"ab\r\nあ\n", "3"},
+        {"ｱｲｳ", "3"},
+        {"ＡＢ", "2"},
+        {"\\c[2]色\\E", "1"},
+        {"\\v[1]", "5"},
+        {"\\s[1]", "2"},
+        {"\xEF\xBB\xBF" "a", "1"},
+    };
+    for (const auto& c : cases) {
+        h.SetText(S0, "old");
+        EXPECT_EQ(Run(StringOperation(S0, LITERAL | READ, 0, "<<GET_STRING_WIDTH_COUNT>>" + c.text)), c.count) << c.text;
+    }
+    EXPECT_TRUE(h.Errors().empty());
+}
+
 TEST_F(StringFileTest, Queries)
 {
     Write("there.txt", "x");
@@ -373,7 +400,7 @@ TEST_F(StringFileTest, Queries)
         {"<<GET_MAPEV_FILENAME>>0", "hero.png\nhat.png"},
         {"<<GET_MAPEV_FILENAME>>1", "<<NotFound>>"},
         {"<<GET_MAPEV_FILENAME>>-1", "<<NotFound>>"},
-        {"<<GET_STRING_WIDTH_COUNT>>ab\r\nあ\n", "4"},
+        {"<<GET_STRING_WIDTH_COUNT>>ab\r\nあ\n", "3"},
         {"<<GET_UNKNOWN>>", "<NoFile>"},
     };
     h.SetTestPlay(true);

@@ -71,12 +71,31 @@ std::string XvfbServer::Log() const { return server_ ? server_->Err() : "Xvfb di
 XClient::XClient(const std::string& display)
 {
     XSetErrorHandler(IgnoreXError);
-    display_ = XOpenDisplay(display.c_str());
+    // An empty name would mean $DISPLAY: the desktop of whoever runs the tests.
+    if (!display.empty()) display_ = XOpenDisplay(display.c_str());
 }
 
 XClient::~XClient()
 {
     if (display_) XCloseDisplay(Dpy(display_));
+}
+
+std::vector<unsigned long> XClient::TopWindows()
+{
+    std::vector<unsigned long> out;
+    if (!display_) return out;
+    Display* d = Dpy(display_);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable)
+            out.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return out;
 }
 
 std::vector<unsigned long> XClient::WindowsOf(int pid)
@@ -85,26 +104,19 @@ std::vector<unsigned long> XClient::WindowsOf(int pid)
     if (!display_) return out;
     Display* d = Dpy(display_);
     const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    for (unsigned long window : TopWindows()) {
         Atom type = 0;
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success &&
-            data) {
-            if (format == 32 && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid)
-                out.push_back(children[i]);
-            XFree(data);
-        }
+        if (XGetWindowProperty(d, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) !=
+                Success ||
+            !data)
+            continue;
+        if (format == 32 && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid)
+            out.push_back(window);
+        XFree(data);
     }
-    if (children) XFree(children);
     return out;
 }
 

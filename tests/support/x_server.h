@@ -47,7 +47,9 @@ public:
     XClient& operator=(const XClient&) = delete;
 
     bool Connected() const { return display_ != nullptr; }
-    // The mapped top-level windows of process `pid` (_NET_WM_PID).
+    // The mapped top-level windows, and those of process `pid` (by their
+    // _NET_WM_PID, which SDL sets and not every program does).
+    std::vector<unsigned long> TopWindows();
     std::vector<unsigned long> WindowsOf(int pid);
     // _NET_WM_NAME, as UTF-8.
     std::string Title(unsigned long window);

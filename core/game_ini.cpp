@@ -151,7 +151,9 @@ std::string FormatGameIni(const GameIniValues& v)
 int ReadGameIniIn(const std::string& folder, int* start, int* softModeFlag, int* windowModeFlag,
                   int* seAndBgm, int* frameSkip)
 {
-    auto bytes = platform::ReadPlainFile(folder + "Game.ini", GAME_INI_READ_LIMIT);
+    // Read as it is written: never through a link, which could carry an
+    // outside file's lines (a proxy among them) into the game's settings.
+    auto bytes = platform::ReadPlainFile(folder + "Game.ini", GAME_INI_READ_LIMIT, platform::LinkRule::Refuse);
     GameIniValues v = ParseGameIni(bytes ? std::span<const uint8_t>(*bytes) : std::span<const uint8_t>());
     *start = v.Start;
     *softModeFlag = v.SoftModeFlag;

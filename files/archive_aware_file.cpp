@@ -3,7 +3,7 @@
 #include "files/archive_cache.h"
 #include "files/file_layer_path.h"
 #include "files/folder_listing_cache.h"
-#include "platform/file_seam.h"
+#include "platform/plain_file.h"
 #include "platform/handle_table.h"
 #include "platform/log.h"
 
@@ -39,16 +39,9 @@ int OpenDiskFile(const std::string& full, std::string& diskPath, bool confined, 
     auto disk = ResolveGamePathOnDisk(full);
     if (!disk && !confined && !ComponentsInGameFolder(full)) disk = full;
     if (!disk) return -1;
-    // O_NONBLOCK keeps a FIFO under a data file's name from hanging the open;
-    // fstat then turns it away. The open goes through the file seam, so a
-    // test can make a read meet a denied or failing file.
-    int fd = platform::ActiveFileSeam().Open(disk->c_str(), O_RDONLY | O_NONBLOCK, 0);
+    // Links inside the game folder are followed: the path was confined above.
+    int fd = platform::OpenRegularFile(*disk, O_RDONLY, platform::LinkRule::Follow, maxBytes);
     if (fd < 0) return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > maxBytes) {
-        ::close(fd);
-        return -1;
-    }
     diskPath = *disk;
     return fd;
 }

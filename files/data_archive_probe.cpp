@@ -33,7 +33,7 @@ int ProbeDataArchive(std::string_view path)
 {
     auto disk = DiskPathOf(path);
     std::optional<std::vector<uint8_t>> header;
-    if (disk) header = platform::ReadPlainFile(*disk, ARCHIVE_HEADER_SIZE);
+    if (disk) header = platform::ReadPlainFile(*disk, ARCHIVE_HEADER_SIZE, platform::LinkRule::Follow);
     if (!header) {
         // A data folder must be a folder: a file named like it is no data.
         size_t dot = path.rfind('.');
@@ -79,9 +79,11 @@ std::optional<std::string> FindKeyFile(const std::string& folder)
         for (std::string_view extension : KEY_FILE_EXTENSIONS) {
             auto found = FindCachedEntryCaseBlind(base, std::string(name) + std::string(extension));
             if (!found) continue;
-            std::string path = base + "/" + *found;
+            // Read as any file the game folder names: never through a link
+            // that leads out of it.
+            const std::optional<std::string> path = ResolveGamePathOnDisk(base + "/" + *found);
             struct stat info {};
-            if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
+            if (path && ::stat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
         }
     return std::nullopt;
 }
@@ -99,7 +101,7 @@ std::string GetArchiveKeyString(int where, const std::string& dataFolderName, st
     if (!path) return {};
     if (keyFilePath) *keyFilePath = *path;
     // The region holds at most 127 keys of four bytes each.
-    auto bytes = platform::ReadPlainFile(*path, 3 + 4 * MAX_KEY_FILE_KEY_LENGTH + 1);
+    auto bytes = platform::ReadPlainFile(*path, 3 + 4 * MAX_KEY_FILE_KEY_LENGTH + 1, platform::LinkRule::Follow);
     if (!bytes) return {};
     auto contents = ParseKeyFile(*bytes);
     if (!contents) return {};

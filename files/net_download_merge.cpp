@@ -4,6 +4,7 @@
 #include "platform/file_seam.h"
 #include "platform/file_replace.h"
 #include "platform/log.h"
+#include "platform/plain_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,13 +38,8 @@ fs::path WithoutTrailingSlashes(std::string path)
 bool CopyFileReplacing(const std::string& from, const std::string& to)
 {
     platform::FileSeam& seam = platform::ActiveFileSeam();
-    int in = seam.Open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    int in = platform::OpenRegularFile(from, O_RDONLY, platform::LinkRule::Refuse);
     if (in < 0) return false;
-    struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        seam.Close(in);
-        return false;
-    }
     std::string temporary;
     int out = platform::CreateTemporaryBeside(to, 0644, temporary);
     if (out < 0) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/file_seam.h"
+#include "platform/plain_file.h"
 
 namespace platform {
 namespace {
@@ -109,15 +110,9 @@ std::optional<uint64_t> FreeBytesBeside(const std::string& path)
 
 bool AppendToRegularFile(const std::string& path, std::string_view bytes)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, LinkRule::Refuse);
     if (fd < 0) {
-        if (errno == ELOOP || errno == ENXIO || errno == EISDIR) ReportRefusedOnce(path);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        ReportRefusedOnce(path);
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EINVAL) ReportRefusedOnce(path);
         return false;
     }
     bool ok = WriteAll(fd, bytes.data(), bytes.size());

@@ -7,18 +7,37 @@
 #include <unistd.h>
 
 #include "platform/file_replace.h"
+#include "platform/file_seam.h"
 
 namespace platform {
 
-std::optional<std::vector<uint8_t>> ReadPlainFile(const std::string& path, int64_t maxBytes)
+int OpenRegularFile(const std::string& path, int flags, LinkRule links, uint64_t maxBytes, mode_t mode)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    FileSeam& seam = ActiveFileSeam();
+    const int extra = O_NONBLOCK | O_CLOEXEC | (links == LinkRule::Refuse ? O_NOFOLLOW : 0);
+    const int fd = seam.Open(path.c_str(), flags | extra, mode);
+    if (fd < 0) return -1;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
+    int refusal = 0;
+    if (::fstat(fd, &info) != 0) refusal = errno;
+    else if (!S_ISREG(info.st_mode)) refusal = EINVAL;
+    else if (static_cast<uint64_t>(info.st_size) > maxBytes) refusal = EFBIG;
+    if (refusal == 0) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) refusal = errno;
     }
+    if (refusal != 0) {
+        seam.Close(fd);
+        errno = refusal;
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<std::vector<uint8_t>> ReadPlainFile(const std::string& path, int64_t maxBytes, LinkRule links)
+{
+    const int fd = OpenRegularFile(path, O_RDONLY, links);
+    if (fd < 0) return std::nullopt;
     std::vector<uint8_t> bytes;
     uint8_t chunk[4096];
     bool failed = false;

@@ -3,6 +3,7 @@
 #include "files/archive/archive_huffman.h"
 #include "files/archive/archive_io.h"
 #include "files/archive/archive_lz.h"
+#include "platform/plain_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,7 +48,7 @@ int ArchiveStream::Open(DataArchive& archive, std::string_view path, uint64_t ma
     archive_ = &archive;
     entry_ = lookup->entry;
     if (!archive.IsMemory()) {
-        fd_ = ::open(archive.Path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        fd_ = platform::OpenRegularFile(archive.Path(), O_RDONLY, platform::LinkRule::Follow);
         if (fd_ < 0) return Fail("cannot open the archive file");
     }
     hasKey_ = archive.HasKey();

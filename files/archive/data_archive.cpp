@@ -4,6 +4,7 @@
 #include "files/archive/archive_io.h"
 #include "files/archive/archive_key_settings.h"
 #include "files/archive/archive_lz.h"
+#include "platform/plain_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,11 +68,9 @@ int DataArchive::Open(const std::string& path, std::vector<uint8_t>* image, std:
     path_ = path;
     try {
         if (!memory_) {
-            fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            fd_ = platform::OpenRegularFile(path, O_RDONLY, platform::LinkRule::Follow);
             struct stat st{};
-            if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-                return Fail(ArchiveError::CannotOpen, "cannot open the file");
-            }
+            if (fd_ < 0 || ::fstat(fd_, &st) != 0) return Fail(ArchiveError::CannotOpen, "cannot open the file");
             fileSize_ = static_cast<uint64_t>(st.st_size);
         } else {
             fileSize_ = image_.size();

@@ -197,3 +197,26 @@ TEST(GameIni, ReadOnlyFileShowsWriteErrorAndStaysUnchanged)
     // A folder that does not exist fails the same way.
     EXPECT_FALSE(WriteGameIniIn(folder.Str() + "missing/", 1, 0));
 }
+
+// Game.ini is read by the rule it is written by: never through a link. An
+// outside file behind the name would carry its proxy into the game's
+// settings and, at the next write, into the game folder's own Game.ini.
+TEST(GameIni, ALinkedFileIsNotReadAndItsLinesGoNowhere)
+{
+    testsupport::TempFolder game("ini");
+    testsupport::TempFolder outside("outside");
+    const std::string planted = "Start=1\r\nProxy=outside.example\r\nProxyPort=8080\r\n";
+    WriteBytes(outside.Path() / "settings.txt", planted);
+    std::filesystem::create_symlink(outside.Path() / "settings.txt", game.Path() / "Game.ini");
+    SetProxy("");
+    SetProxyPort("");
+    Globals g = ReadFrom(game);
+    EXPECT_EQ(g.start, 0);
+    EXPECT_EQ(GetProxy(), "");
+    EXPECT_EQ(GetProxyPort(), "");
+
+    EXPECT_TRUE(WriteGameIniIn(game.Str(), 0, 0));
+    EXPECT_FALSE(std::filesystem::is_symlink(game.Path() / "Game.ini"));
+    EXPECT_EQ(ReadBytes(game.Path() / "Game.ini").find("outside.example"), std::string::npos);
+    EXPECT_EQ(ReadBytes(outside.Path() / "settings.txt"), planted);
+}

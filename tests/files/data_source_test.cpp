@@ -114,6 +114,15 @@ TEST_F(FileLayerTest, KeyFileChoosesTheExtensionAndKey)
         EXPECT_EQ(GetArchiveKeyString(-1, DataFolderName, extension), "");
         EXPECT_EQ(extension, ".zorv");
     }
+
+    // A key file that links out of the game folder is no key file.
+    testsupport::TempFolder outside("keyout");
+    gamekit::WriteFileBytes(outside.Path() / "Game.bin", gamekit::WriteKeyFile(2, 7, "k"));
+    std::filesystem::remove(Game() / "Game.bin");
+    std::filesystem::create_symlink(outside.Path() / "Game.bin", Game() / "Game.bin");
+    extension = ".zorv";
+    EXPECT_EQ(GetArchiveKeyString(-1, DataFolderName, extension), "");
+    EXPECT_EQ(extension, ".zorv");
 }
 
 TEST_F(FileLayerTest, StartStopsWithItsMessages)

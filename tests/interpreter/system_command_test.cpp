@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "core/debug_log.h"
 #include "files/http_download.h"
@@ -137,6 +138,24 @@ TEST_F(SystemCommand, CopyReplacesTheDestinationOnlyWithAWholeSource)
     EXPECT_EQ(h.Errors()[0].line3, "");
     // Nothing but the two files: no temporary left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(game.Path()), fs::directory_iterator()), 2);
+}
+
+// A copy source that is no regular file copies nothing and never waits: a
+// FIFO without a writer would hold a blocking open, and with it the game,
+// for ever, so the run returning at all is the check.
+TEST_F(SystemCommand, CopyTakesOnlyARegularSourceAndNeverWaits)
+{
+    WriteFile(game.Path() / "b.txt", "old");
+    ASSERT_EQ(::mkfifo((game.Path() / "fifo").c_str(), 0644), 0);
+    fs::create_directory(game.Path() / "folder");
+    fs::create_symlink(game.Path() / "fifo", game.Path() / "fifo-link");
+    for (const char* source : {"fifo", "fifo-link", "folder"}) {
+        SCOPED_TRACE(source);
+        Run({System(18, std::string(source) + ">>b.txt")});
+        EXPECT_EQ(ReadFile(game.Path() / "b.txt"), "old");
+    }
+    EXPECT_TRUE(h.Errors().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(game.Path()), fs::directory_iterator()), 4);
 }
 
 TEST_F(SystemCommand, FolderCommandMakesOneFolder)

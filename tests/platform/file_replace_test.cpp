@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,17 +106,47 @@ TEST_F(PlantedFolder, AppendsRefuseLinksAndFifos)
     EXPECT_FALSE(platform::AppendToRegularFile(log.string(), "x"));
 }
 
-TEST_F(PlantedFolder, ReadsTakeRegularFilesOnly)
+// Every open of a file a game folder names takes a regular file and never
+// waits: a FIFO without a writer would hold a blocking open for ever, so
+// the call returning at all is the check.
+TEST_F(PlantedFolder, OpensTakeRegularFilesOnlyAndNeverWait)
 {
-    const fs::path ini = game_ / "Game.ini";
-    ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
-    EXPECT_FALSE(platform::ReadPlainFile(ini.string()).has_value());
-    fs::remove(ini);
-    fs::create_directory(ini);
-    EXPECT_FALSE(platform::ReadPlainFile(ini.string()).has_value());
-    fs::remove(ini);
-    std::ofstream(ini, std::ios::binary) << "[Game]";
-    EXPECT_EQ(platform::ReadPlainFile(ini.string(), 3), (std::vector<uint8_t>{'[', 'G', 'a'}));
+    const fs::path plain = game_ / "plain.txt";
+    std::ofstream(plain, std::ios::binary) << "[Game]";
+    ASSERT_EQ(::mkfifo((game_ / "fifo").c_str(), 0644), 0);
+    fs::create_directory(game_ / "folder");
+    fs::create_symlink(plain, game_ / "inner-link");
+    fs::create_symlink(victim_, game_ / "outer-link");
+    fs::create_symlink(game_ / "fifo", game_ / "fifo-link");
+    using platform::LinkRule;
+    const struct {
+        const char* name;
+        LinkRule links;
+        int error; // 0: opens
+    } cases[] = {
+        {"plain.txt", LinkRule::Refuse, 0},      {"plain.txt", LinkRule::Follow, 0},
+        {"fifo", LinkRule::Refuse, EINVAL},      {"fifo", LinkRule::Follow, EINVAL},
+        {"fifo-link", LinkRule::Follow, EINVAL}, {"folder", LinkRule::Follow, EINVAL},
+        {"inner-link", LinkRule::Follow, 0},     {"inner-link", LinkRule::Refuse, ELOOP},
+        {"outer-link", LinkRule::Refuse, ELOOP}, {"missing", LinkRule::Follow, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.links == LinkRule::Follow ? " followed" : " not followed"));
+        errno = 0;
+        const int fd = platform::OpenRegularFile((game_ / c.name).string(), O_RDONLY, c.links);
+        EXPECT_EQ(fd >= 0 ? 0 : errno, c.error);
+        if (fd < 0) continue;
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        ::close(fd);
+    }
+    errno = 0;
+    EXPECT_EQ(platform::OpenRegularFile(plain.string(), O_RDONLY, LinkRule::Follow, 5), -1);
+    EXPECT_EQ(errno, EFBIG);
+
+    EXPECT_FALSE(platform::ReadPlainFile((game_ / "fifo").string(), -1, LinkRule::Follow).has_value());
+    EXPECT_FALSE(platform::ReadPlainFile((game_ / "outer-link").string(), -1, LinkRule::Refuse).has_value());
+    EXPECT_EQ(platform::ReadPlainFile(plain.string(), 3, LinkRule::Refuse), (std::vector<uint8_t>{'[', 'G', 'a'}));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "data/common_event.h"
 
 #include "core/startup.h"
-#include "data/data_file_path.h"
 #include "data/data_read_buffer.h"
 #include "data/broken_data_file.h"
 #include "data/load_message_boxes.h"
@@ -212,8 +211,8 @@ int32_t LoadCommonEventsFromImage(DataReadBuffer& in, CommonEventListType& list,
 
 int32_t ImportCommonEventFile(std::string_view path, int32_t first)
 {
-    // The path comes from a script: it must stay inside the game's data.
-    if (!IsSafeRelativePath(std::string(path)) || !IsSafeDataFileName(path)) return -1;
+    // The path comes from a script: it must stay inside the game folder.
+    if (!IsSafeRelativePath(path)) return -1;
     DataReadBuffer in;
     if (!in.LoadImage(path)) return -1;
     return ImportCommonEventsFromImage(in, CommonEventList, first);

@@ -46,7 +46,7 @@ int32_t ParseDecimal(std::string_view field)
 
 bool CheckScriptPath(const std::string& path)
 {
-    if (IsSafeRelativePath(path) && ResolveInGameFolder(path)) return true;
+    if (ResolveInGameFolder(path)) return true;
     ShowErrorMessage(GetSystemMessage("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), path,
                      FormatProcessingPoint());
     return false;

@@ -1,7 +1,6 @@
 #include "data/map_data.h"
 
 #include "core/startup.h"
-#include "data/data_file_path.h"
 #include "data/data_read_buffer.h"
 #include "data/broken_data_file.h"
 #include "files/data_file_scramble.h"
@@ -91,8 +90,7 @@ bool MapData::Load(std::string_view fileName)
     DataReadBuffer in;
     // A map's file name comes from the game's database: it must stay inside
     // the data folder like any file it may name.
-    if (fileName.empty() || !IsSafeRelativePath(std::string(fileName)) || !IsSafeDataFileName(fileName) ||
-        !in.LoadImage(path)) {
+    if (fileName.empty() || !IsSafeRelativePath(fileName) || !in.LoadImage(path)) {
         std::string text = fileName.empty()
                                ? std::string(GetSystemMessage("マップファイル名が設定されていないマップに移動しようとしました。"))
                                : FormatSystemMessage("マップファイル %s がありません", path);

@@ -310,7 +310,7 @@ bool StartHttpDownload(const std::string& url, const std::string& targetPath, bo
     std::optional<std::string> resolved;
     if (targetPath.empty())
         resolved = folder;
-    else if (targetPath.find('\0') == std::string::npos && IsSafeRelativePath(targetPath))
+    else
         resolved = ResolveInGameFolder(targetPath);
     if (!resolved) {
         if (hooks.testPlay && hooks.testPlay())

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -26,14 +27,6 @@ std::string FolderOfRunningExecutable()
     std::string path(buffer, static_cast<size_t>(length));
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-}
-
-// Deletes every "..", searching again from the start each time, so that
-// four dots in a row vanish and three leave one, as stored games expect.
-void DeleteDoubleDots(std::string& path)
-{
-    size_t position;
-    while ((position = path.find("..")) != std::string::npos) path.erase(position, 2);
 }
 
 } // namespace
@@ -57,76 +50,76 @@ void SetExeFolder(std::string folder)
     exeFolder = std::move(folder);
 }
 
-std::string MakeDirectoriesForPath(std::string path, std::string base)
+std::optional<std::string> NormalizePath(std::string_view path)
 {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    DeleteDoubleDots(path);
-    size_t doubled;
-    while ((doubled = base.find("//")) != std::string::npos) base.erase(doubled, 1);
-
-    size_t lastSlash = path.rfind('/');
-    if (path.size() >= 2 && lastSlash != std::string::npos) {
-        fs::path current = base;
-        size_t start = 0;
-        while (start <= lastSlash) {
-            size_t end = path.find('/', start);
-            std::string segment = path.substr(start, end - start);
-            start = end + 1;
-            // An empty segment or "." names the folder just made.
-            if (segment.empty() || segment == ".") continue;
-            std::string name = FindEntryCaseBlind(current, segment).value_or(segment);
-            fs::path next = current / name;
-            std::error_code error;
-            fs::file_status status = fs::symlink_status(next, error);
-            if (!fs::exists(status)) {
-                if (::mkdir(next.c_str(), 0777) != 0) break;
-            } else if (!fs::is_directory(fs::status(next, error)) || !IsInsideFolder(next, base)) {
-                break;
-            }
-            current = std::move(next);
-        }
-    }
-    if (path.size() < 2 || lastSlash == std::string::npos) return path;
-    return path.substr(lastSlash + 1);
-}
-
-bool HasDotDotComponent(std::string_view path)
-{
+    if (path.find('\0') != std::string_view::npos || path.find(':') != std::string_view::npos) return std::nullopt;
+    if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return std::nullopt;
+    std::vector<std::string_view> components;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find_first_of("/\\", start);
         if (end == std::string_view::npos) end = path.size();
-        if (path.substr(start, end - start) == "..") return true;
+        const std::string_view component = path.substr(start, end - start);
         start = end + 1;
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            if (components.empty()) return std::nullopt;
+            components.pop_back();
+            continue;
+        }
+        components.push_back(component);
     }
-    return false;
+    std::string result;
+    for (std::string_view component : components) {
+        if (!result.empty()) result += '/';
+        result += component;
+    }
+    return result;
 }
 
-bool IsSafeAssetName(std::string_view name)
-{
-    if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return false;
-    return name.find(':') == std::string_view::npos && !HasDotDotComponent(name);
-}
+bool IsSafeRelativePath(std::string_view path) { return NormalizePath(path).has_value(); }
 
-bool IsSafeRelativePath(std::string path)
+std::string MakeDirectoriesForPath(std::string path, std::string base)
 {
-    if (path.starts_with("//") || path.starts_with("\\\\")) return false;
-    if (path.find("..", 1) != std::string::npos) return false;
-    if (path.find(':') != std::string::npos || path.find('%') != std::string::npos) return false;
-    if (path.find(".\\") != std::string::npos || path.find("./") != std::string::npos) return false;
-    // Beyond the checks games were written against: an absolute path and
-    // the parent folder itself would leave the game folder.
-    if (path.starts_with("/") || path.starts_with("\\") || path == "..") return false;
-    return true;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    size_t doubled;
+    while ((doubled = base.find("//")) != std::string::npos) base.erase(doubled, 1);
+
+    const size_t lastSlash = path.rfind('/');
+    if (path.size() < 2 || lastSlash == std::string::npos) return path;
+    const std::string fileName = path.substr(lastSlash + 1);
+    const std::optional<std::string> normal = NormalizePath(path);
+    if (!normal) return fileName;
+    // The folders are every component but the file's own; a path ending in
+    // '/' names folders only.
+    std::string folders = *normal;
+    if (!fileName.empty()) {
+        const size_t cut = folders.rfind('/');
+        folders = cut == std::string::npos ? std::string() : folders.substr(0, cut);
+    }
+    fs::path current = base;
+    ForEachPathComponent(folders, [&](std::string_view segment) {
+        std::string name = FindEntryCaseBlind(current, segment).value_or(std::string(segment));
+        fs::path next = current / name;
+        std::error_code error;
+        fs::file_status status = fs::symlink_status(next, error);
+        if (!fs::exists(status)) {
+            if (::mkdir(next.c_str(), 0777) != 0) return false;
+        } else if (!fs::is_directory(fs::status(next, error)) || !IsInsideFolder(next, base)) {
+            return false;
+        }
+        current = std::move(next);
+        return true;
+    });
+    return fileName;
 }
 
 std::optional<std::string> ResolveInGameFolder(std::string_view relative)
 {
-    std::string path(relative);
-    if (path.find('\0') != std::string::npos || !IsSafeRelativePath(path)) return std::nullopt;
-    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::optional<std::string> path = NormalizePath(relative);
+    if (!path) return std::nullopt;
     fs::path folder = GetExeFolderUtf8();
-    fs::path resolved = ResolveCaseBlind(folder, path);
+    fs::path resolved = ResolveCaseBlind(folder, *path);
     if (!IsInsideFolder(resolved, folder)) return std::nullopt;
     return resolved.string();
 }

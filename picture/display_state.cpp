@@ -24,7 +24,7 @@ constexpr int OLDER_TEXT_LAYOUT_VERSION = 202;
 int LoadRule(const std::string& path)
 {
     if (path.compare(0, DataFolderPath.size(), DataFolderPath) != 0) return -1;
-    if (!IsSafeAssetName(std::string_view(path).substr(DataFolderPath.size()))) return -1;
+    if (!IsSafeRelativePath(std::string_view(path).substr(DataFolderPath.size()))) return -1;
     return GetPictureGraphics().LoadRuleImage(path);
 }
 

@@ -18,7 +18,7 @@ namespace {
 // Whether the name names a file that opens below the data folder.
 bool DataFileExists(const std::string& name, const std::string& path)
 {
-    if (!IsSafeAssetName(name)) return false;
+    if (!IsSafeRelativePath(name)) return false;
     int file = OpenDataFile(path, 0);
     if (file == 0) return false;
     CloseDataFile(file);

@@ -50,7 +50,7 @@ int32_t MaskScreen::FindOrLoad(const std::string& name)
 {
     auto found = maskImages.find(name);
     if (found != maskImages.end()) return found->second;
-    const int32_t handle = IsSafeAssetName(name) ? GetPictureGraphics().LoadMaskImage(DataFolderPath + name) : -1;
+    const int32_t handle = IsSafeRelativePath(name) ? GetPictureGraphics().LoadMaskImage(DataFolderPath + name) : -1;
     maskImages[name] = handle;
     if (handle == -1) {
         ShowErrorMessage(GetSystemMessage("■LoadGraphic error:以下のファイルが見つかりません"), name,

@@ -23,7 +23,7 @@ constexpr const char* READ_ERROR_KEY = "【ピクチャ表示】ファイル読�
 // unsafe or absent.
 bool OpenPictureFile(const std::string& name, const std::string& path)
 {
-    int file = IsSafeAssetName(name) ? OpenDataFile(path, 0) : 0;
+    int file = IsSafeRelativePath(name) ? OpenDataFile(path, 0) : 0;
     if (file == 0) {
         if (!name.empty() && name != "<<ERROR>>")
             ShowErrorMessage(GetSystemMessage(READ_ERROR_KEY), FormatSystemMessage("%s が見つかりません", ShownDataPath(name)),

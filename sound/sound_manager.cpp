@@ -91,7 +91,7 @@ bool IsMidiPath(const std::string& path)
 // A name from a script or the database is read only below the data folder.
 std::optional<std::vector<uint8_t>> ReadSoundFile(const std::string& name, const std::string& path)
 {
-    if (name.empty() || !IsSafeAssetName(name)) return std::nullopt;
+    if (name.empty() || !IsSafeRelativePath(name)) return std::nullopt;
     return ReadWholeDataFile(path);
 }
 

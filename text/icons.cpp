@@ -53,7 +53,7 @@ std::vector<IconFile> FromList(const std::vector<uint8_t>& bytes)
         // A list line is a name a game or a download may have written: it
         // becomes a path only when it stays below the data folder.
         const std::string name = std::string(ICON_FOLDER) + line;
-        if (!IsSafeAssetName(name)) continue;
+        if (!IsSafeRelativePath(name)) continue;
         files.push_back({name, LeadingNumber(line, 4, 4)});
     }
     return files;

@@ -723,7 +723,7 @@ void LayoutPass::LayOutImage(int32_t code, int32_t value)
         // The name comes from the text, which a player or a download may
         // have typed: it is taken only below the data folder, and a missing
         // file is ignored without a report every frame.
-        if (!IsSafeAssetName(name)) return;
+        if (!IsSafeRelativePath(name)) return;
         if (LoadedGraphicIndex.count(name) == 0) {
             const int file = OpenDataFile(DataFolderPath + name, 0);
             if (file == 0) return;

@@ -143,7 +143,7 @@ std::optional<std::vector<uint8_t>> BuildSaveImage(const SaveSlot& slot,
 bool WriteSaveFile(int32_t slot, bool capture, std::string base)
 {
     if (ReplayPlaying) return true;
-    if (slot == 0 && (base.find(':') != std::string::npos || base.find("..") != std::string::npos)) {
+    if (slot == 0 && !IsSafeRelativePath(base)) {
         if (TestPlay)
             ShowErrorMessage(GetSystemMessage("[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
                              GetSystemMessage("ゲームフォルダ外部にはファイル出力できません。"));

@@ -180,7 +180,7 @@ TEST_F(DatabaseTextFolder, PathsOutsideTheGameAreRefused)
 {
     Database db = TypeDatabase("n", 1);
     std::ofstream(outside.Path() / "x.csv") << "h\n5\n";
-    for (const char* path : {"/tmp/x.csv", "../x.csv", "a/../../x.csv", "C:x.csv", "a%b.csv", "out/x.csv"}) {
+    for (const char* path : {"/tmp/x.csv", "../x.csv", "a/../../x.csv", "C:x.csv", "out/x.csv"}) {
         platform::ClearLog();
         EXPECT_FALSE(db.ExportText(path, 0, 0, 1)) << path;
         EXPECT_EQ(db.ImportText(path, 0, 0, 1, true), 0) << path;
@@ -194,6 +194,14 @@ TEST_F(DatabaseTextFolder, PathsOutsideTheGameAreRefused)
     }
     EXPECT_EQ(Slurp(outside.Path() / "x.csv"), "h\n5\n");
     EXPECT_FALSE(fs::exists("/tmp/x.csv") && Slurp("/tmp/x.csv").rfind("\xEF\xBB\xBF\"N1\"", 0) == 0);
+    // Names that stay inside are ordinary names, however they are written.
+    platform::ClearLog();
+    EXPECT_TRUE(db.ExportText("a%b.csv", 0, 0, 1));
+    EXPECT_TRUE(db.ExportText("sub/../c.csv", 0, 0, 1));
+    EXPECT_EQ(db.ImportText("./a%b.csv", 0, 0, 1, true), 1);
+    EXPECT_TRUE(fs::exists(game.Path() / "a%b.csv"));
+    EXPECT_TRUE(fs::exists(game.Path() / "c.csv"));
+    EXPECT_FALSE(fs::exists(game.Path() / "sub"));
 }
 
 // Fails the chosen raw call, so that a failed export can be seen.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,28 +20,43 @@ std::string CurrentDirectory()
     return ::getcwd(buffer, sizeof(buffer)) ? buffer : "";
 }
 
-TEST(PathUtilities, IsSafeRelativePath)
+// One rule for every name a game's data or scripts give: what the name
+// means once normalised, refused only when that leaves the folder.
+TEST(PathUtilities, NormalizePath)
 {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"a/b.txt", true},  {"a..b", false}, {"..", false},  {"..x", true},    {"../x", false},
-        {"C:x", false},     {"a%b", false},  {"//x", false}, {"/x", false},    {"\\x", false},
-        {"x//y", true},     {".\\x", false}, {"\\\\x", false}, {"a/./b", false}, {"a/..\\b", false},
-        {"Save/SaveData01.sav", true}, {"...", false}, {"", true},
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"a/b.txt", "a/b.txt"},
+        {"Data\\100%.txt", "Data/100%.txt"},
+        {"./a/./b", "a/b"},
+        {".\\x", "x"},
+        {"a/../b", "b"},
+        {"a\\..\\b", "b"},
+        {"a/b/../../c", "c"},
+        {"x//y", "x/y"},
+        {"d/", "d"},
+        {"a..b", "a..b"},
+        {"..x", "..x"},
+        {"...", "..."},
+        {"sub/..", ""},
+        {"", ""},
+        {".", ""},
+        {"..", std::nullopt},
+        {"../x", std::nullopt},
+        {"a/../../x", std::nullopt},
+        {"..\\x", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"\\x", std::nullopt},
+        {"//server/x", std::nullopt},
+        {"\\\\server\\x", std::nullopt},
+        {"C:\\x", std::nullopt},
+        {"C:x", std::nullopt},
+        {"a/b:c", std::nullopt},
+        {std::string("a\0b", 3), std::nullopt},
     };
-    for (const auto& [path, safe] : cases) EXPECT_EQ(IsSafeRelativePath(path), safe) << path;
-}
-
-// Asset names refuse only what could leave the data folder: names with
-// '%' or ".." inside a component are ordinary file names.
-TEST(PathUtilities, IsSafeAssetName)
-{
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"a.png", true},       {"100%.png", true},    {"a..b.png", true},   {"...", true},
-        {"Sub\\A.PNG", true},  {"x//y.png", true},    {"", true},           {"../Game.ini", false},
-        {"..", false},         {"a/../../x.png", false}, {"a\\..\\b", false}, {"sub/..", false},
-        {"/etc/hostname", false}, {"\\x.png", false}, {"C:x.png", false},   {"a/b:c", false},
-    };
-    for (const auto& [name, safe] : cases) EXPECT_EQ(IsSafeAssetName(name), safe) << name;
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(NormalizePath(path), expected) << path;
+        EXPECT_EQ(IsSafeRelativePath(path), expected.has_value()) << path;
+    }
 }
 
 TEST(PathUtilities, MakeDirectoriesForPath)
@@ -53,14 +69,15 @@ TEST(PathUtilities, MakeDirectoriesForPath)
     const std::vector<Case> cases = {
         {"Save/SaveData", "SaveData", {"Save"}, {"Save/SaveData"}},
         {"a\\b\\c.txt", "c.txt", {"a", "a/b"}, {"a/b/c.txt"}},
-        {"x/../y/z.txt", "z.txt", {"x", "x/y"}, {"y"}},
+        {"x/../y/z.txt", "z.txt", {"y"}, {"x", "y/z.txt"}}, // made where the file goes
         {"d/", "", {"d"}, {}},
         {"p/q/", "", {"p", "p/q"}, {}},
         {"plain.txt", "plain.txt", {}, {"plain.txt"}},
         {"a", "a", {}, {}},
         {"/", "/", {}, {}},                          // shorter than two bytes: unchanged
-        {"m..../n.txt", "n.txt", {"m"}, {"m.."}},    // four dots vanish
-        {"k.../n.txt", "n.txt", {"k."}, {}},         // three dots leave one
+        {"m..../n.txt", "n.txt", {"m...."}, {"m"}},  // dots inside a name are the name's
+        {"./p/./q/r.txt", "r.txt", {"p", "p/q"}, {}},
+        {"../out/n.txt", "n.txt", {}, {"out"}},      // refused: nothing made
     };
     const std::string cwd = CurrentDirectory();
     for (const auto& c : cases) {
@@ -122,6 +139,7 @@ TEST(PathUtilities, ResolveInGameFolder)
         {"data\\picture\\FACE.PNG", root + "/Data/Picture/Face.png"},
         {"Data/Picture/new/x.png", root + "/Data/Picture/new/x.png"}, // missing tail kept as written
         {"DATA//picture", root + "/Data/Picture"},
+        {"Data/./new/../Picture/face.png", root + "/Data/Picture/Face.png"},
         {"inner/Picture", root + "/inner/Picture"},                  // a link that stays inside
         {"link/x.txt", std::nullopt},                                // a link that leads out
         {"../x", std::nullopt},

@@ -70,6 +70,14 @@ std::optional<std::string> FindCachedEntryCaseBlind(const std::string& folder, s
     return std::nullopt;
 }
 
+std::optional<std::vector<std::string>> ListCachedFolder(const std::string& folder)
+{
+    std::lock_guard lock(cacheMutex);
+    const FolderListing* listing = Listing(folder);
+    if (!listing) return std::nullopt;
+    return listing->names;
+}
+
 std::vector<std::string> ListCachedFilesWithExtension(const std::string& folder, std::string_view extension)
 {
     std::vector<std::string> names;

@@ -13,6 +13,10 @@
 // folded, the byte-wise smallest of several. Nothing when none matches.
 std::optional<std::string> FindCachedEntryCaseBlind(const std::string& folder, std::string_view name);
 
+// Every name of `folder` (not "." and ".."), in byte order; nothing when
+// it is no folder or cannot be listed.
+std::optional<std::vector<std::string>> ListCachedFolder(const std::string& folder);
+
 // The names of `folder` matching "*" + `extension` (ASCII letters folded)
 // that are plain files, in case-blind name order.
 std::vector<std::string> ListCachedFilesWithExtension(const std::string& folder, std::string_view extension);

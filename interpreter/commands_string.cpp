@@ -17,10 +17,10 @@
 #include "data/variable_store.h"
 #include "files/base64_url.h"
 #include "files/data_file.h"
+#include "files/data_file_search.h"
 #include "files/data_sound.h"
 #include "files/encoding.h"
 #include "files/escaped_text.h"
-#include "files/game_folder.h"
 #include "files/path_utilities.h"
 #include "files/text_file.h"
 #include "files/text_markers.h"
@@ -91,10 +91,9 @@ bool ReadsTargetFirst(int32_t op)
     }
 }
 
-bool HasParentOrDrive(std::string_view name)
-{
-    return name.find(':') != std::string_view::npos || name.find("..") != std::string_view::npos;
-}
+// The command refuses a ':' in any name it is given, a file's or a
+// query's: it names a drive.
+bool HasColon(std::string_view name) { return name.find(':') != std::string_view::npos; }
 
 // A name that could leave the game folder: test play says why, a released
 // game stays silent; nothing is read, written or stored.
@@ -104,15 +103,6 @@ void RefusePath()
     ShowErrorMessage(GetSystemMessage("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
                      GetSystemMessage("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                      FormatProcessingPoint());
-}
-
-// Every file the command touches is found through here: lexically safe,
-// each component spelt as on disk, and inside the game folder once links
-// are followed.
-std::optional<std::string> ResolveScriptFile(std::string_view name)
-{
-    if (HasParentOrDrive(name)) return std::nullopt;
-    return ResolveInGameFolder(name);
 }
 
 std::string WithoutCarriageReturns(std::string text)
@@ -195,11 +185,10 @@ std::optional<std::string> Answer(Game_Interpreter& in, Query which, const std::
     switch (which) {
     case Query::SoundTime:
     case Query::FileExist: {
-        const std::optional<std::string> path = ResolveScriptFile(argument);
+        const std::optional<std::string> path = ResolveInGameFolder(argument);
         if (!path) return std::nullopt;
         if (which == Query::SoundTime) return SoundLengthText(*path);
-        const bool found = FileExists(*path) || IsFolder(*path) || GetDataFileSize(*path) >= 0;
-        return std::string(found ? "1" : "0");
+        return std::string(FindDataFile(*path) ? "1" : "0");
     }
     case Query::MapEventId: {
         const auto found = GameMap.eventNameIndex.find(argument);
@@ -262,7 +251,7 @@ QueryAnswer AnswerQuery(Game_Interpreter& in, const std::string& name)
         if (!name.starts_with(word)) continue;
         QueryAnswer answer{true, std::nullopt};
         // Guarded as file names are, whether or not the argument names a file.
-        if (!HasParentOrDrive(name)) answer.text = Answer(in, which, name.substr(word.size()));
+        if (!HasColon(name)) answer.text = Answer(in, which, name.substr(word.size()));
         return answer;
     }
     return {};
@@ -278,7 +267,7 @@ std::optional<std::string> ReadFileOrQuery(Game_Interpreter& in, const std::stri
             return answer.text;
         }
     }
-    const std::optional<std::string> path = ResolveScriptFile(name);
+    const std::optional<std::string> path = ResolveInGameFolder(name);
     if (!path) {
         RefusePath();
         return std::nullopt;
@@ -305,11 +294,11 @@ void WriteScriptFile(const std::string& source, const std::string& text)
                          FormatProcessingPoint(), "");
         return;
     }
-    if (HasParentOrDrive(name)) {
+    if (HasColon(name)) {
         RefusePath();
         return;
     }
-    if (!ResolveScriptFile(name)) {
+    if (!ResolveInGameFolder(name)) {
         ShowOutsideFolder(name);
         return;
     }
@@ -327,20 +316,21 @@ void WriteScriptFile(const std::string& source, const std::string& text)
     std::string bytes = MarkersToEscapeText(text);
     if (!BasicGameData.CompatibilitySwitch()) bytes = EncodeCodePage(bytes, GameCodePage());
     // Resolved again: the folders made above now have their spelling on disk.
-    const std::optional<std::string> path = ResolveScriptFile(name);
+    const std::optional<std::string> path = ResolveInGameFolder(name);
     if (!path || !platform::ReplaceFileContents(*path, ToCrLf(bytes))) {
         ShowErrorMessage(GetSystemMessage("【テキスト出力】 ファイルを出力できませんでした。"),
                          GetSystemMessage("フォルダが存在しないか、アクセス制限されている可能性があります"), name);
     }
 }
 
-// The entries of a folder of the game, one a line; nothing when refused or
-// missing. The listing never changes the working directory.
+// The entries of a folder of the game, on disk or in an archive, one a
+// line; nothing when refused or missing. The listing never changes the
+// working directory.
 std::optional<std::string> ListScriptFolder(const std::string& source)
 {
     std::string name = MarkersToEscapeText(source);
     name.erase(std::remove(name.begin(), name.end(), TEXT_MARKER), name.end());
-    const std::optional<std::string> path = ResolveScriptFile(name);
+    const std::optional<std::string> path = ResolveInGameFolder(name);
     if (!path) {
         if (TestPlay) {
             ShowErrorMessage(
@@ -349,15 +339,16 @@ std::optional<std::string> ListScriptFolder(const std::string& source)
         }
         return std::nullopt;
     }
-    if (!name.empty() && !IsFolder(*path) && !FileExists(*path)) {
+    if (!name.empty() && !FindDataFile(*path)) {
         ShowErrorMessage(GetSystemMessage("【文字列操作】指定されたフォルダが存在しません。"), name, FormatProcessingPoint());
         return std::nullopt;
     }
-    if (!IsFolder(*path)) return LIST_ERROR;
+    const std::optional<std::vector<DataFileInfo>> entries = ListDataFolder(*path);
+    if (!entries) return LIST_ERROR;
     std::string listed;
-    for (const std::string& entry : ListFolderEntries(*path)) {
+    for (const DataFileInfo& entry : *entries) {
         if (!listed.empty()) listed += '\n';
-        listed += entry;
+        listed += entry.name;
     }
     return listed;
 }

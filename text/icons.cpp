@@ -2,7 +2,7 @@
 
 #include "core/startup.h"
 #include "files/data_file.h"
-#include "files/folder_listing_cache.h"
+#include "files/data_file_search.h"
 #include "files/path_utilities.h"
 #include "picture/picture_graphics.h"
 #include "text/fonts.h"
@@ -59,28 +59,20 @@ std::vector<IconFile> FromList(const std::vector<uint8_t>& bytes)
     return files;
 }
 
-bool IsIconFileName(const std::string& name, size_t digits)
-{
-    if (name.size() != 4 + digits + 4) return false;
-    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-    std::string folded(name.size(), ' ');
-    std::transform(name.begin(), name.end(), folded.begin(), lower);
-    return folded.compare(0, 4, "icon") == 0 && folded.compare(4 + digits, 4, ".png") == 0;
-}
-
 // Three-digit names first, then four-digit ones, so that a four-digit file
-// of the same number wins; each group in the listing's case-blind order.
+// of the same number wins; each group in the search's order. The search
+// sees the icons in an archive as well.
 std::vector<IconFile> FromFolder()
 {
     std::vector<IconFile> files;
-    std::string folder = DataFolderPath + std::string(ICON_FOLDER);
-    folder.pop_back();
-    const std::vector<std::string> names = ListCachedFilesWithExtension(folder, ".png");
-    for (size_t digits : {size_t{3}, size_t{4}}) {
-        for (const std::string& name : names) {
-            if (IsIconFileName(name, digits))
-                files.push_back({std::string(ICON_FOLDER) + name, LeadingNumber(name, 4, digits)});
+    for (const size_t digits : {size_t{3}, size_t{4}}) {
+        const std::string pattern = DataFolderPath + std::string(ICON_FOLDER) + "icon" + std::string(digits, '?') + ".png";
+        DataFileInfo info;
+        const int search = FindFirstDataFile(pattern, info);
+        for (int found = search; found >= 0; found = FindNextDataFile(search, info)) {
+            if (!info.folder) files.push_back({std::string(ICON_FOLDER) + info.name, LeadingNumber(info.name, 4, digits)});
         }
+        if (search >= 0) FindCloseDataFile(search);
     }
     return files;
 }

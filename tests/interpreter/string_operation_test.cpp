@@ -290,15 +290,15 @@ TEST_F(StringFileTest, NothingOutsideTheGameFolder)
             EXPECT_EQ(Run(StringOperation(S0, LITERAL | READ, 0, std::string("<<GET_FILE_EXIST>>") + name)), "kept");
             EXPECT_EQ(h.Errors().size(), testPlay ? 1u : 0u) << name;
         }
-        // Writes outside say so always; a name with ':' or '..' takes the
-        // guard's route.
-        for (const char* name : {"/etc/passwd", "ln/x"}) {
+        // Writes outside say so always; a name with ':' takes the guard's
+        // route.
+        for (const char* name : {"/etc/passwd", "ln/x", "../x"}) {
             Run(StringOperation(S0, LITERAL | WRITE, 0, name));
             ASSERT_EQ(h.Errors().size(), 1u) << name;
             EXPECT_EQ(h.Errors()[0].line1, OUTSIDE);
             EXPECT_EQ(h.Errors()[0].line2, name);
         }
-        Run(StringOperation(S0, LITERAL | WRITE, 0, "../x"));
+        Run(StringOperation(S0, LITERAL | WRITE, 0, "a:b"));
         EXPECT_EQ(h.Errors().size(), testPlay ? 1u : 0u);
     }
     EXPECT_FALSE(fs::exists("/etc/x"));

@@ -96,7 +96,9 @@ TEST_F(IconsTest, ReloadingReleasesTheOldHandles)
     EXPECT_EQ(Loaded().size(), 2u);
 }
 
-TEST_F(IconsTest, ArchiveNeedsTheListFile)
+// The folder is searched through the file layer, so a packed game finds
+// its icons as the same game loose does; a list file still comes first.
+TEST_F(IconsTest, ArchivedIconsAreFoundWithOrWithoutTheListFile)
 {
     auto archive = [&](std::vector<gamekit::ArchiveItem> items) {
         gamekit::ArchiveWriteOptions options;
@@ -107,12 +109,12 @@ TEST_F(IconsTest, ArchiveNeedsTheListFile)
         ASSERT_TRUE(LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension));
     };
     const std::vector<uint8_t> png = gamekit::GradientPng(6, 6, 7);
-    archive({gamekit::ArchiveItem::File("icon003.png", png)});
+    archive({gamekit::ArchiveItem::File("ICON003.PNG", png), gamekit::ArchiveItem::File("icon0004.png", png)});
     LoadIcons();
-    EXPECT_TRUE(Loaded().empty());
+    EXPECT_EQ(Loaded(), (std::vector<std::pair<int, int>>{{3, 6}, {4, 6}}));
 
     const std::string list = "icon003.png\n";
-    archive({gamekit::ArchiveItem::File("icon003.png", png),
+    archive({gamekit::ArchiveItem::File("icon003.png", png), gamekit::ArchiveItem::File("icon0004.png", png),
              gamekit::ArchiveItem::File("EncodedIconList.xxxxx", std::vector<uint8_t>(list.begin(), list.end()))});
     LoadIcons();
     EXPECT_EQ(Loaded(), (std::vector<std::pair<int, int>>{{3, 6}}));

@@ -1,13 +1,20 @@
 #include "tools/gamekit/archive_writer.h"
 
 #include "files/archive/archive_key_settings.h"
+#include "files/archive/archive_name.h"
+#include "platform/file_time.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace gamekit {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -568,6 +575,44 @@ std::vector<uint8_t> WriteArchive(const std::vector<ArchiveItem>& root, const Ar
     out.insert(out.end(), layout.data.begin(), layout.data.end());
     out.insert(out.end(), storedBlock.begin(), storedBlock.end());
     return out;
+}
+
+namespace {
+
+uint64_t FileTimeOf(const fs::path& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    return platform::UnixSecondsToFileTime(st.st_mtim.tv_sec) + static_cast<uint64_t>(st.st_mtim.tv_nsec / 100);
+}
+
+} // namespace
+
+bool ReadArchiveItems(const fs::path& folder, uint32_t codePage, std::vector<ArchiveItem>& out)
+{
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) entries.push_back(e);
+    if (ec) return false;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    for (const auto& e : entries) {
+        std::string name = Utf8ToArchiveName(e.path().filename().string(), static_cast<int>(ArchiveCodePageInUse(codePage)));
+        ArchiveItem item;
+        item.name = name;
+        item.creationTime = item.lastAccessTime = item.lastWriteTime = FileTimeOf(e.path());
+        if (e.is_directory()) {
+            item.folder = true;
+            if (!ReadArchiveItems(e.path(), codePage, item.children)) return false;
+        } else if (e.is_regular_file()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            item.contents.assign(std::istreambuf_iterator<char>(in), {});
+            if (!in.good() && !in.eof()) return false;
+        } else {
+            continue;
+        }
+        out.push_back(std::move(item));
+    }
+    return true;
 }
 
 } // namespace gamekit

@@ -4,6 +4,7 @@
 // code), so tests can build archives of every stored form in code.
 // Same tree and options, same bytes.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,12 @@ struct ArchiveWriteOptions {
     bool plainBlock = false;
     uint16_t version = 8;
 };
+
+// The plain files and folders of `folder` as archive items, in byte order
+// of their names, each named in the code page and dated by its
+// modification time; other kinds of entry are skipped. False when a folder
+// or file cannot be read.
+bool ReadArchiveItems(const std::filesystem::path& folder, uint32_t codePage, std::vector<ArchiveItem>& out);
 
 // The root's children become the archive's root folder.
 std::vector<uint8_t> WriteArchive(const std::vector<ArchiveItem>& root, const ArchiveWriteOptions& options);

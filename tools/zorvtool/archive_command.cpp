@@ -143,47 +143,13 @@ int OpenArchive(const std::string& path, const Options& o, DataArchive& archive)
     return 0;
 }
 
-uint64_t FileTimeOf(const fs::path& path)
-{
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) return 0;
-    return platform::UnixSecondsToFileTime(st.st_mtim.tv_sec) + static_cast<uint64_t>(st.st_mtim.tv_nsec / 100);
-}
-
-bool Collect(const fs::path& folder, uint32_t codePage, std::vector<gamekit::ArchiveItem>& out)
-{
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) entries.push_back(e);
-    if (ec) return false;
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-    for (const auto& e : entries) {
-        std::string name = Utf8ToArchiveName(e.path().filename().string(), static_cast<int>(ArchiveCodePageInUse(codePage)));
-        gamekit::ArchiveItem item;
-        item.name = name;
-        item.creationTime = item.lastAccessTime = item.lastWriteTime = FileTimeOf(e.path());
-        if (e.is_directory()) {
-            item.folder = true;
-            if (!Collect(e.path(), codePage, item.children)) return false;
-        } else if (e.is_regular_file()) {
-            std::ifstream in(e.path(), std::ios::binary);
-            item.contents.assign(std::istreambuf_iterator<char>(in), {});
-            if (!in.good() && !in.eof()) return false;
-        } else {
-            continue;
-        }
-        out.push_back(std::move(item));
-    }
-    return true;
-}
-
 int RunPack(const Options& o)
 {
     if (o.positional.size() != 2) return Failure("archive", "pack needs SRC and OUT");
     const std::string& source = o.positional[0];
     const std::string& target = o.positional[1];
     std::vector<gamekit::ArchiveItem> tree;
-    if (!fs::is_directory(source) || !Collect(source, o.codePage, tree)) return Failure(source, "cannot read the folder");
+    if (!fs::is_directory(source) || !gamekit::ReadArchiveItems(source, o.codePage, tree)) return Failure(source, "cannot read the folder");
     gamekit::ArchiveWriteOptions options;
     options.kind = o.kind;
     options.keyString = KeyStringFor(o, o.kind);

@@ -9,6 +9,7 @@
 #include "platform/handle_table.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -30,7 +31,11 @@ platform::HandleTable<Search>& Searches()
     return searches;
 }
 
-// One folder of the game as both sides hold it.
+// Whether a name is one the search looks for.
+using Wanted = std::function<bool(std::string_view name)>;
+
+// One folder of the game as both sides hold it: whether it exists, and
+// its entries that are wanted.
 struct MergedFolder {
     bool exists = false;
     std::vector<DataFileInfo> entries;
@@ -56,19 +61,28 @@ bool OpensAsArchive(const std::string& path)
 
 // The folder's plain files and folders on disk. Unless an archive already
 // stands for the folder, an archive file inside it shows as the folder it
-// stands for, as the file layer's walk would find it.
+// stands for, as the file layer's walk would find it. Only the wanted
+// names are looked at, so a question about one file in a large folder
+// costs one look at the disk.
 void AddDiskEntries(const std::vector<std::string>& components, bool archives, bool coveredByArchive,
-                    MergedFolder& merged)
+                    const Wanted& wanted, MergedFolder& merged)
 {
     const std::string game = LayerGameFolder();
     std::string full = game;
     for (const std::string& component : components) full = JoinUnder(full, component);
     const std::optional<std::string> folder = ResolveGamePathOnDisk(full);
     if (!folder) return;
-    const std::optional<std::vector<std::string>> names = ListCachedFolder(*folder);
+    const std::string extension = "." + FoldedAscii(CurrentArchiveExtension());
+    const bool archivesInside = archives && !coveredByArchive;
+    const auto archiveName = [&](std::string_view name) {
+        return name.size() > extension.size() && FoldedAscii(name.substr(name.size() - extension.size())) == extension;
+    };
+    const auto stem = [&](std::string_view name) { return name.substr(0, name.size() - extension.size()); };
+    const std::optional<std::vector<std::string>> names = ListCachedFolder(*folder, [&](std::string_view name) {
+        return wanted(name) || (archivesInside && archiveName(name) && wanted(stem(name)));
+    });
     if (!names) return;
     merged.exists = true;
-    const std::string extension = "." + FoldedAscii(CurrentArchiveExtension());
     for (const std::string& name : *names) {
         const std::string path = JoinUnder(*folder, name);
         struct stat info {};
@@ -77,18 +91,15 @@ void AddDiskEntries(const std::vector<std::string>& components, bool archives, b
         DataFileInfo entry{name, S_ISDIR(info.st_mode), 0};
         if (!entry.folder && !S_ISREG(info.st_mode)) continue;
         if (!entry.folder) entry.size = static_cast<uint64_t>(info.st_size);
-        const bool archiveName = name.size() > extension.size() &&
-                                 FoldedAscii(std::string_view(name).substr(name.size() - extension.size())) == extension;
-        if (archives && !coveredByArchive && !entry.folder && archiveName && OpensAsArchive(path)) {
-            entry = DataFileInfo{name.substr(0, name.size() - extension.size()), true, 0};
-        }
-        merged.entries.push_back(std::move(entry));
+        if (archivesInside && !entry.folder && archiveName(name) && OpensAsArchive(path))
+            entry = DataFileInfo{std::string(stem(name)), true, 0};
+        if (wanted(entry.name)) merged.entries.push_back(std::move(entry));
     }
 }
 
 // The entries of the archive that stands for the folder, or false when no
 // archive does.
-bool AddArchiveEntries(const std::vector<std::string>& components, MergedFolder& merged)
+bool AddArchiveEntries(const std::vector<std::string>& components, const Wanted& wanted, MergedFolder& merged)
 {
     std::string listing = LayerGameFolder();
     for (const std::string& component : components) listing = JoinUnder(listing, component);
@@ -101,20 +112,21 @@ bool AddArchiveEntries(const std::vector<std::string>& components, MergedFolder&
     if (std::optional<ArchiveSearch> search = archive.FindFirst(inner, info)) {
         merged.exists = true;
         do {
-            if (info.name != "." && info.name != "..") merged.entries.push_back({info.name, info.folder, info.size});
+            if (info.name != "." && info.name != ".." && wanted(info.name))
+                merged.entries.push_back({info.name, info.folder, info.size});
         } while (archive.FindNext(*search, info) == 0);
     }
     DropArchiveReference(index);
     return true;
 }
 
-MergedFolder ReadFolder(const std::vector<std::string>& components)
+MergedFolder ReadFolder(const std::vector<std::string>& components, const Wanted& wanted)
 {
     const bool archives = &ActiveFileStreams() == &ArchiveAwareFileStreams();
     MergedFolder archived;
-    const bool covered = archives && AddArchiveEntries(components, archived);
+    const bool covered = archives && AddArchiveEntries(components, wanted, archived);
     MergedFolder disk;
-    AddDiskEntries(components, archives, covered, disk);
+    AddDiskEntries(components, archives, covered, wanted, disk);
     MergedFolder merged;
     merged.exists = archived.exists || disk.exists;
     // The side an open reads first gives the spelling of a name in both.
@@ -137,13 +149,15 @@ std::vector<DataFileInfo> Matches(std::string_view pattern)
     if (!components || components->empty()) return matches;
     const std::string wanted = UpperAscii(components->back());
     components->pop_back();
+    const Wanted matching = [&wanted](std::string_view name) {
+        return MatchArchivePattern(wanted, UpperAscii(name), NAME_CODE_PAGE);
+    };
     std::lock_guard lock(FileLayerMutex());
-    MergedFolder folder = ReadFolder(*components);
+    MergedFolder folder = ReadFolder(*components, matching);
     if (!folder.exists) return matches;
-    for (DataFileInfo& entry : folder.entries)
-        if (MatchArchivePattern(wanted, UpperAscii(entry.name), NAME_CODE_PAGE)) matches.push_back(std::move(entry));
+    matches = std::move(folder.entries);
     for (const char* pseudo : {".", ".."})
-        if (MatchArchivePattern(wanted, pseudo, NAME_CODE_PAGE)) matches.push_back({pseudo, true, 0});
+        if (matching(pseudo)) matches.push_back({pseudo, true, 0});
     return matches;
 }
 

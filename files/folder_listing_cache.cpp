@@ -70,12 +70,16 @@ std::optional<std::string> FindCachedEntryCaseBlind(const std::string& folder, s
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> ListCachedFolder(const std::string& folder)
+std::optional<std::vector<std::string>> ListCachedFolder(const std::string& folder,
+                                                         const std::function<bool(std::string_view)>& keep)
 {
     std::lock_guard lock(cacheMutex);
     const FolderListing* listing = Listing(folder);
     if (!listing) return std::nullopt;
-    return listing->names;
+    std::vector<std::string> names;
+    for (const std::string& name : listing->names)
+        if (keep(name)) names.push_back(name);
+    return names;
 }
 
 std::vector<std::string> ListCachedFilesWithExtension(const std::string& folder, std::string_view extension)

@@ -3,6 +3,7 @@
 // their files in any letter case, and the file layer asks about the same
 // few folders on every open, so each folder's listing is kept and read
 // again only when the folder's modification time changes.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +14,10 @@
 // folded, the byte-wise smallest of several. Nothing when none matches.
 std::optional<std::string> FindCachedEntryCaseBlind(const std::string& folder, std::string_view name);
 
-// Every name of `folder` (not "." and ".."), in byte order; nothing when
-// it is no folder or cannot be listed.
-std::optional<std::vector<std::string>> ListCachedFolder(const std::string& folder);
+// The names of `folder` (not "." and "..") that `keep` accepts, in byte
+// order; nothing when it is no folder or cannot be listed.
+std::optional<std::vector<std::string>> ListCachedFolder(const std::string& folder,
+                                                         const std::function<bool(std::string_view)>& keep);
 
 // The names of `folder` matching "*" + `extension` (ASCII letters folded)
 // that are plain files, in case-blind name order.

@@ -23,6 +23,11 @@ namespace {
 constexpr int MIDI_DRUM_CHANNEL = 9;
 constexpr int MAX_KEY_SHIFT = 24;
 constexpr int STATUS_WORDS = 9;
+// The master volume's unit (see MidiSetMasterVolume).
+constexpr int MIDI_SILENT_VOLUME = -127;
+constexpr int MIDI_HALVED_BELOW = -110;
+constexpr double MIDI_FULL_PERCENT = 110.0;
+constexpr double MIDI_STEPS_PER_PERCENT = 1.27;
 
 struct Song {
     std::vector<uint8_t> synthBytes;
@@ -130,6 +135,20 @@ void StopPlaying(MidiLibrary& l)
     l.playing.reset();
     l.playingId = 0;
     l.state = 0;
+}
+
+// Undoes the caller's steps: (percent - 110) x 1.27, halved below -110, or
+// below 0 on the legacy curve. The percent then takes the mixer's own
+// curve, so MIDI and sampled music at one volume setting sound alike.
+float MidiVolumeGain(int volume)
+{
+    const bool legacy = UsesLegacyVolumeCurve();
+    double steps = volume;
+    if (legacy && volume <= 0) steps = 2.0 * volume;
+    else if (!legacy && volume < MIDI_HALVED_BELOW) steps = 2.0 * volume - MIDI_HALVED_BELOW;
+    const double percent = MIDI_FULL_PERCENT + steps / MIDI_STEPS_PER_PERCENT;
+    const double scale = legacy ? 1.0 : 2.5;
+    return SoundVolumeGain(static_cast<int>(std::clamp(percent * scale, 0.0, 255.0)));
 }
 
 void WriteWords(void* record, int size, const int32_t (&words)[STATUS_WORDS])
@@ -345,8 +364,8 @@ int MidiSetMasterVolume(int volume)
 {
     MidiLibrary& l = Library();
     if (!l.synth) return -1;
-    const bool muted = volume <= -127;
-    l.gain = muted ? 0.0f : static_cast<float>(std::min(2.0, std::pow(10.0, (volume + 12) / 40.0)));
+    const bool muted = volume <= MIDI_SILENT_VOLUME;
+    l.gain = muted ? 0.0f : MidiVolumeGain(volume);
     detail::PumpAudioSink();
     {
         std::lock_guard<std::mutex> guard(l.lock);

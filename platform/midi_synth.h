@@ -51,8 +51,12 @@ int MidiRestart();
 // 1.0 is the song's own tempo; clamped to 0.1..10, NaN or <= 0 ignored.
 // Persists across songs.
 int MidiSetMasterTempo(float tempo);
-// <= -127 silent; else a gain of 10^((volume + 12) / 40), at most 2.0
-// (-12 is unity, a step is 0.5 dB). Persists across songs.
+// The game's unit: a volume percent p is sent as (p - 110) x 1.27, with
+// the part below -110 halved (below 0 on the legacy volume curve of
+// UseLegacyVolumeCurve); -12 is 100 %. <= -127 is silent; otherwise the
+// gain is that of the mixer's curve for the same percent (at most 1.0),
+// so MIDI sounds as loud as sampled music at one setting. Persists across
+// songs.
 int MidiSetMasterVolume(int volume);
 // [0] 0 stopped, 1 playing, 2 paused; [2] position in ms of song time;
 // [3] the song id; other words 0.

@@ -27,6 +27,13 @@ constexpr int64_t MAX_DECODED_FRAMES = int64_t{MIX_RATE} * 60 * 10;
 // damaged; ending it keeps the mixer from spinning.
 constexpr int MAX_EMPTY_TURNS = 2;
 
+float VolumeCurveGain(int volume, bool legacy)
+{
+    const int v = std::clamp(volume, 0, 255);
+    const float x = legacy ? static_cast<float>(std::min(v, 100)) / 100.0f : static_cast<float>(v) / 255.0f;
+    return x * x;
+}
+
 class GainRamp {
 public:
     void Jump(float gain)
@@ -157,11 +164,7 @@ public:
     }
 
 private:
-    float Gain(bool legacy) const
-    {
-        const float x = legacy ? std::min(volume_, 100) / 100.0f : volume_ / 255.0f;
-        return x * x;
-    }
+    float Gain(bool legacy) const { return VolumeCurveGain(volume_, legacy); }
 
     int64_t JumpPoint() const { return loopJump_ <= 0 || loopJump_ > Length() ? Length() : loopJump_; }
     int64_t ReturnPoint() const
@@ -417,6 +420,10 @@ int SetSoundVolume(int volume, int handle)
 {
     return ChangeVoice(handle, [volume](Voice& v) { v.SetVolume(volume, TheMixer().legacyCurve); });
 }
+
+float SoundVolumeGain(int volume) { return VolumeCurveGain(volume, TheMixer().legacyCurve); }
+
+bool UsesLegacyVolumeCurve() { return TheMixer().legacyCurve; }
 
 int UseLegacyVolumeCurve(int on)
 {

@@ -52,6 +52,9 @@ int SetSoundFrequency(int hz, int handle);
 // (min(v, 100) / 100)^2 under the legacy curve; changes glide over 5 ms.
 int SetSoundVolume(int volume, int handle);
 int UseLegacyVolumeCurve(int on);
+bool UsesLegacyVolumeCurve();
+// The gain of volume 0..255 under the curve in use.
+float SoundVolumeGain(int volume);
 
 // playType SOUND_PLAY_ONCE or SOUND_PLAY_LOOP. From the top, a playing
 // voice restarts; otherwise play goes on from where a stop or SeekSound

@@ -144,7 +144,7 @@ TEST_F(MidiSynth, StartPositionAndMasterTempo)
     EXPECT_NEAR(ReadStatus().positionMs(), 5000, 50);
 }
 
-TEST_F(MidiSynth, MasterVolumeIsHalfDecibelStepsAboveSilence)
+TEST_F(MidiSynth, MasterVolumeTakesTheMixersCurveForTheGamesPercent)
 {
     const auto file = Beats(4);
     auto render = [&](int volume, bool set) {
@@ -156,8 +156,23 @@ TEST_F(MidiSynth, MasterVolumeIsHalfDecibelStepsAboveSilence)
     };
     const double unity = Rms(render(0, false));
     ASSERT_GT(unity, 0.001);
-    EXPECT_NEAR(20 * std::log10(Rms(render(-12, true)) / unity), 0.0, 1.0);
-    EXPECT_NEAR(20 * std::log10(Rms(render(-32, true)) / unity), -10.0, 1.0);
+    // What the game sends for 100, 50 and 10 %, and the mixer's gain for
+    // those percents (volume percent x 2.5 of 255, squared; the legacy
+    // curve: percent of 100, squared). The game's whole steps lose up to a
+    // percent.
+    struct Case {
+        int volume;
+        bool legacy;
+        double percent;
+    };
+    for (const Case& c : {Case{-12, false, 100}, Case{-76, false, 50}, Case{-119, false, 10}, Case{-38, true, 50},
+                          Case{-63, true, 10}}) {
+        platform::UseLegacyVolumeCurve(c.legacy ? 1 : 0);
+        const double expected = 40 * std::log10(c.legacy ? c.percent / 100 : c.percent * 2.5 / 255);
+        EXPECT_NEAR(20 * std::log10(Rms(render(c.volume, true)) / unity), expected, 2.0)
+            << c.volume << (c.legacy ? " legacy" : "");
+    }
+    platform::UseLegacyVolumeCurve(0);
     const auto silent = render(-127, true);
     for (float v : silent) ASSERT_EQ(v, 0.0f);
     // The volume stays for the next song.

@@ -190,6 +190,59 @@ TEST_F(SoundDriverTest, ACorruptOggIsSilentAndTheNextMusicPlays)
     EXPECT_GT(Rms(mix, 50 * FRAME_SAMPLES, 85 * FRAME_SAMPLES), 0.05);
 }
 
+// One volume setting sounds as loud for MIDI as for sampled music: a
+// steady sine and a held organ note, each at 100, 50 and 10 %, through the
+// sound manager into the same mixer output, for games on either volume
+// curve.
+TEST(SoundLoudness, MidiAndSampledMusicFallAlikeWithTheVolume)
+{
+    gamekit::MidiSong organ;
+    organ.tempos = {{0, 120.0}};
+    organ.program = 19;  // church organ: no decay
+    organ.notes.push_back({0, 480 * 2 * 60, 0, 69, 100});
+    const auto tone = gamekit::WriteOggVorbis(gamekit::SineFrames(440, 0.3, OGG_RATE, OGG_RATE, 1), OGG_RATE, 1);
+    constexpr int PERCENTS[] = {100, 50, 10};
+    constexpr int STEP = 30, SETTLE = 10, MEASURE = 18;
+    for (int dataVersion : {300, 200}) {
+        testsupport::TempFolder game("loudness");
+        gamekit::DemoGameOptions demo;
+        demo.greeting = false;
+        demo.playMusic = false;
+        demo.dataVersion = dataVersion;
+        gamekit::WriteDemoGame(game.Path(), demo);
+        gamekit::WriteFileBytes(game.Path() / "Data" / "tone.ogg", tone);
+        gamekit::WriteFileBytes(game.Path() / "Data" / "organ.mid", gamekit::WriteMidiFile(organ));
+        testdriver::DriverOptions o;
+        o.gameFolder = game.Str();
+        o.audioOut = (game.Path() / "mix.wav").string();
+        o.frames = 10 + 6 * STEP;
+        // Step k: the tone (k < 3) or the organ, at PERCENTS[k % 3].
+        o.onFrame = [&](int frame) {
+            if (frame < 10 || (frame - 10) % STEP != 0 || frame - 10 >= 6 * STEP) return;
+            const int k = (frame - 10) / STEP;
+            if (k % 3 == 0) {
+                const int row = MainSoundManager.PlayByName(SOUND_BGM, 0, 0, 100, 100, 0, k < 3 ? "tone.ogg" : "organ.mid");
+                MainSoundManager.Play(SOUND_BGM, row, 0, 0, -1);
+            } else {
+                MainSoundManager.SetVolumePercent(SOUND_BGM, PERCENTS[k % 3]);
+            }
+        };
+        const auto r = testdriver::RunGameHeadless(o);
+        EXPECT_EQ(r.exitStatus, 0);
+        if (GetMidiPlayer().entries.GGS4Play == nullptr) GTEST_SKIP() << "no SoundFont on this system";
+        const auto mix = testsupport::ReadWaveLeft(o.audioOut);
+        double level[6];
+        for (size_t k = 0; k < 6; ++k) {
+            const size_t from = (10 + k * STEP + SETTLE) * FRAME_SAMPLES;
+            level[k] = 20 * std::log10(Rms(mix, from, from + MEASURE * FRAME_SAMPLES));
+        }
+        for (size_t k = 1; k < 3; ++k) {
+            const double sampled = level[k] - level[0], midi = level[k + 3] - level[3];
+            EXPECT_NEAR(midi, sampled, 3.0) << PERCENTS[k] << " %, data version " << dataVersion;
+        }
+    }
+}
+
 TEST(DemoSound, TheDemoPlaysItsTuneThenCrossFadesToItsSong)
 {
     testsupport::TempFolder game("demo-sound");

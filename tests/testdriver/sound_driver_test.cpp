@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "picture/game_system_state.h"
+#include "platform/midi_synth.h"
 #include "platform/sound.h"
 #include "sound/midi_player.h"
 #include "sound/sound_manager.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wave_file.h"
 #include "tools/gamekit/audio_files.h"
@@ -279,6 +281,103 @@ TEST(DemoSound, TheDemoPlaysItsTuneThenCrossFadesToItsSong)
     if (GetMidiPlayer().entries.GGS4Play == nullptr) GTEST_SKIP() << "no SoundFont on this system";
     EXPECT_TRUE(songPlays);
     EXPECT_GT(Rms(mix, 7 * platform::MIX_RATE, mix.size()), 0.005);
+}
+
+// The demo's switch from its tune to its MIDI song, measured as the level
+// of each song in 50 ms windows: each song also rendered alone (the tune
+// with no switch, the song switched to without a fade) and the demo's mix
+// taken apart into the two, window by window, by least squares. Raw
+// loudness would not do: the songs' own notes rise and fall faster than
+// any fade. Each render is a program of its own (zorvtool run, as the
+// headless demo runs): in one process the synth would carry its block
+// phase and its reverb from run to run, and the renders would not line up
+// sample for sample.
+TEST(DemoSound, TheDemosSwitchToItsSongIsACrossFadeOverASecond)
+{
+    bool soundFont = false;
+    for (const std::string& path : platform::DefaultSoundFontSearchList()) soundFont = soundFont || fs::is_regular_file(path);
+    if (!soundFont) GTEST_SKIP() << "no SoundFont on this system";
+    testsupport::TempFolder folder("demo-fade");
+    auto render = [&](const char* name, bool switchMusic, int fadeFrames) {
+        gamekit::DemoGameOptions demo;
+        demo.switchMusic = switchMusic;
+        demo.musicFadeFrames = fadeFrames;
+        gamekit::WriteDemoGame(folder.Path() / name, demo);
+        const fs::path wav = folder.Path() / name / "demo.wav";
+        testsupport::ToolOptions run;
+        run.killAfterSeconds = 600;
+        const auto r = testsupport::RunZorvtool(
+            {"run", (folder.Path() / name).string(), "--frames",
+             std::to_string(gamekit::DEMO_MUSIC_SWITCH_FRAMES + gamekit::DEMO_MUSIC_FADE_FRAMES + 90), "--audio-out",
+             wav.string()},
+            run);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        return testsupport::ReadWaveLeft(wav);
+    };
+    const auto mix = render("demo", true, gamekit::DEMO_MUSIC_FADE_FRAMES);
+    const auto tune = render("tune", false, 0);
+    const auto song = render("song", true, 0);
+    ASSERT_EQ(mix.size(), tune.size());
+    ASSERT_EQ(mix.size(), song.size());
+
+    // The renders part where the switch happens; before it the song's
+    // render is the tune's.
+    size_t switchSample = 0;
+    while (switchSample < tune.size() && tune[switchSample] == song[switchSample]) ++switchSample;
+    std::vector<int16_t> songAlone(song);
+    std::fill(songAlone.begin(), songAlone.begin() + static_cast<ptrdiff_t>(switchSample), int16_t{0});
+    constexpr size_t WINDOW = platform::MIX_RATE / 20;
+    const size_t switchWindow = switchSample / WINDOW;
+    ASSERT_GT(switchWindow, 40u);
+    // Levels of the tune and the song in window w (mix = a x tune + b x
+    // song), from 10 windows before the switch to 30 after it; none for a
+    // window in which neither sounds (the tune rests).
+    struct Levels {
+        size_t window;
+        double tune, song;
+    };
+    std::vector<Levels> l;
+    for (size_t w = switchWindow - 10; w <= switchWindow + 30; ++w) {
+        ASSERT_LE((w + 1) * WINDOW, mix.size());
+        double tt = 0, ss = 0, ts = 0, mt = 0, ms = 0;
+        for (size_t i = w * WINDOW; i < (w + 1) * WINDOW; ++i) {
+            const double t = tune[i], s = songAlone[i], m = mix[i];
+            tt += t * t, ss += s * s, ts += t * s, mt += m * t, ms += m * s;
+        }
+        const double quiet = 1e-6 * WINDOW * 32768.0 * 32768.0;
+        if (tt < quiet && ss < quiet) continue;
+        if (ss < quiet) l.push_back({w, mt / tt, 0.0});
+        else if (tt < quiet) l.push_back({w, 0.0, ms / ss});
+        else {
+            const double det = tt * ss - ts * ts;
+            l.push_back({w, (mt * ss - ms * ts) / det, (ms * tt - mt * ts) / det});
+        }
+    }
+    auto at = [&](double secondsAfterSwitch) {
+        const auto w = static_cast<size_t>(static_cast<double>(switchWindow) + secondsAfterSwitch * 20);
+        for (const Levels& levels : l)
+            if (levels.window == w) return levels;
+        ADD_FAILURE() << "no level " << secondsAfterSwitch << " s after the switch";
+        return Levels{};
+    };
+    EXPECT_NEAR(at(-0.4).tune, 1.0, 0.02);
+    EXPECT_NEAR(at(-0.4).song, 0.0, 0.02);
+    // Half-way through, both are on their way.
+    EXPECT_GT(at(0.5).tune, 0.1);
+    EXPECT_LT(at(0.5).tune, 0.9);
+    EXPECT_GT(at(0.5).song, 0.1);
+    EXPECT_LT(at(0.5).song, 0.9);
+    EXPECT_NEAR(at(1.2).tune, 0.0, 0.02);
+    EXPECT_NEAR(at(1.2).song, 1.0, 0.02);
+    // Falling and rising in steps below a third of the whole way (the
+    // window of the switch itself is a little off: the song's render still
+    // holds the tune's last frame there).
+    for (size_t i = 1; i < l.size(); ++i) {
+        EXPECT_LE(l[i].tune, l[i - 1].tune + 0.05) << "window " << l[i].window;
+        EXPECT_GE(l[i].song, l[i - 1].song - 0.05) << "window " << l[i].window;
+        EXPECT_LT(l[i - 1].tune - l[i].tune, 1.0 / 3) << "window " << l[i].window;
+        EXPECT_LT(l[i].song - l[i - 1].song, 1.0 / 3) << "window " << l[i].window;
+    }
 }
 
 } // namespace

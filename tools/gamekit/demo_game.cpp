@@ -263,7 +263,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
             music.Commands = MakeCommands({
                 Cmd(140, {PLAY_BGM | (0 << 8), 0}),
                 Wait(DEMO_MUSIC_SWITCH_FRAMES),
-                Cmd(140, {PLAY_BGM | (1 << 8), DEMO_MUSIC_FADE_FRAMES}),
+                Cmd(140, {PLAY_BGM | ((options.switchMusic ? 1 : 0) << 8), options.musicFadeFrames}),
                 LoopStart(),
                 Wait(600, 1),
                 LoopEnd(),

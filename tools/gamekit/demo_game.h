@@ -13,6 +13,11 @@
 
 namespace gamekit {
 
+// When the demo's music event switches from the tune to the song, and the
+// length of the cross-fade.
+inline constexpr int DEMO_MUSIC_SWITCH_FRAMES = 300;
+inline constexpr int DEMO_MUSIC_FADE_FRAMES = 60;
+
 struct DemoGameOptions {
     std::string title = "Zorv Demo";
     int width = 640;
@@ -36,6 +41,11 @@ struct DemoGameOptions {
     // DEMO_MUSIC_SWITCH_FRAMES, BGM entry 1 over DEMO_MUSIC_FADE_FRAMES;
     // off for a game that stays silent until a test plays something.
     bool playMusic = true;
+    // The music event's switch to the song: over how many frames, and
+    // whether it happens at all (off: the tune plays on). Tests render
+    // the two songs apart with these to measure the cross-fade.
+    int musicFadeFrames = DEMO_MUSIC_FADE_FRAMES;
+    bool switchMusic = true;
     // Written as Game.ini next to Data/ when set (the bytes as given).
     std::optional<std::string> gameIni;
 };
@@ -68,10 +78,6 @@ inline constexpr int DEMO_FRAME_Y = 40;
 inline constexpr int DEMO_FRAME_WIDTH = 160;
 inline constexpr int DEMO_FRAME_HEIGHT = 100;
 std::vector<uint8_t> DemoFramePng();
-// When the demo's music event switches from the tune to the song, and the
-// length of the cross-fade.
-inline constexpr int DEMO_MUSIC_SWITCH_FRAMES = 300;
-inline constexpr int DEMO_MUSIC_FADE_FRAMES = 60;
 // The demo's MIDI song below the data folder, and its bytes.
 inline constexpr const char* DEMO_MIDI_NAME = "BGM/demo_song.mid";
 std::vector<uint8_t> DemoSongMidi();

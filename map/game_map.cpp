@@ -237,7 +237,9 @@ void ReloadGameData()
     BuildDatabaseNameMaps();
     PrecompileCommonEvents(Variables);
     TileSetList.Load();
-    MainSoundManager.ReleaseSounds(true);
+    // The lists may have grown or shrunk: their spare rows start afresh.
+    StartSpareSoundRows();
+    MainSoundManager.Reset();
     GameMap.parallelCommonEvents.clear();
     SystemState.mainInterpreter.Setup(true);
     for (Database* db : {&SystemDatabase, &UserDatabase, &ChangeableDatabase})

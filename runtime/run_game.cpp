@@ -192,12 +192,6 @@ void StartMidi()
     if (midi.GGS4OpenDevice) midi.GGS4OpenDevice(BasicGameData.MidiDevice() == 0 ? -1 : -1100, 0);
 }
 
-// The sound list's own rows: the spare rows follow them. Never negative,
-// so a spare row is always a real row index.
-int CountRowsOrSpare(int type)
-{
-    return std::max(0, SystemDatabase.GetDataCount(type) - SPARE_SOUND_ROWS);
-}
 
 // ---- The title set-up, step by step ----
 
@@ -261,10 +255,7 @@ void StartNewSession()
 {
     MainSoundManager.SizeSlotTables();
     MainSoundManager.Update();
-    for (int t = 1; t <= 3; ++t) {
-        SoundSpareStart[static_cast<size_t>(t - 1)] = CountRowsOrSpare(t);
-        SoundSpareUsed[static_cast<size_t>(t - 1)] = 0;
-    }
+    StartSpareSoundRows();
     ChangeableDatabase.Load("BasicData/CDataBase");
     Hero.SetGraphic(BasicGameData.HeroGraphic());
     // The window positions start automatic: the write stores what the

@@ -522,6 +522,14 @@ void PlaySystemSe(int index)
     MainSoundManager.Play(SOUND_SE, index, 0, 0, -1);
 }
 
+void StartSpareSoundRows()
+{
+    for (int type = 0; type < 3; ++type) {
+        SoundSpareStart[static_cast<size_t>(type)] = std::max(0, RowCount(type) - SPARE_SOUND_ROWS);
+        SoundSpareUsed[static_cast<size_t>(type)] = 0;
+    }
+}
+
 // ---- the per-frame update ----
 
 void SoundManager::Update()

@@ -158,4 +158,8 @@ private:
 // Plays SE entry index (delay 0, channel -1) when it names a file.
 void PlaySystemSe(int index);
 
+// The spare rows of each sound list start after the game's own rows of the
+// loaded system database (never at a negative row), none given out yet.
+void StartSpareSoundRows();
+
 extern SoundManager& MainSoundManager;

@@ -18,6 +18,7 @@
 #include "tests/support/wave_file.h"
 #include "tools/gamekit/audio_files.h"
 #include "tools/gamekit/data_files.h"
+#include "tools/gamekit/database_files.h"
 #include "tools/gamekit/demo_game.h"
 #include "tools/gamekit/midi_files.h"
 #include "tools/testdriver/test_driver.h"
@@ -190,6 +191,55 @@ TEST_F(SoundDriverTest, ACorruptOggIsSilentAndTheNextMusicPlays)
     const auto mix = testsupport::ReadWaveLeft(options.audioOut);
     EXPECT_EQ(Rms(mix, 0, 44 * FRAME_SAMPLES), 0.0);
     EXPECT_GT(Rms(mix, 50 * FRAME_SAMPLES, 85 * FRAME_SAMPLES), 0.05);
+}
+
+TEST_F(SoundDriverTest, AMidiEntryAddedToTheDataPlaysAfterTheTestPlayReload)
+{
+    constexpr int32_t PLAYED_BEFORE = 2000000, PLAYED_AFTER = 2000001;
+    constexpr int32_t ADDED_ENTRY = 2;  // after the demo's tune (0) and song (1)
+    constexpr int RELOAD = 40, KEY_F11 = 0x57;
+    // The demo's MIDI song plays first, so that the sound manager has
+    // prepared its MIDI entries before the data changes.
+    gamekit::WriteCommonEvents(game.Path(), {gamekit::AutorunCommonEvent(0, "Before", {
+                                                 gamekit::Cmd(140, {1 << 8, 0}),
+                                                 gamekit::Cmd(121, {PLAYED_BEFORE, 1, 0, 0}),
+                                             }, PLAYED_BEFORE)});
+    options.arguments = {"Test_Of_Main"};
+    options.frames = RELOAD + 90;
+    options.input.push_back({RELOAD, testdriver::ScriptedEvent::Kind::Key, KEY_F11, true});
+    options.input.push_back({RELOAD + 1, testdriver::ScriptedEvent::Kind::Key, KEY_F11, false});
+    int songBefore = 0;
+    int32_t statusAfter[4] = {};
+    options.onFrame = [&](int frame) {
+        const MidiEntries& midi = GetMidiPlayer().entries;
+        if (frame == RELOAD - 5) {
+            int32_t status[4] = {};
+            if (midi.GGS4GetPlayerStatus) midi.GGS4GetPlayerStatus(status, sizeof status);
+            songBefore = status[3];
+            // The author adds a MIDI entry and a script that plays it.
+            gamekit::MidiSong song;
+            song.tempos = {{0, 120.0}};
+            song.program = 19;  // church organ: a held note that does not decay
+            song.notes.push_back({0, 3840, 0, 64, 110});
+            WriteData("BGM/added.mid", gamekit::WriteMidiFile(song));
+            gamekit::DatabaseSpec system = gamekit::DemoGameSystemDatabase({});
+            ASSERT_EQ(system.types[1].rows.size(), static_cast<size_t>(ADDED_ENTRY));
+            system.types[1].rows.push_back({{100, 100, 0}, {"BGM/added.mid"}});
+            system.types[1].dataNames.push_back("Added");
+            gamekit::WriteDatabaseFiles(game.Path() / "Data" / "BasicData", "SysDataBase", system);
+            gamekit::WriteCommonEvents(game.Path(), {gamekit::AutorunCommonEvent(0, "After", {
+                                                         gamekit::Cmd(140, {ADDED_ENTRY << 8, 0}),
+                                                         gamekit::Cmd(121, {PLAYED_AFTER, 1, 0, 0}),
+                                                     }, PLAYED_AFTER)});
+        }
+        if (frame == RELOAD + 60 && midi.GGS4GetPlayerStatus) midi.GGS4GetPlayerStatus(statusAfter, sizeof statusAfter);
+    };
+    const auto mix = Run();
+    if (GetMidiPlayer().entries.GGS4Play == nullptr) GTEST_SKIP() << "no SoundFont on this system";
+    EXPECT_EQ(songBefore, 2);  // the demo's song, list id = entry + 1
+    EXPECT_EQ(statusAfter[0], 1);
+    EXPECT_EQ(statusAfter[3], ADDED_ENTRY + 1);
+    EXPECT_GT(Rms(mix, (RELOAD + 40) * FRAME_SAMPLES, (RELOAD + 80) * FRAME_SAMPLES), 0.005);
 }
 
 // One volume setting sounds as loud for MIDI as for sampled music: a

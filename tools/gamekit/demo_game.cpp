@@ -200,6 +200,19 @@ std::vector<uint8_t> DemoSongMidi()
     return WriteMidiFile(song);
 }
 
+DatabaseSpec DemoGameSystemDatabase(const DemoGameOptions& options)
+{
+    DatabaseSpec system = DemoSystemDatabase();
+    system.types[0].rows.push_back({{-1, -1, 0, -1}, {DEMO_FIELD_FILE, "", "", ""}});
+    system.types[0].dataNames.push_back("Field");
+    if (options.writeMusic) system.types[1].rows[0].strings[0] = DEMO_BGM_NAME;
+    if (options.writeMidi) {
+        system.types[1].rows.push_back({{100, 100, 0}, {DEMO_MIDI_NAME}});
+        system.types[1].dataNames.push_back("BGM1");
+    }
+    return system;
+}
+
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options)
 {
     const auto basic = folder / "Data" / "BasicData";
@@ -299,15 +312,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     WriteFileBytes(folder / "Data" / DEMO_WATER_FILE, AutotilePng(3, tile));
     WriteFileBytes(folder / "Data" / DEMO_HERO_FILE, CharacterSheetPng(6, 4, DEMO_HERO_CELL, DEMO_HERO_CELL));
     if (options.writeDatabases) {
-        DatabaseSpec system = DemoSystemDatabase();
-        system.types[0].rows.push_back({{-1, -1, 0, -1}, {DEMO_FIELD_FILE, "", "", ""}});
-        system.types[0].dataNames.push_back("Field");
-        if (options.writeMusic) system.types[1].rows[0].strings[0] = DEMO_BGM_NAME;
-        if (options.writeMidi) {
-            system.types[1].rows.push_back({{100, 100, 0}, {DEMO_MIDI_NAME}});
-            system.types[1].dataNames.push_back("BGM1");
-        }
-        WriteDatabaseFiles(basic, "SysDataBase", system);
+        WriteDatabaseFiles(basic, "SysDataBase", DemoGameSystemDatabase(options));
         DatabaseTypeSpec type;
         type.name = "Items";
         type.itemCodes = ItemCodesFor("tn");

@@ -9,6 +9,7 @@
 
 #include "data/common_event.h"
 #include "data/map_data.h"
+#include "tools/gamekit/database_files.h"
 #include "tools/gamekit/test_game.h"
 
 namespace gamekit {
@@ -156,6 +157,9 @@ inline constexpr const char* DEMO_CHOICE_FIRST = "Look around";
 inline constexpr const char* DEMO_CHOICE_SECOND = "Listen";
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
+// The system database WriteDemoGame writes for `options`, for tests that
+// change it and write it again.
+DatabaseSpec DemoGameSystemDatabase(const DemoGameOptions& options);
 
 // The scripts the driver tests play in the demo game: an autorun common
 // event that runs while `variable` holds `value`.

@@ -225,18 +225,18 @@ void DrawDebugOverlay()
             y += 12;
         }
     }
-    for (const auto& entry : SoundShared.SoundNameCache[0]) {
-        pen.Text(0, y, entry.first);
-        y += 12;
+    // Music and background sounds first, then sound effects.
+    for (const auto& byName : SoundShared.SoundNameCache) {
+        for (const auto& entry : byName) {
+            pen.Text(0, y, entry.first);
+            y += 12;
+        }
     }
 
     pen.Heading(320, 62, MSGKEY("[読込スプライト]"));
-    std::vector<std::pair<int32_t, std::string>> sprites;
-    for (const auto& [name, index] : LoadedGraphicIndex) sprites.emplace_back(index, name);
-    std::sort(sprites.begin(), sprites.end());
     int spriteY = 76;
-    for (const auto& sprite : sprites) {
-        pen.Text(320, spriteY, sprite.second);
+    for (const auto& entry : LoadedGraphicIndex) {
+        pen.Text(320, spriteY, entry.first);
         spriteY += 12;
     }
 

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/input_state.h"
 #include "core/startup.h"
 #include "data/basic_game_data.h"
+#include "data/database.h"
 #include "interpreter/game_interpreter.h"
 #include "map/game_map.h"
 #include "messages/system_message.h"
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
+#include "picture/loaded_graphics.h"
 #include "picture/picture_list.h"
 #include "platform/default_font.h"
 #include "platform/graphics.h"
@@ -17,6 +22,7 @@
 #include "platform/window.h"
 #include "runtime/run_game.h"
 #include "runtime/status_line.h"
+#include "sound/sound_manager.h"
 #include "tests/picture/recording_graphics.h"
 #include "tests/runtime/recording_services.h"
 #include "tests/support/graphics_context.h"
@@ -329,6 +335,58 @@ TEST_F(StatusLineTest, DebugOverlayListsCountsCallChainAndPictures)
 
     const auto pixels = platform::ReadImagePixels(platform::SCREEN_TARGET);
     EXPECT_TRUE(testsupport::MatchesGolden("status_line_debug_overlay", pixels, 640, 480, 8));
+}
+
+TEST_F(StatusLineTest, DebugOverlayListsTheSoundsOfEveryTableAndTheSpritesByName)
+{
+    ASSERT_TRUE(testsupport::SetUpGraphics(640, 480));
+    testsupport::UseTestFonts();
+    RecordingPictureGraphics graphics;
+    TestPlay = 1;
+    Display.InfoMode = 0;
+    StatusLine.lastMode = 0;
+    Input.F8Held = 1;
+    SystemDatabase.typeData.resize(4);
+    for (size_t t = 1; t <= 3; ++t) {
+        SystemDatabase.typeData[t].itemCodes = {2000};
+        SystemDatabase.typeData[t].rows.resize(13);
+    }
+    SoundSpareStart = {3, 3, 3};
+    SystemDatabase.SetString(1, 0, 0, "BGM/theme.ogg");
+    SystemDatabase.SetString(1, 2, 0, "BGM/not_loaded.ogg");
+    SystemDatabase.SetString(3, 1, 0, "SE/step.ogg");
+    SystemDatabase.SetString(3, 3, 0, "SE/spare_row.ogg");
+    MainSoundManager.soundHandles[SOUND_BGM][0] = 5;
+    MainSoundManager.soundHandles[SOUND_SE][1] = 6;
+    MainSoundManager.soundHandles[SOUND_SE][3] = 9;
+    SoundShared.SoundNameCache[0]["Data/BGM/by_name.ogg"] = 7;
+    SoundShared.SoundNameCache[1]["Data/SE/by_name.ogg"] = 8;
+    LoadedGraphicIndex = {{"CharaChip/zed.png", 0}, {"CharaChip/adam.png", 1}, {"MapChip/b.png", 2}};
+
+    platform::SelectRenderTarget(platform::SCREEN_TARGET);
+    Frame();
+
+    int soundHeading = -1;
+    for (const auto& t : graphics.texts)
+        if (t.text == "[Sound Load]") soundHeading = t.y;
+    ASSERT_GE(soundHeading, 0);
+    std::vector<std::pair<int, std::string>> sounds, sprites;
+    for (const auto& t : graphics.texts) {
+        if (t.x == 0 && t.y > soundHeading) sounds.emplace_back(t.y, t.text);
+        if (t.x == 320 && t.y >= 76) sprites.emplace_back(t.y, t.text);
+    }
+    std::sort(sounds.begin(), sounds.end());
+    std::sort(sprites.begin(), sprites.end());
+    const std::vector<std::pair<int, std::string>> expectedSounds = {
+        {soundHeading + 12, "BGM/theme.ogg"},
+        {soundHeading + 24, "SE/step.ogg"},
+        {soundHeading + 36, "Data/BGM/by_name.ogg"},
+        {soundHeading + 48, "Data/SE/by_name.ogg"},
+    };
+    EXPECT_EQ(sounds, expectedSounds);
+    const std::vector<std::pair<int, std::string>> expectedSprites = {
+        {76, "CharaChip/adam.png"}, {88, "CharaChip/zed.png"}, {100, "MapChip/b.png"}};
+    EXPECT_EQ(sprites, expectedSprites);
 }
 
 } // namespace

@@ -4,12 +4,16 @@ message catalogue.
 
 Each line of the data file is one entry, in catalogue order:
     {"key": "...", "en": "...", "origin": "given" | "written"}
+with an optional "ja": the Japanese set's text where it is not the key
+itself (a key that names another platform's file keeps its place, and the
+texts say what this platform needs).
 
 The build stops here, naming the line and the key, whenever an entry would
 misbehave at run time: a text that is not UTF-8, a duplicate key, an empty
 English text, an English text whose conversions are not a prefix of its
-key's (callers pass exactly the key's arguments), a dropped tag that the
-caller replaces after the lookup, or a line break of the other kind.
+key's (callers pass exactly the key's arguments), a Japanese text of its
+own whose conversions are not the key's, a dropped tag that the caller
+replaces after the lookup, or a line break of the other kind.
 
 usage: gen_catalogue.py CATALOGUE.jsonl OUTPUT.cpp
 """
@@ -85,15 +89,31 @@ def check_entry(key, en):
             "English conversions '%s' are not a prefix of the key's '%s'" % (en_kinds, key_kinds))
     if not key_is_format and en_kinds:
         raise CatalogueError("English has conversions but the key is not a format text")
-    for tag in TAGS:
-        if key.count(tag) != en.count(tag):
-            raise CatalogueError("English must keep the tag %s" % tag)
-    kind = break_kind(key)
-    en_kind = break_kind(en)
-    if kind in ("crlf", "lf") and en_kind is not None and en_kind != kind:
-        raise CatalogueError("the key breaks lines with %s, the English text does not"
-                             % ("\\r\\n" if kind == "crlf" else "\\n"))
+    check_tags_and_breaks(key, en, "English")
     return key_kinds if key_is_format else "", key_is_format
+
+
+def check_tags_and_breaks(key, text, language):
+    for tag in TAGS:
+        if key.count(tag) != text.count(tag):
+            raise CatalogueError("%s must keep the tag %s" % (language, tag))
+    kind = break_kind(key)
+    text_kind = break_kind(text)
+    if kind in ("crlf", "lf") and text_kind is not None and text_kind != kind:
+        raise CatalogueError("the key breaks lines with %s, the %s text does not"
+                             % ("\\r\\n" if kind == "crlf" else "\\n", language))
+
+
+def check_japanese(key, ja):
+    """A Japanese text of its own is used exactly as the key would be: the
+    same conversions, tags and line breaks."""
+    if ja == "":
+        raise CatalogueError("empty Japanese text")
+    key_kinds, key_is_format = conversions(key)
+    ja_kinds, ja_is_format = conversions(ja)
+    if (key_kinds, key_is_format) != (ja_kinds, ja_is_format):
+        raise CatalogueError("Japanese conversions '%s' differ from the key's '%s'" % (ja_kinds, key_kinds))
+    check_tags_and_breaks(key, ja, "Japanese")
 
 
 def read_catalogue(path):
@@ -116,11 +136,14 @@ def read_catalogue(path):
         if not isinstance(item, dict) or not isinstance(item.get("key"), str) \
                 or not isinstance(item.get("en"), str):
             raise CatalogueError("%s: needs string fields \"key\" and \"en\"" % where)
+        if not isinstance(item.get("ja", ""), str):
+            raise CatalogueError("%s: \"ja\" must be a string" % where)
         key = item["key"]
+        ja = item.get("ja", key)
         if item.get("origin") not in ORIGINS:
             raise CatalogueError("%s: key %s: origin must be \"given\" or \"written\""
                                  % (where, json.dumps(key, ensure_ascii=False)))
-        for text in (key, item["en"]):
+        for text in (key, item["en"], ja):
             # json accepts lone surrogates from \ud800 escapes; the tables can't.
             try:
                 text.encode("utf-8")
@@ -135,9 +158,10 @@ def read_catalogue(path):
         seen[key] = number
         try:
             kinds, is_format = check_entry(key, item["en"])
+            check_japanese(key, ja)
         except CatalogueError as e:
             raise CatalogueError("%s: key %s: %s" % (where, json.dumps(key, ensure_ascii=False), e))
-        entries.append((key, item["en"], kinds, is_format, item["origin"]))
+        entries.append((key, ja, item["en"], kinds, is_format, item["origin"]))
     return entries
 
 
@@ -214,8 +238,8 @@ def emit(entries):
         "",
         "constinit const CatalogueEntry ENTRIES[%d] = {" % len(entries),
     ]
-    for key, en, kinds, is_format, origin in entries:
-        ja = runtime_text(key)
+    for key, ja, en, kinds, is_format, origin in entries:
+        ja = runtime_text(ja)
         en = runtime_text(en)
         lines.append("    {%s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s, %s, %s}," % (
             sv(key), wsv(key), sv(ja), wsv(ja), sv(en), wsv(en), sv(kinds),

@@ -52,17 +52,28 @@ TEST(catalogue_data, HoldsEveryEntryOnceWithEnglish)
     }
 }
 
-TEST(catalogue_data, JapaneseSetYieldsEachKeyItself)
+TEST(catalogue_data, JapaneseSetYieldsEachKeyItselfOrItsOwnWording)
 {
     LanguageGuard guard;
     MessageLanguage = 0;
+    const std::string_view noMidiLibrary =
+        "実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。";
     int portableForms = 0;
     for (const auto& e : CatalogueEntries()) {
         std::string expected = Portable(e.key);
+        std::u16string expectedW = Portable(e.keyW);
         portableForms += expected != e.key;
+        if (e.key == noMidiLibrary) {
+            // The key names the Windows MIDI library; this platform needs a
+            // SoundFont, and says so in the key's place.
+            expected = "General MIDI のサウンドフォント（.sf2）が見つかりませんでした。\r\nDebian パッケージ "
+                       "fluid-soundfont-gm で導入できます。\r\nMIDI再生なしで起動します。";
+            expectedW = u"General MIDI のサウンドフォント（.sf2）が見つかりませんでした。\r\nDebian パッケージ "
+                        u"fluid-soundfont-gm で導入できます。\r\nMIDI再生なしで起動します。";
+        }
         EXPECT_EQ(GetSystemMessage(e.key), expected);
         EXPECT_EQ(GetSystemMessage(e.keyW), expected);
-        EXPECT_EQ(std::u16string_view(GetSystemMessageW(e.key)), Portable(e.keyW)) << e.key;
+        EXPECT_EQ(std::u16string_view(GetSystemMessageW(e.key)), expectedW) << e.key;
         EXPECT_EQ(SystemMessage(e.key), expected);
     }
     // Only the status-line title carries "%I64d".
@@ -105,10 +116,11 @@ TEST(catalogue_data, EnglishSetGivesEachKeysText)
         {"エラー：\\v[の「]」が見つかりません", "ERROR: Cannot find \\v[ of ]"},
         {"Proxy アドレス[例:proxy.example.com]", "Proxy address[e.g. proxy.example.com]"},
         {"BGM音量補正[%]", "BGM volume scale[%]"},
-        // The given English said the opposite of the Japanese ("Starting with
-        // MIDI playback"); players must not be told MIDI works when it doesn't.
+        // The key names the Windows MIDI library; here what is missing is a
+        // SoundFont, and the player is told which package brings one.
         {"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。",
-         "Unable to find [GuruGuruSMF4.dll]. \r\nStarting without MIDI playback."},
+         "No General MIDI SoundFont (.sf2) was found.\r\nThe Debian package fluid-soundfont-gm installs "
+         "one.\r\nStarting without MIDI playback."},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(GetSystemMessage(c.key), c.english) << c.key;

@@ -17,8 +17,11 @@ import unittest
 GENERATOR = None
 
 
-def line(key, en, origin="given"):
-    return json.dumps({"key": key, "en": en, "origin": origin}, ensure_ascii=False).encode("utf-8")
+def line(key, en, origin="given", ja=None):
+    item = {"key": key, "en": en, "origin": origin}
+    if ja is not None:
+        item["ja"] = ja
+    return json.dumps(item, ensure_ascii=False).encode("utf-8")
 
 
 GOOD = [
@@ -33,6 +36,7 @@ GOOD = [
     line("分割数が10000個以上です！ ﾋﾟｸﾁｬ %d", "the pictures% d"),
     line("新しいイベントが作成できませんでした。\r\nこれ以上は作成できません。",
          "A new event could not be created. No more can be made."),
+    line("「 X.dll 」が見つかりません。\r\n%d 番", "No Y.\r\nNumber %d", "written", "Y がありません。\r\n%d 番"),
 ]
 
 
@@ -72,6 +76,9 @@ class GeneratorFixtures(unittest.TestCase):
         self.assertIn('"FPS[\\346\\217\\217\\347\\224\\273%d=%I64d.', text)
         self.assertIn('"FPS[Screen%d=%lld.%lldms]"', text)
         self.assertNotIn("??", text.replace("\\?", ""))
+        # A Japanese text of its own is the Japanese set's; the key stays the key.
+        self.assertIn('"Y \\343\\201\\214', text)
+        self.assertIn('"\\343\\200\\214 X.dll', text)
 
     def test_refusals(self):
         cases = [
@@ -89,6 +96,11 @@ class GeneratorFixtures(unittest.TestCase):
             (line("<TITLE> F8:情報変更", "F8:Change Info"), "F8:情報変更", "<TITLE>"),
             (line("起動中です <GUAGE>", "Starting"), "起動中です", "<GUAGE>"),
             (line("確認", "Confirm", "guessed"), "確認", "origin"),
+            (line("番号 %d", "Number %d", "written", "番号"), "番号 %d", "Japanese conversions"),
+            (line("番号 %d", "Number %d", "written", "番号 %s"), "番号 %d", "Japanese conversions"),
+            (line("番号", "Number", "written", ""), "番号", "empty Japanese"),
+            (line("確認\r\nして", "Check\r\nit", "written", "確認\nして"), "確認", "the Japanese text does not"),
+            (line("<TITLE> 情報", "<TITLE> Info", "written", "情報"), "情報", "Japanese must keep the tag <TITLE>"),
         ]
         for bad, key, reason in cases:
             with self.subTest(key=key, reason=reason):
@@ -101,6 +113,7 @@ class GeneratorFixtures(unittest.TestCase):
                             None, "invalid UTF-8")
         self.assert_refused(b'{"key": "abc"', None, "not a JSON object")
         self.assert_refused(b'{"key": "abc", "origin": "given"}', None, "\"en\"")
+        self.assert_refused(b'{"key": "abc", "en": "x", "ja": 1, "origin": "given"}', None, "\"ja\"")
 
 
 if __name__ == "__main__":

@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr const char* NO_MIDI_BOX = "[Initialization failed] Unable to find [GuruGuruSMF4.dll]. \r\nStarting without MIDI playback.";
+constexpr const char* NO_MIDI_BOX = "[Initialization failed] No General MIDI SoundFont (.sf2) was found.\r\nThe Debian "
+                                    "package fluid-soundfont-gm installs one.\r\nStarting without MIDI playback.";
 
 bool HasBox(const testdriver::DriverResult& r, const std::string& text)
 {

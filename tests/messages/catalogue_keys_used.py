@@ -8,8 +8,10 @@ them as the compiler would, and reports file:line for each key the data file
 lacks: such a lookup would show "<ERROR STRING>" at run time.
 
 usage: catalogue_keys_used.py CATALOGUE.jsonl ROOT [ROOT...]
-A ROOT that is the source tree is scanned in its runtime, tool and player
-folders; any other folder is scanned whole.
+A ROOT that is the source tree is scanned in every folder of the runtime
+library (as its CMakeLists.txt lists them, so a new folder is not missed)
+and in the program folders; any other folder is scanned whole. Tests are
+not scanned: their fixtures look up missing keys on purpose.
 """
 
 import json
@@ -18,8 +20,8 @@ import re
 import sys
 
 LOOKUPS = {"GetSystemMessage", "GetSystemMessageW", "SystemMessage", "FormatSystemMessage", "MSGKEY"}
-SOURCE_FOLDERS = ("core", "files", "data", "interpreter", "map", "text", "picture", "sound",
-                  "messages", "platform", "player", "tools")
+LIBRARY_FOLDER_LISTS = re.compile(r"set\((?:ZORV_SEAM_FOLDERS|ZORV_OPEN_FOLDERS)\s([^)]*)\)")
+PROGRAM_FOLDERS = ("player", "tools", "bench", "fuzz")
 EXTENSIONS = (".cpp", ".cc", ".h", ".hpp", ".inc")
 
 SIMPLE_ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"', "'": "'", "?": "?",
@@ -120,9 +122,27 @@ def keys_in(source):
             yield toks[n + 2][2], key
 
 
+class TreeError(Exception):
+    pass
+
+
+def tree_folders(root):
+    """The runtime library's folders named in the tree's CMakeLists.txt,
+    then the program folders."""
+    try:
+        with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+            cmake = f.read()
+    except OSError as e:
+        raise TreeError("%s: cannot read CMakeLists.txt: %s" % (root, e))
+    library = [folder for group in LIBRARY_FOLDER_LISTS.findall(cmake) for folder in group.split()]
+    if not library:
+        raise TreeError("%s: CMakeLists.txt names no library folders" % root)
+    return library + [f for f in PROGRAM_FOLDERS if f not in library]
+
+
 def source_files(root):
     is_tree = os.path.isfile(os.path.join(root, "messages", "catalogue.jsonl"))
-    tops = [os.path.join(root, f) for f in SOURCE_FOLDERS] if is_tree else [root]
+    tops = [os.path.join(root, f) for f in tree_folders(root)] if is_tree else [root]
     for top in tops:
         for folder, dirs, files in os.walk(top):
             dirs.sort()
@@ -139,16 +159,20 @@ def main(argv):
         catalogue = {json.loads(line)["key"] for line in f if line.strip()}
     missing = 0
     checked = 0
-    for root in argv[2:]:
-        for path in source_files(root):
-            with open(path, encoding="utf-8", errors="replace") as f:
-                source = f.read()
-            for line, key in keys_in(source):
-                checked += 1
-                if key not in catalogue:
-                    missing += 1
-                    print("%s:%d: key %s is not in the catalogue"
-                          % (path, line, json.dumps(key, ensure_ascii=False)))
+    try:
+        paths = [path for root in argv[2:] for path in source_files(root)]
+    except TreeError as e:
+        sys.stderr.write("%s\n" % e)
+        return 2
+    for path in paths:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            source = f.read()
+        for line, key in keys_in(source):
+            checked += 1
+            if key not in catalogue:
+                missing += 1
+                print("%s:%d: key %s is not in the catalogue"
+                      % (path, line, json.dumps(key, ensure_ascii=False)))
     print("%d literal keys checked, %d missing" % (checked, missing))
     return 1 if missing else 0
 

@@ -67,6 +67,42 @@ class KeysUsedFixtures(unittest.TestCase):
         for n in range(1, 7):
             self.assertIn("fixture.cpp:%d:" % n, out)
 
+    def write_tree(self, folder, cmake):
+        files = {
+            "CMakeLists.txt": cmake,
+            "messages/catalogue.jsonl": "",
+            "runtime/spine.cpp": 'GetSystemMessage("missing in runtime");\n',
+            "platform/kit.cpp": 'GetSystemMessage("missing in platform");\n',
+            "tools/tool.cpp": 'GetSystemMessage("missing in tools");\n',
+            "tests/fixture.cpp": 'GetSystemMessage("missing on purpose");\n',
+        }
+        for name, text in files.items():
+            path = os.path.join(folder, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+
+    def test_a_source_tree_is_scanned_in_every_library_folder_and_the_programs(self):
+        with tempfile.TemporaryDirectory() as folder:
+            self.write_tree(folder, "set(ZORV_SEAM_FOLDERS core runtime)\nset(ZORV_OPEN_FOLDERS platform files)\n")
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                code = CHECKER.main(["catalogue_keys_used.py", CATALOGUE, folder])
+        self.assertEqual(code, 1)
+        for where in ("runtime", "platform", "tools"):
+            self.assertIn('"missing in %s"' % where, out.getvalue())
+        self.assertNotIn("on purpose", out.getvalue())
+        self.assertIn("3 literal keys checked, 3 missing", out.getvalue())
+
+    def test_a_tree_whose_library_folders_cannot_be_read_is_refused(self):
+        with tempfile.TemporaryDirectory() as folder:
+            self.write_tree(folder, "add_library(zorv STATIC x.cpp)\n")
+            err = io.StringIO()
+            with contextlib.redirect_stderr(err), contextlib.redirect_stdout(io.StringIO()):
+                code = CHECKER.main(["catalogue_keys_used.py", CATALOGUE, folder])
+        self.assertEqual(code, 2)
+        self.assertIn("names no library folders", err.getvalue())
+
 
 if __name__ == "__main__":
     spec = importlib.util.spec_from_file_location("catalogue_keys_used", sys.argv.pop(1))

@@ -1,14 +1,18 @@
 #include "platform/file_replace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/file_seam.h"
 #include "platform/plain_file.h"
@@ -19,6 +23,10 @@ namespace {
 // Enough fresh names to step past any set of files an author could have
 // left under the likely ones.
 constexpr int TEMPORARY_NAME_TRIES = 64;
+// A temporary name is the target's name, '.', this many lowercase hex
+// digits and ".tmp".
+constexpr size_t SUFFIX_HEX_DIGITS = 12;
+constexpr std::string_view SUFFIX_END = ".tmp";
 
 std::string FreshSuffix()
 {
@@ -28,8 +36,20 @@ std::string FreshSuffix()
         random = static_cast<unsigned long long>(::getpid()) << 32;
     random ^= counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
     char text[24];
-    std::snprintf(text, sizeof text, ".%012llx.tmp", random & 0xFFFFFFFFFFFFull);
+    std::snprintf(text, sizeof text, ".%012llx%s", random & 0xFFFFFFFFFFFFull, SUFFIX_END.data());
     return text;
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view stemEnding)
+{
+    const size_t suffix = 1 + SUFFIX_HEX_DIGITS + SUFFIX_END.size();
+    if (name.size() <= suffix + stemEnding.size()) return false;
+    const std::string_view stem = name.substr(0, name.size() - suffix);
+    const std::string_view tail = name.substr(stem.size());
+    if (tail.front() != '.' || !tail.ends_with(SUFFIX_END) || !stem.ends_with(stemEnding)) return false;
+    const std::string_view digits = tail.substr(1, SUFFIX_HEX_DIGITS);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // A refused append target is named on stderr once per run, not at every
@@ -70,12 +90,44 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& t
         std::string name = target + FreshSuffix();
         int fd = seam.Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
+            // Held until the descriptor closes, so that another process's
+            // sweep of stale temporaries leaves a live one alone.
+            ::flock(fd, LOCK_EX | LOCK_NB);
             temporary = std::move(name);
             return fd;
         }
         if (errno != EEXIST) return -1;
     }
     return -1;
+}
+
+int RemoveStaleTemporaries(const std::string& folder, std::string_view stemEnding)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return 0;
+    std::vector<std::string> names;
+    if (DIR* listing = ::fdopendir(::fcntl(dir, F_DUPFD_CLOEXEC, 0))) {
+        while (const dirent* entry = ::readdir(listing))
+            if (IsTemporaryName(entry->d_name, stemEnding)) names.emplace_back(entry->d_name);
+        ::closedir(listing);
+    }
+    int removed = 0;
+    for (const std::string& name : names) {
+        const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {}, named {};
+        // The name must still be the file whose lock we hold: a writer that
+        // renamed it away meanwhile may have left a new one under it.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino && ::unlinkat(dir, name.c_str(), 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::close(dir);
+    return removed;
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t mode)

@@ -12,9 +12,18 @@
 namespace platform {
 
 // Creates a file that did not exist before, under a fresh name in the
-// folder of `target`, and sets `temporary` to its path. A link or any other
-// file already under that name is never opened. -1 when none could be made.
+// folder of `target` (the target's name, '.', 12 hex digits, ".tmp"), and
+// sets `temporary` to its path. A link or any other file already under that
+// name is never opened. The descriptor holds a lock on the file until it is
+// closed. -1 when none could be made.
 int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary);
+
+// Removes the temporaries that CreateTemporaryBeside made in `folder` and a
+// killed writer left there: regular files whose names are a stem ending in
+// `stemEnding` and its suffix, that no open descriptor still locks (a
+// writer at work in another process). Neither the folder nor an entry is
+// followed as a link. Returns how many were removed.
+int RemoveStaleTemporaries(const std::string& folder, std::string_view stemEnding = {});
 
 // Replaces a whole file so that a failure never leaves it half written: the
 // bytes go to a new temporary file beside it, are flushed, and the

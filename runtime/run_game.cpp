@@ -15,6 +15,7 @@
 #include "data/broken_data_file.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/save/save_slot.h"
 #include "data/variable_store.h"
 #include "files/data_source.h"
 #include "files/encoding.h"
@@ -340,6 +341,8 @@ int RunGame(const std::vector<std::string>& argv)
 {
     gameIniRead = false;
     ReadCommandLine(argv);
+    // What an earlier run left half written when it was killed.
+    RemoveStaleSaveTemporaries();
     if (!LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension)) return -1;
     ReadGameDataAndGeometry();
     SystemState.ResetDefaults();

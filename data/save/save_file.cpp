@@ -194,6 +194,7 @@ bool WriteSaveFile(int32_t slot, bool capture, std::string base)
     const std::optional<uint64_t> free = platform::FreeBytesBeside(path);
     if (free && static_cast<int64_t>(*free) < static_cast<int64_t>(image->size()) - TRAILING_TOLERANCE) {
         showNoSpace();
+        RemoveStaleSaveTemporaries();
         return fail();
     }
     errno = 0;
@@ -205,6 +206,7 @@ bool WriteSaveFile(int32_t slot, bool capture, std::string base)
             ShowErrorMessage(
                 GetSystemMessage("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
                 path, "");
+        RemoveStaleSaveTemporaries();
         return fail();
     }
     entry.saveDataFlag = 1;
@@ -212,6 +214,12 @@ bool WriteSaveFile(int32_t slot, bool capture, std::string base)
     SaveManager.missing[path] = false;
     if (auto remember = GetLoadHooks().setLastSaveSlot) remember(slot);
     return true;
+}
+
+void RemoveStaleSaveTemporaries()
+{
+    if (const std::optional<std::string> folder = ResolveInGameFolder(SAVE_FOLDER))
+        platform::RemoveStaleTemporaries(*folder);
 }
 
 bool SaveDataManager::CheckHeader(SaveBuffer& buffer, std::string& storedTitle)

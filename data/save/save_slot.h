@@ -160,6 +160,14 @@ SaveReadOutcome ParseSaveImage(std::vector<uint8_t> bytes, SaveSlot& slot, bool 
 std::optional<std::vector<uint8_t>> BuildSaveImage(const SaveSlot& slot,
                                                    const std::array<uint8_t, SAVE_HEADER_BYTES>& header);
 
+// The folder of the numbered saves, in the game folder.
+inline constexpr const char* SAVE_FOLDER = "Save";
+
+// Removes the temporary files that writes killed half-way left in the
+// save folder (a link there is not followed); start-up and every failed
+// save write call it, so a crash's leftovers never fill the disk.
+void RemoveStaleSaveTemporaries();
+
 // Writes the save named by slot and base; capture copies the running game
 // into the file's cache entry first. True when written, and during replay
 // playback (nothing is written then).

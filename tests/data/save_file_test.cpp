@@ -510,8 +510,10 @@ TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFileAndDropsTheEntry)
         SaveManager.Clear();
         ASSERT_TRUE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
         ASSERT_EQ(SaveManager.Entry(path).variables.numberSets[0][1], 2);
-        // The state that fails to reach the disk.
+        // The state that fails to reach the disk, and what an earlier
+        // killed write left: the failure sweeps it away.
         Variables.numberSets = {{7, 8, 9}};
+        gamekit::WriteFileBytes(Path("Save/SaveData01.sav.00000000cafe.tmp"), Bytes(4096, 1));
         FailingSeam seam;
         seam.what = c.what;
         seam.error = c.error;
@@ -647,6 +649,10 @@ TEST_F(SaveFileTest, ASaveKilledMidWriteLeavesTheOldFile)
     EXPECT_EQ(testsupport::ReadFileBytes(Path("Save/SaveData01.sav")), old);
     SaveManager.Clear();
     EXPECT_TRUE(SaveManager.ReadSaveFile(1, false, false, "Save/SaveData"));
+    // The half-written temporary stays until the next start sweeps it.
+    EXPECT_EQ(testsupport::FilesUnder(Path("Save")).size(), 2u);
+    RemoveStaleSaveTemporaries();
+    EXPECT_EQ(testsupport::FilesUnder(Path("Save")), std::vector<std::string>{"SaveData01.sav"});
 }
 
 // ---- the cache -------------------------------------------------------------

@@ -150,3 +150,40 @@ TEST_F(PlantedFolder, OpensTakeRegularFilesOnlyAndNeverWait)
 }
 
 } // namespace
+
+TEST_F(PlantedFolder, OnlyOurOwnStaleTemporariesAreSwept)
+{
+    const auto write = [](const fs::path& path) { std::ofstream(path, std::ios::binary) << "half"; };
+    // What a killed writer leaves, and names that only look alike.
+    write(game_ / "SaveData01.sav.0123456789ab.tmp");
+    write(game_ / "x.bin_tmp.ffffffffffff.tmp");
+    write(game_ / "SaveData01.sav.0123456789AB.tmp");
+    write(game_ / "SaveData01.sav.0123456789a.tmp");
+    write(game_ / ".0123456789ab.tmp");
+    write(game_ / "notes.tmp");
+    fs::create_symlink(victim_, game_ / "link.sav.0123456789ab.tmp");
+    fs::create_directory(game_ / "dir.0123456789ab.tmp");
+    ASSERT_EQ(::mkfifo((game_ / "fifo.0123456789ab.tmp").c_str(), 0644), 0);
+    // A writer at work in another process holds its lock.
+    std::string live;
+    const int held = platform::CreateTemporaryBeside((game_ / "SaveData02.sav").string(), 0644, live);
+    ASSERT_GE(held, 0);
+    // The same names behind a link to the folder stay.
+    write(outside_ / "SaveData01.sav.0123456789ab.tmp");
+    fs::create_directory_symlink(outside_, root_.Path() / "linked");
+
+    EXPECT_EQ(platform::RemoveStaleTemporaries((root_.Path() / "linked").string()), 0);
+    EXPECT_TRUE(fs::exists(outside_ / "SaveData01.sav.0123456789ab.tmp"));
+    EXPECT_EQ(platform::RemoveStaleTemporaries(game_.string() + "/", "_tmp"), 1);
+    EXPECT_FALSE(fs::exists(game_ / "x.bin_tmp.ffffffffffff.tmp"));
+    EXPECT_EQ(platform::RemoveStaleTemporaries(game_.string()), 1);
+    EXPECT_EQ(GameEntries(), (std::vector<std::string>{".0123456789ab.tmp", "SaveData01.sav.0123456789AB.tmp",
+                                                        "SaveData01.sav.0123456789a.tmp",
+                                                        fs::path(live).filename().string(), "dir.0123456789ab.tmp",
+                                                        "fifo.0123456789ab.tmp", "link.sav.0123456789ab.tmp",
+                                                        "notes.tmp"}));
+    EXPECT_EQ(ReadAll(victim_), "precious");
+    ::close(held);
+    EXPECT_EQ(platform::RemoveStaleTemporaries(game_.string()), 1);
+    EXPECT_FALSE(fs::exists(live));
+}

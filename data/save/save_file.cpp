@@ -28,6 +28,7 @@ constexpr int32_t MAX_INT16_COUNT = 32'767;
 void (*captureRunningGame)(SaveSlot&) = nullptr;
 
 const char* const DAMAGED = "セーブデータが破損しています、.brokenファイルに置き換えました";
+const char* const UNWRITABLE = "エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください";
 
 const std::string& RunningTitle()
 {
@@ -155,7 +156,7 @@ bool WriteSaveFile(int32_t slot, bool capture, std::string base)
     // Folders first, so the file's own name resolves; an outward path
     // stops the walk and is refused by the resolution.
     MakeDirectoriesForPath(name, GetExeFolderUtf8());
-    std::optional<std::string> resolved = ResolveSavePath(name);
+    std::optional<std::string> resolved = SavePathToWrite(slot, base);
     if (!resolved) return false;
     const std::string path = *resolved;
 
@@ -203,9 +204,7 @@ bool WriteSaveFile(int32_t slot, bool capture, std::string base)
         if (error == ENOSPC || error == EDQUOT)
             showNoSpace();
         else
-            ShowErrorMessage(
-                GetSystemMessage("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                path, "");
+            ShowErrorMessage(GetSystemMessage(UNWRITABLE), path, "");
         RemoveStaleSaveTemporaries();
         return fail();
     }
@@ -286,6 +285,15 @@ std::optional<std::string> SaveFilePath(int32_t slot, const std::string& base)
     const std::string name = SaveFileName(slot, base);
     if (name.empty() || name.front() == '/') return std::nullopt;
     return ResolveSavePath(name);
+}
+
+std::optional<std::string> SavePathToWrite(int32_t slot, const std::string& base)
+{
+    const std::string name = SaveFileName(slot, base);
+    if (name.empty() || name.front() == '/') return std::nullopt;
+    std::optional<std::string> path = ResolveSavePath(name);
+    if (!path) ShowErrorMessage(GetSystemMessage(UNWRITABLE), GetExeFolderUtf8() + name, "");
+    return path;
 }
 
 bool SaveDataManager::ReadSaveFile(int32_t slot, bool apply, bool replay, std::string base)

@@ -178,6 +178,11 @@ std::string SaveFileName(int32_t slot, const std::string& base);
 // The resolved path the reader and the cache use; nothing for a slot
 // below 0 or a name outside the game folder.
 std::optional<std::string> SaveFilePath(int32_t slot, const std::string& base);
+// The path a write of the save goes to (a slot below 0 too). A name that
+// resolution refuses (a link out of the game folder on its way) is
+// reported as a file that may not be written, as one behind a dangling link
+// is; an empty or absolute name names no file and says nothing.
+std::optional<std::string> SavePathToWrite(int32_t slot, const std::string& base);
 
 // What a load does to the running game, registered from above (its
 // objects live there): the reset before the blocks are read, and making

@@ -31,7 +31,7 @@ SaveSlot* ReadIntoCache(int32_t slot, const std::string& base)
 SaveSlot* EntryToWrite(int32_t slot, const std::string& base)
 {
     if (slot < 0) return nullptr;
-    const std::optional<std::string> path = SaveFilePath(slot, base);
+    const std::optional<std::string> path = SavePathToWrite(slot, base);
     if (!path) return nullptr;
     SaveManager.ReadSaveFile(slot, false, false, base);
     SaveSlot& entry = SaveManager.Entry(*path);

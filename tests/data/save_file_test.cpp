@@ -289,32 +289,59 @@ TEST_F(SaveFileTest, NamesStayInsideTheGameFolder)
     fs::create_directories(Path("Save"));
     fs::create_directories(game.Path().parent_path() / "outside");
     fs::create_directory_symlink(game.Path().parent_path() / "outside", Path("Save/out"));
+    gamekit::WriteFileBytes(game.Path().parent_path() / "outside.sav", {'o'});
+    fs::create_symlink(game.Path().parent_path() / "outside.sav", Path("Save/SaveData02.sav"));
+    const std::string testOnly =
+        "[Save process] Test error specify the absolute address specified level folder(..) | cannot output file to "
+        "external game folder. | ";
+    const auto refused = [](const std::string& name) {
+        return "ERROR: Saved data could not be saved, please check file access permissions. | " + name + " | ";
+    };
     struct Case {
         int slot;
         std::string base;
         std::string written;
+        // Reported in test play; outside it only a link's refusal is.
+        std::string report;
     } cases[] = {
-        {100, "Save/SaveData", "Save/SaveData100.sav"},
-        {-1, "Save/SaveData", "Save/SaveData-01.sav"},
-        {0, "save\\x.dat", "Save/x.dat"},
-        {0, "/tmp/x", ""},
-        {0, "../x", ""},
-        {0, "a:b", ""},
-        {0, "Save/out/x.sav", ""},
+        {100, "Save/SaveData", "Save/SaveData100.sav", ""},
+        {-1, "Save/SaveData", "Save/SaveData-01.sav", ""},
+        {0, "save\\x.dat", "Save/x.dat", ""},
+        {0, "/tmp/x", "", testOnly},
+        {0, "../x", "", testOnly},
+        {0, "a:b", "", testOnly},
+        {0, "Save/out/x.sav", "", refused("Save/out/x.sav")},
+        {2, "Save/SaveData", "", refused("Save/SaveData02.sav")},
     };
-    for (const Case& c : cases) {
-        const auto before = testsupport::FilesUnder(game.Path());
-        const bool ok = WriteSaveFile(c.slot, true, c.base);
-        EXPECT_EQ(ok, !c.written.empty()) << c.base;
-        auto after = testsupport::FilesUnder(game.Path());
-        if (!c.written.empty()) {
-            EXPECT_TRUE(fs::is_regular_file(Path(c.written))) << c.base;
-        } else {
-            EXPECT_EQ(after, before) << c.base;
+    for (const int testPlay : {0, 1}) {
+        TestPlay = testPlay;
+        for (const Case& c : cases) {
+            // Reports go to the error log as well.
+            fs::remove(Path("Game_ErrorLog.txt"));
+            const auto before = testsupport::FilesUnder(game.Path());
+            const bool ok = WriteSaveFile(c.slot, true, c.base);
+            EXPECT_EQ(ok, !c.written.empty()) << c.base;
+            fs::remove(Path("Game_ErrorLog.txt"));
+            auto after = testsupport::FilesUnder(game.Path());
+            if (!c.written.empty()) {
+                EXPECT_TRUE(fs::is_regular_file(Path(c.written))) << c.base;
+            } else {
+                EXPECT_EQ(after, before) << c.base;
+            }
+            const bool shown = testPlay == 1 || c.report != testOnly;
+            EXPECT_EQ(TakeReports(), shown && !c.report.empty() ? std::vector<std::string>{c.report}
+                                                                : std::vector<std::string>{})
+                << c.base;
         }
     }
+    TestPlay = 0;
+    // A variable written into a refused file says so once, as a save does.
+    WriteSaveNumber(2, 2'000'001, 7, "Save/SaveData");
+    EXPECT_EQ(TakeReports(), std::vector<std::string>{refused("Save/SaveData02.sav")});
     EXPECT_TRUE(fs::is_empty(game.Path().parent_path() / "outside"));
+    EXPECT_EQ(testsupport::ReadFileBytes(game.Path().parent_path() / "outside.sav"), Bytes{'o'});
     fs::remove_all(game.Path().parent_path() / "outside");
+    fs::remove(game.Path().parent_path() / "outside.sav");
 }
 
 TEST_F(SaveFileTest, DemoLayoutRoundTripsByteIdentical)

@@ -105,6 +105,13 @@ void ReportLoadError(std::string_view text, std::string_view third)
     ShowErrorMessage(GetSystemMessage("音声ファイル読み込みエラー"), text, third);
 }
 
+// The platform made no sound of a file's bytes (an unknown or damaged
+// format, a channel count it refuses): said as an empty music entry is.
+void ReportUndecodable(std::string_view name, std::string_view third)
+{
+    ShowErrorMessage(GetSystemMessage("サウンドデータを正常に読み込めませんでした"), name, third);
+}
+
 int FrequencyOf(const std::map<int, int>& base, int h, int percent)
 {
     auto it = base.find(h);
@@ -644,7 +651,10 @@ bool SoundManager::LoadByIndex(int type, int n)
         return false;
     }
     const int h = LoadImage(*bytes);
-    if (h == NO_HANDLE) return false;
+    if (h == NO_HANDLE) {
+        ReportUndecodable(name, FormatProcessingPoint());
+        return false;
+    }
     soundHandles[static_cast<size_t>(type)][n] = h;
     baseFrequency[h] = P().GetSoundFrequency(h);
     if (type != SOUND_SE) ReadLoopTags(h, bytes->data(), static_cast<int64_t>(bytes->size()));
@@ -679,7 +689,11 @@ void SoundManager::LoadByName(int type, int s, const std::string& name)
     }
     if (type == SOUND_BGM && Midi().GGS4DeleteListItem) Midi().GGS4DeleteListItem(s + 1);
     const int h = LoadImage(*bytes);
-    if (h == NO_HANDLE) return;
+    if (h == NO_HANDLE) {
+        // A music's play reports the entry left empty itself.
+        if (type != SOUND_BGM) ReportUndecodable(name, "");
+        return;
+    }
     cache[path] = h;
     baseFrequency[h] = P().GetSoundFrequency(h);
     if (type == SOUND_BGM) ReadLoopTags(h, bytes->data(), static_cast<int64_t>(bytes->size()));

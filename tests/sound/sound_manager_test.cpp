@@ -17,6 +17,7 @@
 #include "picture/game_system_state.h"
 #include "runtime/game_state.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_platform.h"
 #include "tests/support/reports.h"
 #include "tests/support/sound_recorder.h"
 #include "tests/support/test_env.h"
@@ -457,6 +458,39 @@ TEST_F(SoundManagerTest, LoadFailuresAreReportedInEnglishAndLoadingGoesOn)
     EXPECT_TRUE(ReportHeads().empty());
     EXPECT_NE(m.currentBgmHandle, 0);
     EXPECT_EQ(SystemState.currentBgmIndex, 4);
+}
+
+TEST_F(SoundManagerTest, SoundsThePlatformCannotMakeAreReportedOnceEach)
+{
+    // The mixer refuses every file's bytes, as it does a WAVE of 65535
+    // channels or a damaged Opus stream.
+    GetSoundPlatform().LoadSoundFromFileImage = [](const void*, int64_t, int, int) { return -1; };
+    MessageLanguage = 1;
+    const std::string couldNot = "Could not load Sound Data|";
+    for (int type : {SOUND_BGM, SOUND_BGS, SOUND_SE}) {
+        SCOPED_TRACE(type);
+        const std::string name = "bad" + std::to_string(type) + ".wav";
+        WriteData(name);
+        SystemDatabase.SetString(type + 1, 2, 0, name);
+        m.Play(type, 2, 0, 0, -1);
+        EXPECT_EQ(ReportHeads(), std::vector<std::string>{couldNot + name});
+
+        // By name: one report for the file, on the first play; the name is
+        // known from then on and a repeat says nothing new, but a music's
+        // play still says that its entry holds nothing.
+        const std::string byName = "named" + std::to_string(type) + ".wav";
+        WriteData(byName);
+        for (const bool again : {false, true}) {
+            const int row = m.PlayByName(type, 0, 0, 100, 100, 0, byName);
+            m.Play(type, row, 0, 0, -1);
+            const bool reported = !again || type == SOUND_BGM;
+            EXPECT_EQ(ReportHeads(), reported ? std::vector<std::string>{couldNot + byName} : std::vector<std::string>{})
+                << again;
+        }
+    }
+    EXPECT_EQ(m.currentBgmHandle, 0);
+    EXPECT_EQ(m.currentBgsHandle, 0);
+    EXPECT_TRUE(SoundRecorder::Calls("Play ").empty());
 }
 
 TEST_F(SoundManagerTest, MidiInTheWrongListAndMissingSongsAreReportedInJapanese)

@@ -589,7 +589,7 @@ void Game_Character::Jump(int32_t jumpX, int32_t jumpY)
         if (!CanStep(Clamp32(cellX + dx), Clamp32(cellY + dy), 0)) return;
     }
     if (walkAnimation || stepAnimation) pattern = pagePattern;
-    animationStep = 0;
+    animationCounter = 0;
     savedDirection = 0;
     cellX = Clamp32(cellX + dx);
     cellY = Clamp32(cellY + dy);

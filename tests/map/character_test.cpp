@@ -127,6 +127,20 @@ TEST_F(CharacterTest, Jumps)
     EXPECT_EQ(d.jumpCounter, 0);
 }
 
+TEST_F(CharacterTest, AJumpRestartsTheAnimationCounterAndKeepsTheWalkingCycle)
+{
+    Game_Character c;
+    c.MoveTo(2, 2, 0);
+    c.pagePattern = 1;
+    c.pattern = 2;
+    c.animationStep = 1;
+    c.animationCounter = 9.0;
+    c.Jump(0, 0);
+    EXPECT_EQ(c.pattern, 1);
+    EXPECT_EQ(c.animationCounter, 0.0);
+    EXPECT_EQ(c.animationStep, 1) << "the cycle goes on where it was";
+}
+
 TEST_F(CharacterTest, Turns)
 {
     Game_Character c;

@@ -38,8 +38,11 @@ bool Within(int64_t v, int64_t low, int64_t high) { return v >= low && v <= high
 
 bool EventRuns() { return SystemState.mainInterpreter.IsRunning(); }
 bool ControlEnabled(size_t button) { return Input.HeroButtonEnabled[button] != 0; }
-// Spacing below 1 counts as 1, for the trails' reads and their trims alike.
+// Spacing below 1 counts as 1 for the step trail and for both trims; the
+// pixel trail's stride is 3 x the spacing itself, at least 1, so a spacing
+// of 0 keeps the followers one frame apart.
 int64_t FollowerSpacing() { return std::max<int64_t>(1, SystemState.followerSpacing); }
+int64_t PixelTrailStride() { return std::max<int64_t>(1, PIXEL_TRAIL_STRIDE * SystemState.followerSpacing); }
 uint8_t DefaultShadow() { return static_cast<uint8_t>(SystemState.partyDisplayValue & 0xFF); }
 
 void SetShadowNumber(Game_Character& c, uint8_t n)
@@ -295,7 +298,7 @@ void Game_Player::UpdateFollowers()
                     dy = heroPixelTrailY[0];
                 }
             } else {
-                const size_t at = static_cast<size_t>(static_cast<int64_t>(i) * PIXEL_TRAIL_STRIDE * spacing);
+                const size_t at = static_cast<size_t>(static_cast<int64_t>(i) * PixelTrailStride());
                 if (at < heroPixelTrailX.size() && at < heroPixelTrailY.size()) {
                     dx = heroPixelTrailX[at];
                     dy = heroPixelTrailY[at];

@@ -222,6 +222,29 @@ TEST_F(HeroTest, SpacingBelowOneCountsAsOne)
     EXPECT_EQ(Hero.followers[0].cellX, 9) << "one step behind, as with spacing 1";
 }
 
+TEST_F(HeroTest, FollowersReplayThePixelTrailThreeEntriesPerSpacingAtLeastOne)
+{
+    struct Case {
+        int16_t spacing;
+        int32_t stride;
+    };
+    for (const Case c : {Case{0, 1}, Case{-2, 1}, Case{1, 3}, Case{2, 6}}) {
+        SystemState.followerSpacing = c.spacing;
+        Hero.GatherFollowers();
+        // Entry k moves k pixels right.
+        for (int32_t k = 0; k <= 40; ++k) {
+            Hero.heroPixelTrailX.push_back(k);
+            Hero.heroPixelTrailY.push_back(0);
+        }
+        for (Game_Character& f : Hero.followers) f.pixelMoveSumX = 0;
+        Hero.pixelTrailChanged = 1;
+        Hero.UpdateFollowers();
+        for (int32_t i = 1; i <= Game_Player::FOLLOWER_COUNT; ++i)
+            EXPECT_EQ(Hero.followers[static_cast<size_t>(i - 1)].pixelMoveSumX, i * c.stride)
+                << "spacing " << c.spacing << ", follower " << i;
+    }
+}
+
 TEST_F(HeroTest, InStepFollowersRepeatEachStepAndStandingFollowersStand)
 {
     Hero.GatherFollowers();

@@ -214,7 +214,13 @@ void Game_Map::AutoplayAudio()
             if (items > nameItem) {
                 const int r = MainSoundManager.PlayByName(type, FADE_TIME, 0, 100, 100, 0,
                                                           SystemDatabase.GetString(MAP_SETTINGS_TYPE, mapId, nameItem));
-                if (r != PLAY_BY_NAME_DONE) MainSoundManager.Play(type, r, FADE_TIME, 0, -1);
+                // A background sound the name has dealt with (the same one
+                // adjusted in place) still goes on to Play, which silences
+                // it, unless the wanted one is a by-name sound that a loaded
+                // game has not restored yet.
+                const bool done = r == PLAY_BY_NAME_DONE &&
+                                  (type == SOUND_BGM || SystemState.currentBgsIndex == BY_NAME);
+                if (!done) MainSoundManager.Play(type, r, FADE_TIME, 0, -1);
                 (type == SOUND_BGM ? SoundShared.CurrentBgmBaseVolume : SoundShared.CurrentBgsBaseVolume) =
                     SoundShared.LastByNameVolume;
             }

@@ -243,6 +243,27 @@ TEST_F(MapSetupTest, MapMusicStartsByNumberOrByName)
     EXPECT_EQ(SystemState.currentBgsIndex, -1);
 }
 
+// The name's sound is missing, so it counts as the one playing and the
+// name is dealt with: the background sound is silenced all the same,
+// unless the wanted one is a by-name sound of a loaded game.
+TEST_F(MapSetupTest, ABackgroundSoundDealtWithByNameIsSilencedUnlessALoadWantsOneByName)
+{
+    constexpr int32_t NO_MUSIC_CHANGE = -2;
+    gamekit::SetMapSettings(1, "MapData/One.mps", {NO_MUSIC_CHANGE, -3, 0, -1}, {"", "wind.ogg", ""});
+    GameMap.Setup(1);
+    testsupport::SoundRecorder recorder;
+    struct Case {
+        int32_t wanted;
+        int32_t after;
+    };
+    for (const Case c : {Case{7, -1}, Case{-3, -3}}) {
+        SystemState.currentBgsIndex = c.wanted;
+        MainSoundManager.currentBgsHandle = 0;
+        GameMap.AutoplayAudio();
+        EXPECT_EQ(SystemState.currentBgsIndex, c.after) << c.wanted;
+    }
+}
+
 TEST_F(MapSetupTest, ReloadRebuildsFromTheFilesAndKeepsTheView)
 {
     gamekit::WriteDemoGame(game.Path());

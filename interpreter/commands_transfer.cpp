@@ -90,6 +90,9 @@ bool Game_Interpreter::CommandTransfer()
         // The second run is marked only when the first really starts: a
         // mark left behind would make some later transition play twice.
         if (kind == TRANSITION_TWICE) Display.transitionTwoPhase = 1;
+        // The transition runs over the screen being left, not over what an
+        // earlier transition captured.
+        Display.CaptureTransitionScreen();
         Display.StartTransition();
     }
     return true;

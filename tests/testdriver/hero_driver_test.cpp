@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,8 @@
 
 #include "map/game_map.h"
 #include "map/game_player.h"
+#include "picture/display_state.h"
+#include "platform/graphics.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/database_files.h"
 #include "tools/gamekit/demo_game.h"
@@ -71,6 +74,52 @@ TEST(HeroDriver, TheDemoPartyWalksAndIsTransferredToTheField)
     EXPECT_TRUE(Has(early, "\"display\":[0,0]")) << early;
     ASSERT_GE(r.shots.size(), 2u);
     EXPECT_NE(ReadFile(r.shots.front()), ReadFile(r.shots.back())) << "the field shows, not the start map";
+}
+
+// The demo's transfer fades the room out over the field: halfway through,
+// a point of the room's pond shows the mean of the pond and the field.
+TEST(HeroDriver, TheDemoTransferFadesTheRoomOutOverTheField)
+{
+    testsupport::TempFolder game("partyfade");
+    gamekit::DemoGameOptions options;
+    options.greeting = false;  // its message window would leave the transfer without a fade
+    gamekit::WriteDemoGame(game.Path(), options);
+    // Inside the pond (tiles 11-16 across, 8-11 down), clear of the
+    // pictures and the party.
+    constexpr int PROBE_X = 14 * 32 + 16, PROBE_Y = 10 * 32 + 16;
+    constexpr int HALF = gamekit::DEMO_TRANSFER_FADE_FRAMES / 2;
+    std::vector<uint8_t> room, middle, field;
+    int fadePresents = 0;
+    bool fading = false;
+    testdriver::DriverOptions o;
+    o.gameFolder = game.Path().string();
+    o.frames = FRAMES_PAST_THE_TRANSFER;
+    o.onPresent = [&](int) {
+        platform::SelectRenderTarget(platform::SCREEN_TARGET);
+        const auto pixel = platform::ReadRenderTargetPixels(PROBE_X, PROBE_Y, 1, 1);
+        fading = fading || Display.transitionLength == gamekit::DEMO_TRANSFER_FADE_FRAMES;
+        if (!fading) {
+            room = pixel;
+        } else if (++fadePresents == HALF) {
+            middle = pixel;
+        } else if (!Display.transitionRunning) {
+            field = pixel;
+        }
+    };
+    const auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(GameMap.mapId, gamekit::DEMO_FIELD_MAP);
+    ASSERT_EQ(room.size(), 4u);
+    ASSERT_EQ(middle.size(), 4u) << "the transfer faded";
+    ASSERT_EQ(field.size(), 4u);
+    int apart = 0;
+    for (size_t c = 0; c < 3; ++c) {
+        apart = std::max(apart, std::abs(room[c] - field[c]));
+        const int mean = (room[c] + field[c]) / 2;
+        EXPECT_LE(std::abs(middle[c] - mean), 8) << "channel " << c << ": room " << int(room[c]) << ", field "
+                                                 << int(field[c]) << ", halfway " << int(middle[c]);
+    }
+    EXPECT_GE(apart, 40) << "the pond and the field differ at the probe";
 }
 
 TEST(HeroDriver, AMissingTargetMapEndsTheGameWithHeroAndViewUntouched)

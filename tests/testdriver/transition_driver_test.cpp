@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/common_event.h"
+#include "map/game_map.h"
 #include "picture/display_state.h"
 #include "platform/graphics.h"
 #include "tests/support/graphics_context.h"
@@ -181,6 +182,48 @@ TEST(TransitionDriver, ATwoPhaseTransitionFadesOutThenIn)
     for (int opacity : FadeOpacities()) want.push_back(255 - opacity);
     want.insert(want.end(), 3, 255);
     ExpectGreys(run.greys, want, "two phases");
+}
+
+// A hero transfer with a fade: the map being left paints red, the demo's
+// field blue, and the fade shows the red map going over the blue one.
+TEST(TransitionDriver, ATransferWithAFadeFadesTheMapBeingLeft)
+{
+    testsupport::TempFolder game("transferfade");
+    gamekit::DemoGameOptions demo;
+    demo.writeCommonEvents = false;
+    gamekit::WriteDemoGame(game.Path(), demo);
+    constexpr int32_t HERO = -1, FADE_ONCE = 0x10;
+    gamekit::WriteCommonEvents(
+        game.Path(), {gamekit::AutorunCommonEvent(0, "Start",
+                                                  {gamekit::Wait(4), {160, {-1, FRAMES}},
+                                                   {130, {HERO, 5, 5, gamekit::DEMO_FIELD_MAP, FADE_ONCE}},
+                                                   {121, {STARTED, 1, 0, 0}}},
+                                                  STARTED)});
+    constexpr int LEVEL = 200;
+    std::vector<std::array<int, 2>> presents;  // red, blue at the centre
+    testdriver::DriverOptions o;
+    o.gameFolder = game.Str();
+    o.frames = 50;
+    o.drawMap = [] {
+        const bool field = GameMap.mapId == gamekit::DEMO_FIELD_MAP;
+        platform::SelectBlendMode(platform::BLEND_NONE, 255);
+        platform::DrawRectangle(0, 0, WIDTH, HEIGHT, platform::MakeColour(field ? 0 : LEVEL, 0, field ? LEVEL : 0), 1);
+    };
+    o.onPresent = [&](int) {
+        if (presents.empty() && Display.transitionLength != FRAMES) return;
+        platform::SelectRenderTarget(platform::SCREEN_TARGET);
+        const auto pixel = platform::ReadRenderTargetPixels(WIDTH / 2, HEIGHT / 2, 1, 1);
+        presents.push_back({pixel[0], pixel[2]});
+    };
+    const auto r = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(r.exitStatus, 0);
+    const std::vector<int> opacities = FadeOpacities();
+    ASSERT_GE(presents.size(), opacities.size());
+    for (size_t k = 0; k < opacities.size(); ++k) {
+        const int red = LEVEL * opacities[k] / 255, blue = LEVEL - red;
+        EXPECT_LE(std::abs(presents[k][0] - red), 3) << "present " << k << ": red " << presents[k][0];
+        EXPECT_LE(std::abs(presents[k][1] - blue), 3) << "present " << k << ": blue " << presents[k][1];
+    }
 }
 
 } // namespace

@@ -162,14 +162,17 @@ MapData DemoMap()
 
     // The party: three followers take the hero's sheet and gather on him,
     // the hero walks right and down with them behind, then leaves for the
-    // field. The route skips a step the walker blocks and is waited for.
-    constexpr int32_t HERO = -2, HERO_LITERAL = -1, REPLACE = 2, GATHER = 0x24;
+    // field with a fade. The route skips a step the walker blocks and is
+    // waited for.
+    constexpr int32_t HERO = -2, HERO_LITERAL = -1, REPLACE = 2, GATHER = 0x24, PLAIN_FADE = -1, FADE_ONCE = 0x10;
     std::vector<MoveCommand> heroWalk;
     for (uint8_t code : {2, 2, 2, 2, 2, 2, 0, 0}) heroWalk.push_back(RouteStep(code));
     EventPage party = MakePage(2, {Wait(DEMO_PARTY_FRAME), Cmd(270, {REPLACE, 2}, 0, {DEMO_HERO_FILE}),
                                    Cmd(270, {REPLACE, 3}, 0, {DEMO_HERO_FILE}),
                                    Cmd(270, {REPLACE, 4}, 0, {DEMO_HERO_FILE}), Cmd(270, {GATHER}),
-                                   Cmd(130, {HERO_LITERAL, DEMO_FIELD_X, DEMO_FIELD_Y, DEMO_FIELD_MAP}), Wait(600)});
+                                   Cmd(160, {PLAIN_FADE, DEMO_TRANSFER_FADE_FRAMES}),
+                                   Cmd(130, {HERO_LITERAL, DEMO_FIELD_X, DEMO_FIELD_Y, DEMO_FIELD_MAP, FADE_ONCE}),
+                                   Wait(600)});
     party.Commands.insert(party.Commands.begin() + 5,
                           MoveRouteCommand(HERO, MakeRoute(std::move(heroWalk), {.options = 0x02 | ROUTE_WAIT_OPTION})));
     map.Events.push_back(MakeMapEvent(DEMO_PARTY_EVENT_ID, 0, 1, {party}));

@@ -115,8 +115,11 @@ inline constexpr int DEMO_DOOR_FRAME = 300;
 // are), a parallel event of the start map fills the party with the hero's
 // sheet, walks the hero by a route with the followers behind, and then
 // transfers him to the demo's second map (map 1, 40 x 30 tiles) at this
-// tile, where the view centres on him.
+// tile, where the view centres on him. The room fades out over the field
+// in DEMO_TRANSFER_FADE_FRAMES frames (while no message is shown: a
+// message window leaves a transfer without its transition).
 inline constexpr int DEMO_PARTY_FRAME = 610;
+inline constexpr int DEMO_TRANSFER_FADE_FRAMES = 60;
 inline constexpr int32_t DEMO_PARTY_EVENT_ID = 4;
 inline constexpr int32_t DEMO_FIELD_MAP = 1;
 inline constexpr int32_t DEMO_FIELD_X = 30;

@@ -119,6 +119,9 @@ void ReadGameDataAndGeometry()
     for (int i = 0; i < 10; ++i) BasicGameData.EnableSwitch(i) = 1;
     platform::ConfigureScreen(DrawScreenWidth, DrawScreenHeight, colourDepth, 60);
     platform::AllowWindowResize(1, 1);
+    // A scaled or maximised window shows the screen smoothly only when the
+    // game asks for it.
+    platform::SetPresentFilter(BasicGameData.FullscreenScaling() == 1 ? 1 : 0);
     FrameStep = FrameStepForRate(BasicGameData.FrameRate());
 }
 

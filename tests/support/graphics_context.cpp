@@ -4,8 +4,10 @@
 #include "platform/image_codec.h"
 #include "tests/support/test_env.h"
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +85,24 @@ bool RecreateGraphicsContext()
     context = nullptr;
     if (!MakeContext()) return false;
     return platform::RestoreGraphicsAfterContextLoss() == 0;
+}
+
+std::vector<uint8_t> ReadWindowPixels(int x, int y, int width, int height)
+{
+    SDL_Window* current = SDL_GL_GetCurrentWindow();
+    if (!current || width <= 0 || height <= 0) return {};
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(current, &drawableWidth, &drawableHeight);
+    std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // The window's framebuffer has its origin at the bottom left.
+    glReadPixels(x, drawableHeight - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    std::vector<uint8_t> out(rows.size());
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int r = 0; r < height; ++r)
+        std::copy_n(rows.data() + static_cast<size_t>(height - 1 - r) * stride, stride, out.data() + static_cast<size_t>(r) * stride);
+    return out;
 }
 
 std::ostream& operator<<(std::ostream& os, const Rgba& c)

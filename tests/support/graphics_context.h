@@ -21,6 +21,13 @@ bool SetUpGraphics(int screenWidth, int screenHeight);
 // switch does on some drivers.
 bool RecreateGraphicsContext();
 
+// The pixels the window shows in a rectangle of its drawable, RGBA, top
+// row first, as the last present left them (the offscreen surface keeps
+// them across the swap). The offscreen surface keeps the size the window
+// was made with: of a window grown since, only that much of its bottom
+// left can be read.
+std::vector<uint8_t> ReadWindowPixels(int x, int y, int width, int height);
+
 struct Rgba {
     uint8_t r, g, b, a;
     bool operator==(const Rgba&) const = default;

@@ -225,6 +225,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     game.byteSettings[0] = static_cast<int8_t>(options.tileSize);
     game.byteSettings[3] = options.writeMidi ? 1 : 0;  // MIDI mode
     game.byteSettings[4] = static_cast<int8_t>(options.frameRate);
+    game.byteSettings[18] = static_cast<int8_t>(options.fullscreenScaling);
     game.byteSettings[20] = static_cast<int8_t>(options.messageLanguage);
     game.byteSettings[21] = -1;  // the stored screen size as it is
     game.int16Settings[15] = static_cast<int16_t>(options.dataVersion);

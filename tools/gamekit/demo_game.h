@@ -27,6 +27,9 @@ struct DemoGameOptions {
     int frameRate = 60;
     int dataVersion = 10000;
     int messageLanguage = 1;  // 0 Japanese, 1 English
+    // Game.dat's scaling setting: 1 scales the screen onto the window
+    // smoothly, other values by the nearest pixel.
+    int fullscreenScaling = 0;
     bool writeCommonEvents = true;
     // The autorun common event that greets with a message and a choice;
     // off for a still screen and an idle main interpreter.

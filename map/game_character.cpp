@@ -13,6 +13,7 @@
 #include "map/game_map.h"
 #include "map/game_player.h"
 #include "messages/system_message.h"
+#include "picture/display_state.h"
 #include "picture/game_system_state.h"
 
 namespace {
@@ -174,13 +175,27 @@ int32_t Game_Character::GetScreenX(bool wrap) const
     return Clamp32(v + shakeOffsetX);
 }
 
+namespace {
+
+// The row above which a character on a vertically looping map wraps to the
+// bottom: the screen's top, or in the scaled-view row mode the first row the
+// tilemap draws, its pixel position counted four times over (games were
+// made with that).
+int64_t LoopTop()
+{
+    if (SystemState.drawOrderOption < 1) return 0;
+    return std::min<int64_t>(0, (int64_t{Display.ViewRowOffset} + 1) * TileSize * 4);
+}
+
+} // namespace
+
 int32_t Game_Character::GetScreenY(bool wrap) const
 {
     const int64_t p = jumpPeak, k = std::llabs(int64_t{jumpCounter} - p);
     const int64_t arc = (k * k - p * p) * 3 / std::max(1, 160 / std::max(1, TileSize));
     int64_t v = CeilQuarter(int64_t{realY} - GameMap.displayY) + arc - heightOffset + TileSize;
     const int64_t span = int64_t{GameMap.GetHeight()} * TileSize;
-    constexpr int64_t top = 0;
+    const int64_t top = LoopTop();
     if (GameMap.loopY && span > 0) {
         if (wrap && v < top) v += ((top - v + span - 1) / span) * span;
         if (v > span) v -= span;
@@ -193,7 +208,7 @@ int32_t Game_Character::GetScreenBaseY() const
 {
     int64_t v = CeilQuarter(int64_t{realY} - GameMap.displayY) + TileSize;
     const int64_t span = int64_t{GameMap.GetHeight()} * TileSize;
-    constexpr int64_t top = 0;
+    const int64_t top = LoopTop();
     if (GameMap.loopY && span > 0) {
         if (v < top) v += ((top - v + span - 1) / span) * span;
         if (v > span - GameMap.displayY / 4) v -= span;

@@ -186,6 +186,8 @@ void Tilemap::DrawLayers(int pass, int row)
     const int64_t W = GameMap.GetWidth();
     const int64_t H = GameMap.GetHeight();
     if (W <= 0 || H <= 0) return;
+    // The normal drawing draws no rows beyond the screen's.
+    SystemState.drawOrderOption = 0;
     if (pass == 0) {
         scrollX -= GameMap.shakeOffsetX;
         scrollY -= GameMap.shakeOffsetY;

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/startup.h"
 #include "map/game_map.h"
+#include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "picture/loaded_graphics.h"
 #include "picture/picture_graphics.h"
@@ -109,6 +111,9 @@ void Tilemap::ComputeImageListWindow()
     w.columnEnd = std::min(w.x0 + WINDOW_CELLS - 1, x1);
     w.rowOffset = std::max<int64_t>(2, -w.y0);
     w.rowEnd = std::min(w.y0 + WINDOW_CELLS - 1, y1);
+    // The characters' draw order keeps bands for the rows drawn above the
+    // screen.
+    Display.ViewRowOffset = static_cast<int32_t>(std::clamp<int64_t>(w.y0, INT32_MIN, INT32_MAX));
 }
 
 // The table follows the cells the drawing reads, wrapping at the map's

@@ -168,6 +168,10 @@ public:
     int32_t moveSpeedY = 100;
     int32_t cameraOffsetX = 0;
     int32_t cameraOffsetY = 0;
+    // The characters' scaled-view row mode, set only by a loaded save: at 1
+    // or more their screen rows wrap against the tilemap's first visible
+    // row, and at 1 the draw order walks the rows a zoomed-out view shows.
+    // The tilemap's normal drawing clears it.
     int32_t drawOrderOption = 0;
     platform::OwnedImage filterScreen;
     int32_t screenFilterOn = 0;

@@ -22,6 +22,10 @@ constexpr int LIST_ORDINARY = 1;
 constexpr int LIST_ABOVE = 2;
 // Bands of the visible rows that the iteration walks beyond the screen.
 constexpr int EXTRA_VISIBLE_ROWS = 30;
+// The chip-image-list window spans at most this many rows: rows further
+// above the screen are never on it, and keep no bands (a far zoom centre
+// would otherwise ask for millions).
+constexpr int MAX_ROWS_ABOVE = 150;
 
 int DarkenChannel(int c) { return c <= 0 ? 255 + c : 255; }
 
@@ -57,6 +61,13 @@ DrawOrderSizes CurrentSizes(int bandPixels)
     s.mapHeight = std::max(GameMap.GetHeight(), 1);
     return s;
 }
+
+// What chooses the rows the draw order keeps: the scaled view (1) of the
+// system state's row mode, the map's zoom in percent, and the tile draw
+// mode (1: the chip image list, whose window widens with the zoom).
+bool ScaledView() { return SystemState.drawOrderOption == 1; }
+int MapViewScale() { return std::max(1, GameMap.zoom); }
+int TileDrawMode() { return SystemState.tileLayerMode; }
 
 } // namespace
 
@@ -132,16 +143,21 @@ void MainScene::BuildCharacterDrawOrder()
     if (GameMap.GetHeight() <= s.rows) bands += 2 * (s.T / s.P);
     int rowLimit = s.rows + 2;
     drawList = drawBucket = drawIndex = 0;
-    const int scale = std::max(1, MapViewScale);
-    if (MapViewMode == 1) {
+    const int scale = MapViewScale();
+    const int scaledRows = (s.screenHeight * 100 / scale) / s.T + 200 / scale;
+    const auto firstRow = [] {
         Display.ViewRowOffset = std::min(Display.ViewRowOffset, -1);
-        ExtraBands = std::max(0, -(Display.ViewRowOffset * s.T / s.P));
-        rowLimit = std::max(rowLimit, (s.screenHeight * 100 / scale) / s.T + 200 / scale);
+        return std::max(Display.ViewRowOffset, -MAX_ROWS_ABOVE);
+    };
+    if (ScaledView()) {
+        ExtraBands = std::max(0, -(firstRow() * s.T / s.P));
+        rowLimit = std::max(rowLimit, scaledRows);
     }
-    if (TileDrawMode == 1) {
-        Display.ViewRowOffset = std::min(Display.ViewRowOffset, -1);
-        ExtraBands = -(Display.ViewRowOffset * s.T / s.P);
-        rowLimit = (s.screenHeight * 100 / scale) / s.T + 200 / scale;
+    if (TileDrawMode() == 1) {
+        ExtraBands = -(firstRow() * s.T / s.P);
+        // Zoomed in, the view still shows characters down to the screen's
+        // own last rows: the limit never drops below them.
+        rowLimit = std::max(s.rows + 2, scaledRows);
     }
     const int E = ExtraBands;
     for (auto& list : drawBuckets) {
@@ -182,8 +198,8 @@ int MainScene::NextCharacterDrawItem(int offset)
 {
     const DrawOrderSizes s = CurrentSizes(BandPixels);
     int maxRows = s.rows + EXTRA_VISIBLE_ROWS;
-    if (MapViewMode == 1) {
-        const int scale = std::max(1, MapViewScale);
+    if (ScaledView()) {
+        const int scale = MapViewScale();
         maxRows = std::max(maxRows, (s.screenHeight * 100 / scale) / s.T + 3000 / scale);
     }
     const int maxBands = maxRows * s.T / s.P;
@@ -244,10 +260,10 @@ void MainScene::DrawMap()
     const DrawOrderSizes s = CurrentSizes(BandPixels);
     const int span = s.mapHeight * s.T;
     int y = (GameMap.displayY / 4) % span;
-    if (TileDrawMode == 0) {
+    if (TileDrawMode() == 0) {
         while (y > span) y -= span;
         while (y < 0) y += span;
-    } else if (TileDrawMode == 1) {
+    } else if (TileDrawMode() == 1) {
         const double limit = static_cast<double>(s.mapHeight - DrawScreenHeight / s.T) * s.T;
         while (y > limit) y -= span;
     }

@@ -57,11 +57,6 @@ public:
     // Pixels per band, and bands kept above the first.
     int BandPixels = 4;
     int ExtraBands = 0;
-    // The scaled view (1) with its scale in percent, and the tile draw
-    // mode; the settings that choose them come with the scaled view.
-    int MapViewMode = 0;
-    int MapViewScale = 100;
-    int TileDrawMode = 0;
     MessageWindow messageWindow;
     ChoiceWindow choiceWindow;
 

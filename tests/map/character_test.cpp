@@ -5,6 +5,7 @@
 
 #include "core/startup.h"
 #include "data/basic_game_data.h"
+#include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "tests/map/map_test_support.h"
 
@@ -260,6 +261,31 @@ TEST_F(CharacterTest, JumpArcAndShakes)
     c.shakeCount = 100000;
     for (int i = 0; i < 500; ++i) c.Update();
     EXPECT_GE(c.shakeCount, 100000);
+}
+
+// On a map that loops vertically (10 rows, 320 pixels) a character above
+// the screen wraps to the bottom; in the scaled-view row mode it stays
+// above while it lies below L = min(0, (first row + 1) x T x 4), the first
+// row being the one the tilemap draws first.
+TEST_F(CharacterTest, TheScaledViewRowModeWrapsRowsAgainstTheTilemapsFirstRow)
+{
+    GameMap.loopY = 1;
+    struct Case {
+        int32_t mode;
+        int32_t firstRow;
+        int32_t base;  // unwrapped
+        int32_t shown;
+    };
+    // L = -18 x 128 = -2304 with first row -19.
+    for (const Case c : {Case{0, -19, -100, 220}, Case{1, -19, -100, -100}, Case{2, -19, -100, -100},
+                         Case{1, -1, -100, 220}, Case{0, -19, -3000, 200}, Case{1, -19, -3000, -2040}}) {
+        SystemState.drawOrderOption = c.mode;
+        Display.ViewRowOffset = c.firstRow;
+        Game_Character ch;
+        ch.realY = (c.base - TileSize) * 4;
+        EXPECT_EQ(ch.GetScreenBaseY(), c.shown) << c.mode << " " << c.firstRow << " " << c.base;
+        EXPECT_EQ(ch.GetScreenY(true), c.shown) << c.mode << " " << c.firstRow << " " << c.base;
+    }
 }
 
 TEST_F(CharacterTest, GraphicNamesGiveChipKinds)

@@ -126,6 +126,12 @@ TEST_F(ImageListTest, WindowMarginsAndCap)
     EXPECT_EQ(tilemap.imageListWindow.x0, -2);
     EXPECT_EQ(tilemap.imageListWindow.columnEnd, 640 * 2 / T + 6);
     EXPECT_EQ(tilemap.imageListWindow.y0, -2 - 10);
+    // The window's first row is the one the characters' rows count from,
+    // and the scaled-view row mode stays as a loaded game left it.
+    EXPECT_EQ(Display.ViewRowOffset, -2 - 10);
+    SystemState.drawOrderOption = 1;
+    DrawFrame(tilemap);
+    EXPECT_EQ(SystemState.drawOrderOption, 1);
     // Zoom 1 asks for hundreds of cells: the window stays within 150.
     GameMap.zoom = 1;
     DrawFrame(tilemap);

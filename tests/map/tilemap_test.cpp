@@ -89,6 +89,16 @@ TEST_F(TilemapTest, ChipsAndAutotileQuartersReachTheScreenAndAnimate)
     }
 }
 
+TEST_F(TilemapTest, TheNormalDrawingEndsTheScaledViewRowModeAndStartsAtRowMinusOne)
+{
+    Show(gamekit::OpenMap(20, 15));
+    Tilemap tilemap;
+    SystemState.drawOrderOption = 1;
+    DrawFrame(tilemap);
+    EXPECT_EQ(SystemState.drawOrderOption, 0);
+    EXPECT_EQ(Display.ViewRowOffset, -1);
+}
+
 TEST_F(TilemapTest, ALayerAboveCharactersHoldsBackTheLayersOverIt)
 {
     MapData map = gamekit::OpenMap(20, 15);

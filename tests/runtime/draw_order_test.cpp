@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/startup.h"
 #include "data/basic_game_data.h"
 #include "map/game_map.h"
 #include "map/game_player.h"
+#include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "runtime/main_scene.h"
 #include "tools/gamekit/map_fixture.h"
@@ -126,6 +128,78 @@ TEST_F(DrawOrderTest, ATileSizeSettingStartUpRefusesRunsAt32)
         EXPECT_FALSE(items.empty());
         EXPECT_EQ(Characters(0), std::vector<int>{DRAW_ITEM_HERO}) << setting;
     }
+}
+
+// A zoomed view: 640 x 480, tiles of 32 (bands of 4 pixels, 8 a tile), a
+// map of 40 rows (B = 328 bands), the zoom centred on the screen. Events at
+// screen base rows on both sides of each edge of the zoomed views; the
+// hero at 240, the followers left out of the comparison.
+//
+// Zoom 50 shows rows -240 to 720, zoom 200 rows 120 to 360. In tile mode 1
+// the chip-image-list window starts at row y0 = ((z - 100) x 240 / 32) / z
+// - 100 / min(z, 100) - 10: -19 at zoom 50 (E = 152 bands), -8 at zoom 200
+// (E = 64). Row limit R: 15 + 2 = 17 rows, in tile mode 1 (480 x 100 / z)
+// / 32 + 200 / z = 34 at zoom 50, and at zoom 200 the 17 of the screen
+// (the formula's 8 would drop characters on the screen). The walk stops at
+// (15 + 30) x 8 = 360 bands, in the scaled view at (30 + 3000 / 50) x 8 =
+// 720. An event is placed at bucket E + base / 4 unless that is below 0 or
+// base / 4 > 8R.
+TEST_F(DrawOrderTest, ZoomedViewsKeepTheCharactersOfTheirRows)
+{
+    const std::vector<int> bases = {-200, -700, -300, 700, 900, 1150, 100, 300, 400};
+    struct Case {
+        int tileMode;
+        int zoom;
+        int scaledView;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        // E 0, R 17 (136 bands): above the screen, or below row 17, out.
+        {0, 50, 0, {6, DRAW_ITEM_HERO, 7, 8}},
+        {0, 200, 0, {6, DRAW_ITEM_HERO, 7, 8}},
+        // E 152, R 34 (272 bands): -700 is below bucket 0, 1150 beyond R,
+        // 900 (bucket 377) beyond the walk's 360.
+        {1, 50, 0, {2, 0, 6, DRAW_ITEM_HERO, 7, 8, 3}},
+        // The scaled view walks 720 bands: 900 is drawn too.
+        {1, 50, 1, {2, 0, 6, DRAW_ITEM_HERO, 7, 8, 3, 4}},
+        // E 64, R 17: -300 and -700 below bucket 0, 700 and beyond out.
+        {1, 200, 0, {0, 6, DRAW_ITEM_HERO, 7, 8}},
+    };
+    gamekit::ShowMap(gamekit::OpenMap(20, 40), gamekit::FixtureTileSet());
+    for (const Case& c : cases) {
+        SCOPED_TRACE("tile mode " + std::to_string(c.tileMode) + ", zoom " + std::to_string(c.zoom) +
+                     ", scaled view " + std::to_string(c.scaledView));
+        GameMap.events.clear();
+        for (int base : bases) AddEvent(base);
+        SetBase(Hero, 240);
+        scene = std::make_unique<MainScene>();
+        SystemState.tileLayerMode = c.tileMode;
+        GameMap.zoom = c.zoom;
+        GameMap.zoomCentreX = 320;
+        GameMap.zoomCentreY = 240;
+        // As a frame does: the tiles below the characters first, which
+        // work out the window's first row.
+        Display.TileMarker = -99999;
+        Display.ViewRowOffset = 0;
+        if (c.tileMode == 1) scene->tilemap.DrawLayers(0, -1);
+        SystemState.drawOrderOption = c.scaledView;
+        std::vector<int> order;
+        for (int code : Characters(0))
+            if (code >= 0 || code == DRAW_ITEM_HERO) order.push_back(code);
+        EXPECT_EQ(order, c.order);
+    }
+}
+
+TEST_F(DrawOrderTest, AFarZoomCentreKeepsTheBandsAboveTheScreenBounded)
+{
+    SystemState.tileLayerMode = 1;
+    GameMap.zoom = 50;
+    GameMap.zoomCentreY = 2'000'000'000;
+    scene->tilemap.DrawLayers(0, -1);
+    EXPECT_LT(Display.ViewRowOffset, -1'000'000);
+    scene->BuildCharacterDrawOrder();
+    EXPECT_EQ(scene->ExtraBands, 150 * 8);
+    for (const auto& list : scene->drawBuckets) EXPECT_EQ(list.size(), static_cast<size_t>(150 * 8 + 1 + 8 * 31));
 }
 
 TEST_F(DrawOrderTest, ARefreshGivesEveryCharacterItsSpriteInTheScene)

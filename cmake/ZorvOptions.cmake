@@ -8,6 +8,14 @@ function(zorv_warnings target)
   endif()
 endfunction()
 
+# mold links a test executable in a fraction of the default linker's time;
+# without it the default linker does the same work.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=mold ZORV_HAVE_MOLD)
+if(ZORV_HAVE_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 if(ZORV_SANITIZE)
   # -O1, as sanitizer builds usually are: several times faster than -O0, so
   # the suite and the fuzz targets cover more in their time, with stack

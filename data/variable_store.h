@@ -60,8 +60,6 @@ public:
     std::vector<std::vector<int32_t>> commonSelfNumbers;
     std::vector<std::vector<std::string>> commonSelfStrings;
 
-    int precompileCount = 0;
-
 private:
     int32_t TakeMap();
 };

@@ -405,7 +405,6 @@ void PollHttpDownload()
 
 void CancelHttpDownload()
 {
-    ++CancelHttpDownloadCount;
     // A worker that has ended, successfully or not, is left to the poll.
     Worker& worker = TheWorker();
     if (!worker.thread.joinable() || (worker.job && worker.job->finished.load() && ActiveDownload.busy)) return;

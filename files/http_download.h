@@ -68,8 +68,6 @@ void ReportDownloadError(const std::string& line1, const std::string& line2 = {}
 // Program start and end: a fresh record; the end also stops a worker.
 void InitHttpDownloadState();
 void DestroyHttpDownloadState();
-// Calls of CancelHttpDownload so far, for tests of its callers.
-extern int& CancelHttpDownloadCount;
 
 // Whether the running request makes the interpreter with this serial wait.
 bool DownloadHoldsCaller(uint64_t serial);

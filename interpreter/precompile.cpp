@@ -450,7 +450,6 @@ bool UsesValWatch(const CommonEventListType& events)
 
 void PrecompileCommonEvents(VariableStore& store)
 {
-    ++store.precompileCount;
     const bool testPlay = TestPlay == 1;
     // Checked before anything changes, so every list is left as it was.
     if (testPlay && UsesValWatch(CommonEventList)) {

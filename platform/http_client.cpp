@@ -8,12 +8,19 @@ namespace platform {
 
 namespace {
 
-std::mutex caMutex;
+std::mutex testSettingsMutex;
 std::string testCaFile;
+HttpTransfer testTransfer;
+
+HttpTransfer TestTransfer()
+{
+    std::lock_guard lock(testSettingsMutex);
+    return testTransfer;
+}
 
 std::string TestCaFile()
 {
-    std::lock_guard lock(caMutex);
+    std::lock_guard lock(testSettingsMutex);
     return testCaFile;
 }
 
@@ -77,6 +84,7 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 HttpResult PerformHttpRequest(const HttpRequest& request, const HttpCallbacks& callbacks)
 {
+    if (const HttpTransfer transfer = TestTransfer()) return transfer(request, callbacks);
     HttpResult result;
     InitCurlOnce();
     CURL* curl = curl_easy_init();
@@ -151,8 +159,14 @@ std::string EscapeUrlBytes(std::string_view url)
 
 void SetHttpTestCaFile(std::string path)
 {
-    std::lock_guard lock(caMutex);
+    std::lock_guard lock(testSettingsMutex);
     testCaFile = std::move(path);
+}
+
+void SetHttpTestTransfer(HttpTransfer transfer)
+{
+    std::lock_guard lock(testSettingsMutex);
+    testTransfer = std::move(transfer);
 }
 
 } // namespace platform

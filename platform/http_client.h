@@ -56,4 +56,9 @@ std::string EscapeUrlBytes(std::string_view url);
 // store. Verification stays on. Empty restores the system store.
 void SetHttpTestCaFile(std::string path);
 
+// Tests only: a transfer that takes libcurl's place while set (empty puts
+// libcurl back), so that a test can hold a download open without a server.
+using HttpTransfer = std::function<HttpResult(const HttpRequest&, const HttpCallbacks&)>;
+void SetHttpTestTransfer(HttpTransfer transfer);
+
 } // namespace platform

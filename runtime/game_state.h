@@ -106,9 +106,6 @@ struct ProgramObjects {
     // When the frame being run started (microsecond tick).
     int64_t FrameStartUs = 0;
     std::array<int32_t, 7> AnimationThresholds = THREE_PATTERN_THRESHOLDS;
-    // Calls of the stand-ins, seen by tests.
-    int CancelHttpDownloadCount = 0;
-    int ClearFontHandlesCount = 0;
     // The frame counter's and the status line's own values.
     StatusLineState StatusLine;
 };

@@ -204,7 +204,6 @@ int32_t GetFontHandle(int32_t face, int32_t pixelSize, int32_t thickness, int32_
 
 void ClearFontHandles()
 {
-    ++ClearFontHandlesCount;
     kit->ReleaseAllFonts();
     FontCache.handleCount = 0;
     for (auto& byEdge : FontCache.handles)

@@ -52,9 +52,6 @@ bool SetFontSlotFace(int32_t slot, const std::string& face);
 // order (which recomputes the request states and the extra face).
 void ApplySavedFontFaces();
 
-// Clears so far (the tests of the callers count them).
-extern int& ClearFontHandlesCount;
-
 // The kit's font operations that the cache calls. Tests put a recording
 // fake in place of the font service.
 class FontKit {

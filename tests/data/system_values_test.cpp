@@ -16,6 +16,8 @@
 #include "sound/sound_manager.h"
 #include "tests/picture/recording_graphics.h"
 #include "tests/support/sound_recorder.h"
+#include "tests/support/stalled_download.h"
+#include "tests/support/test_fonts.h"
 #include "text/fonts.h"
 #include "runtime/game_state.h"
 
@@ -148,18 +150,26 @@ TEST_F(SpecialValueTest, WritesWithEffectsBeyondTheField)
     EXPECT_EQ(store.GetSpecialValue(26), 14);
 
     // Font thickness: a change releases the cached fonts, the same value not.
-    const int fontClears = ClearFontHandlesCount;
-    store.SetSpecialValue(125, 7);
-    store.SetSpecialValue(125, 7);
-    store.SetSpecialValue(125, 40);
-    EXPECT_EQ(store.GetSpecialValue(125), 10);
-    EXPECT_EQ(ClearFontHandlesCount, fontClears + 2);
+    {
+        testsupport::FontReleaseCounter fonts;
+        store.SetSpecialValue(125, 7);
+        store.SetSpecialValue(125, 7);
+        store.SetSpecialValue(125, 40);
+        EXPECT_EQ(store.GetSpecialValue(125), 10);
+        EXPECT_EQ(fonts.releases, 2);
+    }
 
     // Download state: only -1 cancels.
-    const int cancels = CancelHttpDownloadCount;
-    store.SetSpecialValue(48, 3);
-    store.SetSpecialValue(48, -1);
-    EXPECT_EQ(CancelHttpDownloadCount, cancels + 1);
+    {
+        testsupport::StalledDownload download;
+        ASSERT_TRUE(download.Start());
+        store.SetSpecialValue(48, 3);
+        EXPECT_TRUE(ActiveDownload.busy);
+        EXPECT_EQ(download.Aborted(), 0);
+        store.SetSpecialValue(48, -1);
+        EXPECT_FALSE(ActiveDownload.busy);
+        EXPECT_EQ(download.Aborted(), 1);
+    }
     Display.HttpStatusCode = 404;
     EXPECT_EQ(store.GetSpecialValue(51), 404);
 

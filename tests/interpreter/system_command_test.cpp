@@ -15,6 +15,7 @@
 #include "picture/display_state.h"
 #include "picture/game_system_state.h"
 #include "tests/interpreter/harness.h"
+#include "tests/support/stalled_download.h"
 
 namespace {
 
@@ -193,19 +194,20 @@ TEST_F(SystemCommand, PathsLeavingTheGameFolderAreRefused)
 TEST_F(SystemCommand, RestartClosesTheDebugWindowStopsTheDownloadAndRestarts)
 {
     std::function<void()> saved = ProgramRestartHook();
+    testsupport::StalledDownload download;
+    ASSERT_TRUE(download.Start());
     int restarts = 0;
-    int cancelsAtRestart = -1;
+    int abortedAtRestart = -1;
     ProgramRestartHook() = [&] {
         ++restarts;
-        cancelsAtRestart = CancelHttpDownloadCount;
+        abortedAtRestart = download.Aborted();
         EXPECT_EQ(DebugWindowOpen, 0);
     };
     DebugWindowOpen = 1;
-    const int cancels = CancelHttpDownloadCount;
     Run({System(14)});
     ProgramRestartHook() = saved;
     EXPECT_EQ(restarts, 1);
-    EXPECT_EQ(cancelsAtRestart, cancels + 1);
+    EXPECT_EQ(abortedAtRestart, 1);
 }
 
 } // namespace

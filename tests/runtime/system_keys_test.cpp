@@ -21,7 +21,9 @@
 #include "runtime/system_keys.h"
 #include "tests/picture/recording_graphics.h"
 #include "tests/runtime/recording_services.h"
+#include "tests/support/stalled_download.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_fonts.h"
 #include "text/fonts.h"
 
 namespace {
@@ -121,7 +123,8 @@ TEST_F(SystemKeysTest, TestPlayToolsAnswerOnlyInTestPlay)
 
 TEST_F(SystemKeysTest, F12ReturnsToTheTitleOnlyWhenBothSwitchesAllowIt)
 {
-    const int cancels = CancelHttpDownloadCount;
+    testsupport::StalledDownload download;
+    ASSERT_TRUE(download.Start());
     Game_ScreenPicture picture;
     picture.id = 3;
     Pictures.pictures.push_back(picture);
@@ -133,18 +136,19 @@ TEST_F(SystemKeysTest, F12ReturnsToTheTitleOnlyWhenBothSwitchesAllowIt)
     Press(&InputState::F12Pressed);
     EXPECT_EQ(Display.SceneState, 1);
     EXPECT_EQ(TitleReturnCause, 0);
-    EXPECT_EQ(CancelHttpDownloadCount, cancels);
+    EXPECT_TRUE(ActiveDownload.busy);
+    EXPECT_EQ(download.Aborted(), 0);
     EXPECT_TRUE(Only(services.calls, {"present"}).empty());
 
     BasicGameData.EnableSwitch(4) = 1;
-    const int fontClears = ClearFontHandlesCount;
+    testsupport::FontReleaseCounter fonts;
     RecordingPictureGraphics graphics;
     Press(&InputState::F12Pressed);
     EXPECT_EQ(TitleReturnCause, 1);
     EXPECT_EQ(Display.SceneState, 0);
     EXPECT_EQ(Display.RestartPending, 1);
-    EXPECT_EQ(CancelHttpDownloadCount, cancels + 1);
-    EXPECT_GT(ClearFontHandlesCount, fontClears);
+    EXPECT_EQ(download.Aborted(), 1);
+    EXPECT_GT(fonts.releases, 0);
     EXPECT_TRUE(Pictures.pictures.empty());
     // A black screen is shown first.
     ASSERT_EQ(graphics.rectangles.size(), 1u);

@@ -31,6 +31,7 @@
 #include "runtime/status_line.h"
 #include "tests/picture/recording_graphics.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/stalled_download.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/data_files.h"
 #include "tools/gamekit/demo_game.h"
@@ -199,11 +200,14 @@ TEST(FunctionKeys, F12InTestPlayReturnsToTheTitleOnlyWhenTheIniAllowsIt)
         o.arguments = {"Test_Of_Main"};
         Tap(o, 5, KEY_F12);
         std::vector<int> counters;
-        int cause = -1, value120 = -1, cancels = -1;
+        int cause = -1, value120 = -1, aborted = -1;
+        bool started = false;
+        testsupport::StalledDownload download;
         size_t pictures = 99, picturesBefore = 99;
         o.onFrame = [&](int frame) {
             counters.push_back(SystemState.frameCounter);
             if (frame == 3) {
+                started = download.Start();
                 picturesBefore = Pictures.pictures.size();
                 Game_ScreenPicture picture;
                 picture.id = 1;
@@ -212,23 +216,24 @@ TEST(FunctionKeys, F12InTestPlayReturnsToTheTitleOnlyWhenTheIniAllowsIt)
             if (frame == 6) {
                 cause = TitleReturnCause;
                 value120 = Variables.GetSpecialValue(120);
-                cancels = CancelHttpDownloadCount;
+                aborted = download.Aborted();
                 pictures = Pictures.pictures.size();
             }
         };
         auto r = testdriver::RunGameHeadless(o);
         EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_TRUE(started);
         if (reset == 0) {
             EXPECT_EQ(counters, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
             EXPECT_EQ(cause, 0);
-            EXPECT_EQ(cancels, 0);
+            EXPECT_EQ(aborted, 0);
             EXPECT_EQ(pictures, picturesBefore + 1);
         } else {
             // Frame 6 follows a fresh title set-up.
             EXPECT_EQ(counters, (std::vector<int>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
             EXPECT_EQ(cause, 1);
             EXPECT_EQ(value120, 1);
-            EXPECT_EQ(cancels, 1);
+            EXPECT_EQ(aborted, 1);
             EXPECT_EQ(pictures, 0u);
         }
     }

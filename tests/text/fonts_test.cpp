@@ -147,11 +147,11 @@ TEST_F(FontSlots, GameFacesStayAndEmptySlotsTakeTheFallback)
 {
     kit.installed = {"Meiryo"};
     BasicGameData.FontFaceName(1) = "Game Face";
-    const int clears = ClearFontHandlesCount;
+    const int clears = kit.releases;
     Setup(1);
     EXPECT_EQ(FontCache.faceNames, (std::vector<std::string>{"Meiryo", "Game Face", "Meiryo", "Meiryo"}));
     for (int32_t charset : FontCache.faceCharsets) EXPECT_EQ(charset, 7);
-    EXPECT_EQ(ClearFontHandlesCount, clears + 1);
+    EXPECT_EQ(kit.releases, clears + 1);
     EXPECT_EQ(LongestVector(), 500u);
 }
 
@@ -319,9 +319,9 @@ TEST_F(FontSlots, SlotFacesOfScriptsAndSavedGames)
     for (Case c : {Case{1, "Chosen", 1, "Chosen"}, Case{1, "Missing", -1, "Game Face"}, Case{1, "", 0, "Game Face"},
                    Case{0, "Chosen", 1, "Chosen"}, Case{0, "", 0, ""}, Case{4, "Chosen", 1, "Chosen"},
                    Case{4, "Missing", -1, "Meiryo"}, Case{4, "", 0, "Meiryo"}}) {
-        const int clears = ClearFontHandlesCount;
+        const int clears = kit.releases;
         EXPECT_TRUE(SetFontSlotFace(c.slot, c.face));
-        EXPECT_EQ(ClearFontHandlesCount, clears + 1);
+        EXPECT_EQ(kit.releases, clears + 1);
         EXPECT_EQ(SystemState.fontFaces[static_cast<size_t>(c.slot)], c.face);
         EXPECT_EQ(SystemState.fontSlotFlags[static_cast<size_t>(c.slot)], c.state) << c.slot << " " << c.face;
         if (c.slot < 4) {

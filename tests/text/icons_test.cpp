@@ -6,6 +6,7 @@
 #include "files/folder_listing_cache.h"
 #include "files/data_source.h"
 #include "tests/picture/picture_fixture.h"
+#include "tests/support/test_fonts.h"
 #include "picture/loaded_graphics.h"
 #include "text/fonts.h"
 #include "text/text_box.h"
@@ -89,10 +90,10 @@ TEST_F(IconsTest, ReloadingReleasesTheOldHandles)
     WriteImage("BasicData/icon002.png", 5, 5);
     LoadIcons();
     const int handles = platform::CountImageHandles();
-    const int clears = ClearFontHandlesCount;
+    testsupport::FontReleaseCounter fonts;
     LoadIcons();
     EXPECT_EQ(platform::CountImageHandles(), handles);
-    EXPECT_EQ(ClearFontHandlesCount, clears + 1);
+    EXPECT_EQ(fonts.releases, 1);
     EXPECT_EQ(Loaded().size(), 2u);
 }
 

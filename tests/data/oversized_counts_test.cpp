@@ -18,7 +18,9 @@
 
 namespace {
 
-constexpr long PEAK_LIMIT_KB = 300 * 1024 * testsupport::SANITIZER_MEMORY_FACTOR;
+// What a load may cost over a child that does nothing: far less than
+// building what the counts claim would.
+constexpr long MOST_PEAK_OVER_IDLE_KB = 200 * 1024 * testsupport::SANITIZER_MEMORY_FACTOR;
 
 void PutLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 {
@@ -125,11 +127,12 @@ TEST(OversizedCounts, AreRefusedWithinBoundedMemory)
              return !loaded && reported && databaseBytes < 256;
          }},
     };
+    const long idle = testsupport::RunInChild([] { return 0; }).peakRssKb;
+    ASSERT_GT(idle, 0);
     for (const Case& c : cases) {
         testsupport::ChildRun run = testsupport::RunInChild([&] { return c.refused() ? 0 : 1; });
         EXPECT_EQ(run.status, 0) << c.what;
-        EXPECT_GT(run.peakRssKb, 0) << c.what;
-        EXPECT_LT(run.peakRssKb, PEAK_LIMIT_KB) << c.what;
+        EXPECT_LT(run.peakRssKb - idle, MOST_PEAK_OVER_IDLE_KB) << c.what;
     }
 }
 

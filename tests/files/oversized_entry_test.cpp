@@ -13,7 +13,9 @@ using gamekit::ArchiveItem;
 
 namespace {
 
-constexpr long PEAK_LIMIT_KB = 300 * 1024;
+// A refused read may cost this much over a child that does nothing: far
+// less than the smallest entry refused (256 MiB).
+constexpr long MOST_PEAK_OVER_IDLE_KB = 64 * 1024;
 
 ArchiveItem Zeros(const std::string& name, uint64_t size)
 {
@@ -41,11 +43,12 @@ TEST_F(FileLayerTest, EntriesLargerThanTheirKindAreRefusedBeforeDecoding)
         {"an image beyond the renderer's largest", [] { return LoadImageFile("Data/Picture/big.png") == -1; }},
         {"a mask image", [] { return LoadMaskImage("Data/Picture/big.png") == -1; }},
     };
+    const long idle = testsupport::RunInChild([] { return 0; }).peakRssKb;
+    ASSERT_GT(idle, 0);
     for (const Case& c : cases) {
         testsupport::ChildRun run = testsupport::RunInChild([&] { return c.refused() ? 0 : 1; });
         EXPECT_EQ(run.status, 0) << c.what;
-        EXPECT_GT(run.peakRssKb, 0) << c.what;
-        EXPECT_LT(run.peakRssKb, PEAK_LIMIT_KB) << c.what;
+        EXPECT_LT(run.peakRssKb - idle, MOST_PEAK_OVER_IDLE_KB) << c.what;
     }
     // Its size is known without decoding it.
     EXPECT_EQ(GetDataFileSize("Data/BasicData/Game.dat"), 1'900'000'000);

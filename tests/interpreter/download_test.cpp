@@ -85,7 +85,7 @@ protected:
     }
 
     // Runs `script` as common event 1 and then frames, polling the service
-    // as the frame update does, until the download is over (or 20 s pass).
+    // as the frame update does, until the download is over.
     void Run(const std::vector<Cmd>& script)
     {
         h.SetCommonEvent(1, script);
@@ -94,23 +94,26 @@ protected:
     }
     void Finish()
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + HANG;
         while (ActiveDownload.busy && std::chrono::steady_clock::now() < end) {
             PollHttpDownload();
             h.RunFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        ASSERT_FALSE(ActiveDownload.busy) << "the download has not ended";
         PollHttpDownload();
         h.RunFrame();
     }
     void WaitForBytes(int32_t bytes)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + HANG;
         while (ActiveDownload.received < bytes && std::chrono::steady_clock::now() < end) {
             PollHttpDownload();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+    // Only a transfer that hangs takes this long, however busy the machine.
+    static constexpr auto HANG = std::chrono::minutes(5);
     static Cmd Fetch(const std::string& url, const std::string& target, int32_t flags = 0, int32_t variable = 0)
     {
         return Cmd(260, {flags, variable}, 0, {url, target});
@@ -332,7 +335,8 @@ TEST_F(Download, CancelStopsTheWorkerAndRemovesItsTemporaryFile)
         SCOPED_TRACE(how == 0 ? "value 48 <- -1" : "F12");
         h.SetCommonEvent(1, {Fetch(server->SecureUrl("/slow?size=50000000"), "big.bin", WAIT)});
         h.Start();
-    h.Main().StartCommonEvent(0, 1);
+        h.Main().StartCommonEvent(0, 1);
+        const auto requested = std::chrono::steady_clock::now();
         h.RunFrame();
         WaitForBytes(40000);
         ASSERT_GE(ActiveDownload.received, 40000);
@@ -345,7 +349,10 @@ TEST_F(Download, CancelStopsTheWorkerAndRemovesItsTemporaryFile)
             FrameServices().HandleSystemKeys();
             Input.F12Pressed = 0;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // The whole transfer takes over a thousand times as long as its
+        // first 40,000 bytes: a cancel that takes a few times that did not
+        // wait for it.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10 * (start - requested));
         EXPECT_FALSE(ActiveDownload.busy);
         EXPECT_EQ(ActiveDownload.published[5], -1);
         PollHttpDownload();

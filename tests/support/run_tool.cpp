@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -41,6 +43,27 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& change
     }
     return out;
 }
+
+// The processor time a running process has used so far, all its threads.
+double CpuSecondsOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The command name in parentheses may hold spaces: fields count from
+    // its closing parenthesis, where the third one is the state.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 std::vector<char*> Pointers(std::vector<std::string>& words)
 {
@@ -99,6 +122,7 @@ bool BackgroundProgram::Reap(int flags)
     reaped_ = true;
     waitStatus_ = done == pid_ ? status : -1;
     peakRssKb_ = usage.ru_maxrss;
+    cpuSeconds_ = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     return true;
 }
 
@@ -113,11 +137,11 @@ ToolRun BackgroundProgram::Wait(double killAfterSeconds)
 {
     ToolRun run;
     const double waitStart = SecondsNow();
-    const bool timed = killAfterSeconds > 0 || options_.stopAfterSeconds > 0 || options_.killAfterSeconds > 0;
+    const bool timed = killAfterSeconds > 0 || options_.stopAfterCpuSeconds > 0 || options_.killAfterSeconds > 0;
     if (Started() && !timed) Reap(0);
     while (Started() && !Reap(WNOHANG)) {
         const double now = SecondsNow();
-        if (options_.stopAfterSeconds > 0 && !run.stopped && now - startSeconds_ >= options_.stopAfterSeconds) {
+        if (options_.stopAfterCpuSeconds > 0 && !run.stopped && CpuSecondsOf(pid_) >= options_.stopAfterCpuSeconds) {
             run.stopped = true;
             ::kill(pid_, SIGTERM);
         }
@@ -131,6 +155,7 @@ ToolRun BackgroundProgram::Wait(double killAfterSeconds)
     }
     run.seconds = SecondsNow() - startSeconds_;
     run.peakRssKb = peakRssKb_;
+    run.cpuSeconds = cpuSeconds_;
     if (Started() && waitStatus_ != -1 && WIFEXITED(waitStatus_)) run.status = WEXITSTATUS(waitStatus_);
     if (Started() && waitStatus_ != -1 && WIFSIGNALED(waitStatus_)) run.signal = WTERMSIG(waitStatus_);
     run.out = Out();

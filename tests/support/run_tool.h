@@ -13,8 +13,9 @@ struct ToolRun {
     int status = -1; // exit code, or -1 when it did not exit normally
     int signal = 0;  // the signal that ended it, 0 when it exited
     double seconds = 0;
-    bool stopped = false; // sent SIGTERM after `stopAfterSeconds`
-    bool killed = false;  // still running at `killAfterSeconds`, killed
+    double cpuSeconds = 0; // user and system time of all its threads
+    bool stopped = false;  // sent SIGTERM after `stopAfterCpuSeconds`
+    bool killed = false;   // still running at `killAfterSeconds`, killed
     std::string out;
     std::string err;
     long peakRssKb = -1; // the program's peak resident memory (getrusage of the child)
@@ -23,7 +24,11 @@ struct ToolRun {
 struct ToolOptions {
     std::string input;           // standard input
     bool stderrIntoOut = false;  // both streams into `out`, in the order written
-    double stopAfterSeconds = 0; // > 0: SIGTERM then, as a user ending it would
+    // > 0: SIGTERM once the program has used this much processor time, as a
+    // user ending it would. Counted in work, not on the clock, so that the
+    // same run does the same work on a busy machine; a program that waits
+    // for nothing is left to `killAfterSeconds`.
+    double stopAfterCpuSeconds = 0;
     double killAfterSeconds = 0; // > 0: SIGKILL then, so a hang fails a test instead of stalling it
     std::filesystem::path workingDirectory;  // the test's own when empty
     // Changes to the test's environment: "NAME=value" sets, "NAME" removes.
@@ -48,7 +53,7 @@ public:
     void Signal(int number);
     // Waits for the end; at `killAfterSeconds` (> 0) of this wait it is
     // killed, so a hang fails the test instead of stalling it. Applies
-    // the options' stopAfterSeconds too, counted from the start.
+    // the options' stopAfterCpuSeconds too, counted from the start.
     ToolRun Wait(double killAfterSeconds = 0);
     // What it has written so far.
     std::string Out() const;
@@ -63,6 +68,7 @@ private:
     int waitStatus_ = 0;
     bool reaped_ = false;
     long peakRssKb_ = -1;
+    double cpuSeconds_ = 0;
     double startSeconds_ = 0;
 };
 

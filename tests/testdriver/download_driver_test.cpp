@@ -11,6 +11,7 @@
 #include "data/common_event.h"
 #include "data/variable_store.h"
 #include "files/http_download.h"
+#include "platform/window.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/data_files.h"
@@ -72,7 +73,9 @@ TEST(DownloadDriver, FileDownloadFinishesOneFrameLateAndTheScriptWaitsForIt)
     WriteGame(game, {Cmd(260, {2, 0}, 0, {server.Url("/dir/a.bin"), "dl/x/"}), Cmd(121, {V(10), 9000048, 0, 0})});
     testdriver::DriverOptions options;
     options.gameFolder = game.Str();
-    options.frames = 1500;
+    // The run ends a few frames after the script went on; the frame limit
+    // only catches a download that never ends.
+    options.frames = 1'000'000;
     std::vector<int32_t> states;
     int resumedFrame = 0, firstDoneFrame = 0;
     options.onFrame = [&](int frame) {
@@ -81,6 +84,7 @@ TEST(DownloadDriver, FileDownloadFinishesOneFrameLateAndTheScriptWaitsForIt)
         if (states.back() == 1 && firstDoneFrame == 0) firstDoneFrame = frame;
         if (Variables.GetVariable(V(0)) == 1 && resumedFrame == 0) resumedFrame = frame;
         if (resumedFrame == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (resumedFrame > 0 && frame == resumedFrame + 3) platform::RequestWindowClose();
     };
     const auto result = testdriver::RunGameHeadless(options);
     EXPECT_EQ(result.exitStatus, 0);
@@ -105,20 +109,26 @@ TEST(DownloadDriver, ClosingTheWindowMidTransferEndsPromptly)
     ASSERT_TRUE(server.Ready());
     testsupport::TempFolder game("dlclose");
     WriteGame(game, {Cmd(260, {0, 0}, 0, {server.Url("/slow?size=50000000"), "big.bin"}), gamekit::Wait(100000)});
-    constexpr int CLOSE_FRAME = 150;
+    // The window closes once the transfer is under way, at frame 150 at the
+    // earliest. The whole transfer would take more than two minutes; a run
+    // that ends within ten times the time it took to get there did not
+    // wait for it.
+    constexpr int EARLIEST_CLOSE_FRAME = 150;
     testdriver::DriverOptions options;
     options.gameFolder = game.Str();
-    options.frames = 100000;
-    options.input.push_back({CLOSE_FRAME, testdriver::ScriptedEvent::Kind::CloseWindow});
-    std::chrono::steady_clock::time_point closed;
+    options.frames = 1'000'000;
+    std::chrono::steady_clock::time_point started, closed;
     int32_t receivedAtClose = 0;
     int32_t stateAtClose = 0;
     options.onFrame = [&](int frame) {
-        if (frame == CLOSE_FRAME) {
+        if (frame == 1) started = std::chrono::steady_clock::now();
+        if (receivedAtClose > 0) return;
+        if (frame >= EARLIEST_CLOSE_FRAME && ActiveDownload.published[0] > 0) {
             closed = std::chrono::steady_clock::now();
             receivedAtClose = ActiveDownload.published[0];
             stateAtClose = ActiveDownload.published[5];
-        } else if (frame < CLOSE_FRAME) {
+            platform::RequestWindowClose();
+        } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
     };
@@ -126,8 +136,8 @@ TEST(DownloadDriver, ClosingTheWindowMidTransferEndsPromptly)
     const auto took = std::chrono::steady_clock::now() - closed;
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(stateAtClose, 0);
-    EXPECT_GT(receivedAtClose, 0);
-    EXPECT_LT(took, std::chrono::seconds(2));
+    ASSERT_GT(receivedAtClose, 0);
+    EXPECT_LT(took, 10 * (closed - started));
     EXPECT_FALSE(ActiveDownload.busy);
     EXPECT_FALSE(fs::exists(game.Path() / "big.bin"));
     EXPECT_FALSE(fs::exists(game.Path() / "big.bin_tmp"));

@@ -153,9 +153,15 @@ TEST(ArchiveCommand, ExtractStreamsAnEntryLargerThanMemoryShouldHold)
                gamekit::WriteArchive({ArchiveItem::LzCoded("Zeros.dat", gamekit::EncodeArchiveLzZeros(SIZE), SIZE),
                                       ArchiveItem::File("b.txt", B("b"))},
                                      options));
+    // An archive of the small entry alone is the measure of the run's memory.
+    WriteBytes(folder.Path() / "small.zorv", gamekit::WriteArchive({ArchiveItem::File("b.txt", B("b"))}, options));
+    ToolRun small = Zorvtool({"archive", "extract", P(folder.Path() / "small.zorv"), P(folder.Path() / "small")});
+    ASSERT_EQ(small.status, 0) << small.out;
+    ASSERT_GT(small.peakRssKb, 0);
     ToolRun run = Zorvtool({"archive", "extract", P(folder.Path() / "a.zorv"), P(folder.Path() / "out")});
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_LT(run.peakRssKb, 300 * 1024);
+    // Streamed: far less than the entry's 400 MiB over the small run.
+    EXPECT_LT(run.peakRssKb, small.peakRssKb + 64 * 1024) << "the small archive took " << small.peakRssKb << " KiB";
     const auto big = folder.Path() / "out" / "Zeros.dat";
     ASSERT_EQ(std::filesystem::file_size(big), SIZE);
     std::ifstream in(big, std::ios::binary);

@@ -49,12 +49,16 @@ TEST(CatCommand, RefusesAnEntryThatClaimsGigabytesWithoutDecodingIt)
     constexpr uint32_t SIZE = 1'900'000'000;
     gamekit::WriteFileBytes(
         game.Path() / "Data.zorv",
-        gamekit::WriteArchive({ArchiveItem::Folder("BasicData", {ArchiveItem::LzCoded("Game.dat", gamekit::EncodeArchiveLzZeros(SIZE), SIZE)})},
+        gamekit::WriteArchive({ArchiveItem::Folder("BasicData", {ArchiveItem::LzCoded("Game.dat", gamekit::EncodeArchiveLzZeros(SIZE), SIZE),
+                                                                 ArchiveItem::File("Small.dat", Bytes("small"))})},
                               options));
+    // The same archive's small entry is the measure of the run's memory.
+    ToolRun small = Cat(game, "Data/BasicData/Small.dat");
+    ASSERT_EQ(small.out, "small");
+    ASSERT_GT(small.peakRssKb, 0);
     ToolRun run = Cat(game, "Data/BasicData/Game.dat");
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("cat: no data file"), std::string::npos) << run.err;
-    EXPECT_GT(run.peakRssKb, 0);
-    EXPECT_LT(run.peakRssKb, 300 * 1024);
+    EXPECT_LT(run.peakRssKb, small.peakRssKb + 64 * 1024) << "a small entry took " << small.peakRssKb << " KiB";
 }

@@ -25,9 +25,17 @@ namespace {
 
 using testsupport::ToolRun;
 
-constexpr double STOP_PLAYER_AFTER_SECONDS = 4;
-constexpr double LONGEST_RUN_SECONDS = 10 * testsupport::SANITIZER_TIME_FACTOR;
-constexpr long MOST_PEAK_RSS_KB = 300 * 1024 * testsupport::SANITIZER_MEMORY_FACTOR;
+// Each program runs the undamaged demo game first, in the same test, as
+// the measure of its runs: a hostile folder may cost a run at most a few
+// times the processor time and a bounded amount of memory more than that.
+// Processor time rather than the clock, so that a busy machine changes
+// neither side; a run that waits on something forever is killed at the
+// outer time-out, which only a true hang reaches.
+constexpr double PLAYER_CPU_SECONDS = 1 * testsupport::SANITIZER_TIME_FACTOR;
+constexpr double MOST_TIMES_BASELINE_CPU = 4;
+constexpr double CPU_SLACK_SECONDS = 1 * testsupport::SANITIZER_TIME_FACTOR;
+constexpr long MOST_PEAK_RSS_OVER_BASELINE_KB = 128 * 1024 * testsupport::SANITIZER_MEMORY_FACTOR;
+constexpr double HANG_SECONDS = 300;
 const std::string PRECIOUS = "precious outside bytes\n";
 
 // What an outside folder holds: each entry's kind and bytes, read without
@@ -172,22 +180,22 @@ const std::vector<Program>& Programs()
          [](const fs::path& game) {
              testsupport::ToolOptions options;
              options.stderrIntoOut = true;
-             options.stopAfterSeconds = STOP_PLAYER_AFTER_SECONDS;
-             options.killAfterSeconds = LONGEST_RUN_SECONDS + 5;
+             options.stopAfterCpuSeconds = PLAYER_CPU_SECONDS;
+             options.killAfterSeconds = HANG_SECONDS;
              return testsupport::RunProgram(testsupport::PlayerPath(), {game.string()}, options);
          }},
         {"zorvtool run",
          [](const fs::path& game) {
              testsupport::ToolOptions options;
              options.stderrIntoOut = true;
-             options.killAfterSeconds = LONGEST_RUN_SECONDS + 5;
+             options.killAfterSeconds = HANG_SECONDS;
              return testsupport::RunZorvtool({"run", game.string(), "--frames", "30"}, options);
          }},
         {"zorvtool cat",
          [](const fs::path& game) {
              testsupport::ToolOptions options;
              options.stderrIntoOut = true;
-             options.killAfterSeconds = LONGEST_RUN_SECONDS + 5;
+             options.killAfterSeconds = HANG_SECONDS;
              return testsupport::RunZorvtool({"cat", "--game", game.string(), "BasicData/CommonEvent.dat"}, options);
          }},
     };
@@ -196,8 +204,19 @@ const std::vector<Program>& Programs()
 
 TEST(HostileFolders, StayInsideEndPromptlyAndSayWhy)
 {
+    std::vector<ToolRun> baselines;
+    for (const Program& program : Programs()) {
+        testsupport::TempFolder plain("plain");
+        gamekit::WriteDemoGame(plain.Path());
+        baselines.push_back(program.run(plain.Path()));
+        const ToolRun& baseline = baselines.back();
+        ASSERT_FALSE(baseline.killed) << program.name << " on the undamaged demo";
+        ASSERT_GT(baseline.peakRssKb, 0) << program.name;
+    }
     for (const HostileFolder& row : HostileFolders()) {
-        for (const Program& program : Programs()) {
+        for (size_t p = 0; p < Programs().size(); ++p) {
+            const Program& program = Programs()[p];
+            const ToolRun& baseline = baselines[p];
             SCOPED_TRACE(std::string(row.name) + " / " + program.name);
             testsupport::TempFolder root("hostile");
             const fs::path game = root.Path() / "game", outside = root.Path() / "outside";
@@ -211,8 +230,10 @@ TEST(HostileFolders, StayInsideEndPromptlyAndSayWhy)
 
             EXPECT_EQ(Snapshot(outside), before) << run.out;
             EXPECT_FALSE(run.killed) << "still running after " << run.seconds << " s";
-            EXPECT_LT(run.seconds, LONGEST_RUN_SECONDS);
-            EXPECT_LT(run.peakRssKb, MOST_PEAK_RSS_KB);
+            EXPECT_LT(run.cpuSeconds, MOST_TIMES_BASELINE_CPU * baseline.cpuSeconds + CPU_SLACK_SECONDS)
+                << "the undamaged demo took " << baseline.cpuSeconds << " s";
+            EXPECT_LT(run.peakRssKb, baseline.peakRssKb + MOST_PEAK_RSS_OVER_BASELINE_KB)
+                << "the undamaged demo peaked at " << baseline.peakRssKb << " KiB";
             // Ending by the SIGTERM the test sent is an ordinary end.
             const bool endedNormally = run.signal == 0 || (run.stopped && run.signal == SIGTERM);
             EXPECT_TRUE(endedNormally) << "signal " << run.signal << "\n" << run.out;

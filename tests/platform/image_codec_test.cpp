@@ -378,7 +378,8 @@ TEST(ImageCodec, PngAndJpegWritersRoundTrip)
 }
 
 // The PNG files that Debian's packages install (icon themes, documentation)
-// are a real set from other writers; every one must decode.
+// are a real set from other writers; every one must decode. The Adwaita
+// icon theme, which scripts/install-deps installs, alone holds thousands.
 TEST(ImageCodec, ThirdPartyPngSetDecodes)
 {
     namespace fs = std::filesystem;
@@ -392,7 +393,7 @@ TEST(ImageCodec, ThirdPartyPngSetDecodes)
             if (it->is_regular_file(ec) && it->path().extension() == ".png") files.push_back(it->path());
         }
     }
-    if (files.size() < 20) GTEST_SKIP() << "no third-party PNG set installed";
+    ASSERT_GE(files.size(), 20u) << "no third-party PNG set: scripts/install-deps installs adwaita-icon-theme";
     // An even spread over the set keeps the test short under sanitizers.
     std::sort(files.begin(), files.end());
     const size_t keep = 400;

@@ -14,6 +14,23 @@ std::vector<std::string> SplitCommandTokens(const std::vector<std::string>& args
     return tokens;
 }
 
+namespace {
+
+int64_t ParseMemoryLimitMiB(std::string_view digits)
+{
+    constexpr int64_t MAX_MIB = int64_t{1} << 20;
+    if (digits.empty() || digits.size() > 7) return DEFAULT_IMAGE_MEMORY_LIMIT;
+    int64_t mib = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return DEFAULT_IMAGE_MEMORY_LIMIT;
+        mib = mib * 10 + (c - '0');
+    }
+    if (mib < 1 || mib > MAX_MIB) return DEFAULT_IMAGE_MEMORY_LIMIT;
+    return mib << 20;
+}
+
+} // namespace
+
 CommandLineOptions ParseCommandTokens(const std::vector<std::string>& tokens)
 {
     CommandLineOptions options;
@@ -23,6 +40,8 @@ CommandLineOptions ParseCommandTokens(const std::vector<std::string>& tokens)
         if (t.empty()) break;
         if (t == "Test_Of_Main") {
             options.testPlay = 1;
+        } else if (t.starts_with(IMAGE_MEMORY_TOKEN)) {
+            options.imageMemoryLimit = ParseMemoryLimitMiB(t.substr(IMAGE_MEMORY_TOKEN.size()));
         } else if (t == "-f") {
             // A trailing "-f" takes the missing token as empty: the folder "/".
             std::string next = i + 1 < tokens.size() ? tokens[i + 1] : std::string();

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+// No real game's pictures come near it: a cap against a game whose images
+// would take all memory, not a tuning knob.
+inline constexpr int64_t DEFAULT_IMAGE_MEMORY_LIMIT = int64_t{1} << 30;
+
 struct Rect {
     int left = 0;
     int top = 0;
@@ -64,6 +68,9 @@ struct StartupValues {
     // Milliseconds the slow pacing mode has waited beyond its budget; never
     // above 0 (see the frame loop).
     int WaitBalance = 0;
+    // The decoded bytes the picture image cache may hold (see
+    // core/memory_budget.h); "--image-memory=MiB" on the command line.
+    int64_t ImageMemoryLimit = DEFAULT_IMAGE_MEMORY_LIMIT;
 };
 
 extern StartupValues& Startup;
@@ -99,6 +106,7 @@ extern int& RunInBackgroundState;
 extern std::array<int, 3>& SoundSpareStart;
 extern std::array<int, 3>& SoundSpareUsed;
 extern int& WaitBalance;
+extern int64_t& ImageMemoryLimit;
 
 void AddRegisteredFont(std::u16string name);
 void ClearRegisteredFonts();
@@ -116,7 +124,11 @@ std::vector<std::string> SplitCommandTokens(const std::vector<std::string>& args
 struct CommandLineOptions {
     int testPlay = 0;
     std::string dataFolderName = "Data/";
+    int64_t imageMemoryLimit = DEFAULT_IMAGE_MEMORY_LIMIT;
 };
+// The token that sets the image memory limit, followed by a count of MiB
+// (1 to 1048576; anything else keeps the default).
+inline constexpr std::string_view IMAGE_MEMORY_TOKEN = "--image-memory=";
 // Examines at most the first 40 tokens, stopping at the first empty one.
 CommandLineOptions ParseCommandTokens(const std::vector<std::string>& tokens);
 // True when "Use_Debug_Window" lies among the examined tokens.

@@ -92,7 +92,52 @@ int PictureImageCache::Add(const std::string& name, int32_t askedAcross, int32_t
     cells.push_back(CutCells(image, cutAcrossCount, cutDownCount));
     cutAcross.push_back(cutAcrossCount);
     cutDown.push_back(cutDownCount);
+    const int64_t bytes = IsCaptureName(name) ? 0 : DecodedBytes(image);
+    budget.Charge(bytes);
+    chargedBytes.push_back(bytes);
+    lastShown.push_back(budget.NextUse());
     return Count() - 1;
+}
+
+int64_t PictureImageCache::DecodedBytes(int32_t image)
+{
+    int w = 0;
+    int h = 0;
+    GetPictureGraphics().GetImageSize(image, &w, &h);
+    return int64_t{std::max(w, 0)} * std::max(h, 0) * 4;
+}
+
+void PictureImageCache::Recharge(int index)
+{
+    const auto i = static_cast<size_t>(index);
+    budget.Refund(chargedBytes[i]);
+    chargedBytes[i] = images[i] > 0 && !IsCaptureName(names[i]) ? DecodedBytes(images[i]) : 0;
+    budget.Charge(chargedBytes[i]);
+}
+
+bool PictureImageCache::MakeRoom(int64_t bytes)
+{
+    if (bytes <= ImageMemoryLimit - budget.Used()) return true;
+    // The images the live pictures show, their own or under a private copy;
+    // pictures in save slots are read back with images of their own.
+    std::vector<int32_t> shown;
+    for (const Game_ScreenPicture& p : Pictures.pictures) {
+        shown.push_back(p.imageHandle);
+        shown.push_back(p.cachedImageHandle);
+    }
+    std::sort(shown.begin(), shown.end());
+    auto unused = [&](size_t i) {
+        return chargedBytes[i] > 0 && !std::binary_search(shown.begin(), shown.end(), images[i]);
+    };
+    int64_t unusedBytes = 0;
+    for (size_t i = 0; i < images.size(); ++i)
+        if (unused(i)) unusedBytes += chargedBytes[i];
+    return budget.MakeRoom(ImageMemoryLimit, bytes, unusedBytes, [&] {
+        const int oldest = OldestDroppable(lastShown, unused);
+        if (oldest < 0) return false;
+        RemoveAt(oldest);
+        return true;
+    });
 }
 
 void PictureImageCache::RemoveAt(int index)
@@ -110,6 +155,9 @@ void PictureImageCache::RemoveAt(int index)
     cellHeights.erase(cellHeights.begin() + index);
     cutAcross.erase(cutAcross.begin() + index);
     cutDown.erase(cutDown.begin() + index);
+    budget.Refund(chargedBytes[static_cast<size_t>(index)]);
+    chargedBytes.erase(chargedBytes.begin() + index);
+    lastShown.erase(lastShown.begin() + index);
 }
 
 void PictureImageCache::Clear()
@@ -152,6 +200,7 @@ void ReloadAllPictureImages(int mode)
             cache.cells[i] = cache.images[i] == -1
                                  ? std::vector<int32_t>{}
                                  : PictureImageCache::CutCells(cache.images[i], cache.cutAcross[i], cache.cutDown[i]);
+            cache.Recharge(i);
         }
         ++i;
     }

@@ -4,10 +4,18 @@
 // one set of cells. The cache owns a file entry's image and every entry's
 // cells; a capture entry's image belongs to the system state, which
 // releases it when it captures again. Pictures hold copies of the handles.
+//
+// The decoded bytes of the file entries stay within ImageMemoryLimit: an
+// image that would pass it first makes the cache drop entries no picture
+// shows, least recently shown first, and is refused when that is not
+// enough. Until the limit is reached an entry outlives its pictures, so a
+// game that shows the image again finds it at once.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "core/memory_budget.h"
 
 class PictureImageCache {
 public:
@@ -15,9 +23,21 @@ public:
     // or -1.
     int Find(const std::string& name, int32_t across, int32_t down) const;
     // Appends an entry and cuts `image` into cutAcross x cutDown cells, row
-    // by row; gives its index.
+    // by row; gives its index. A file entry's image is charged to the
+    // budget (MakeRoom has made room for it).
     int Add(const std::string& name, int32_t askedAcross, int32_t askedDown, int32_t image, int32_t cutAcross,
             int32_t cutDown);
+    // A show found the entry.
+    void MarkShown(int index) { lastShown[static_cast<size_t>(index)] = budget.NextUse(); }
+    // True when `bytes` more fit under ImageMemoryLimit, after dropping the
+    // entries no live picture shows, least recently shown first, as far as
+    // needed.
+    bool MakeRoom(int64_t bytes);
+    // The decoded bytes an image takes (4 a pixel).
+    static int64_t DecodedBytes(int32_t image);
+    int64_t UsedBytes() const { return budget.Used(); }
+    // Charges the entry anew after its image was made again.
+    void Recharge(int index);
     // Releases what the entry owns and removes it; later entries move down.
     void RemoveAt(int index);
     void Clear();
@@ -44,6 +64,13 @@ public:
     // small for it.
     std::vector<int32_t> cutAcross;
     std::vector<int32_t> cutDown;
+    // What each entry's image is charged (0 for a capture, which the system
+    // state owns), and the stamp of the last show that made or found it.
+    std::vector<int64_t> chargedBytes;
+    std::vector<uint64_t> lastShown;
+
+private:
+    MemoryBudget budget;
 };
 
 extern PictureImageCache& PictureCache;

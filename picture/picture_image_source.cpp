@@ -48,6 +48,13 @@ int DecodePictureFile(const std::string& path)
     return graphics.LoadImageFile(path);
 }
 
+void ShowNoImageMessage(const std::string& name)
+{
+    ShowErrorMessage(GetSystemMessage(READ_ERROR_KEY),
+                     FormatSystemMessage("%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。", ShownDataPath(name)),
+                     FormatProcessingPoint());
+}
+
 // The file's image, or -1 after the message (not-found or no-image).
 int ReadPictureFile(Game_ScreenPicture& picture, const std::string& name, const std::string& path,
                     bool setMovieFlag)
@@ -55,12 +62,18 @@ int ReadPictureFile(Game_ScreenPicture& picture, const std::string& name, const 
     if (!OpenPictureFile(name, path)) return -2;
     if (setMovieFlag) picture.isMovie = IsMovieFile(path) ? 1 : 0;
     int image = DecodePictureFile(path);
-    if (image == -1) {
-        ShowErrorMessage(GetSystemMessage(READ_ERROR_KEY),
-                         FormatSystemMessage("%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。", ShownDataPath(name)),
-                         FormatProcessingPoint());
-    }
+    if (image == -1) ShowNoImageMessage(name);
     return image;
+}
+
+// A decoded image the cache has no room for, even after dropping what no
+// picture shows, is given up as one that could not be made.
+bool MakeCacheRoom(int32_t image, const std::string& name)
+{
+    if (PictureCache.MakeRoom(PictureImageCache::DecodedBytes(image))) return true;
+    GetPictureGraphics().ReleaseHandle(image);
+    ShowNoImageMessage(name);
+    return false;
 }
 
 // The grid to cut: the asked one, or 1 x 1 after the message when the
@@ -160,6 +173,7 @@ bool LoadPictureImage(Game_ScreenPicture& picture, int32_t across, int32_t down,
     const std::string path = DataFolderPath + name;
     int entry = PictureCache.Find(name, across, down);
     if (entry >= 0) {
+        PictureCache.MarkShown(entry);
         SetFromEntry(picture, entry);
         return true;
     }
@@ -176,7 +190,7 @@ bool LoadPictureImage(Game_ScreenPicture& picture, int32_t across, int32_t down,
         image = *capture;
     } else {
         image = ReadPictureFile(picture, name, path, true);
-        if (image < 0) return false;
+        if (image < 0 || !MakeCacheRoom(image, name)) return false;
     }
     StartMovie(picture, image, path);
     int32_t cutAcross = 1;

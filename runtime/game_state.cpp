@@ -75,6 +75,7 @@ int& RunInBackgroundState = RunningGame.program.Startup.RunInBackgroundState;
 std::array<int, 3>& SoundSpareStart = RunningGame.program.Startup.SoundSpareStart;
 std::array<int, 3>& SoundSpareUsed = RunningGame.program.Startup.SoundSpareUsed;
 int& WaitBalance = RunningGame.program.Startup.WaitBalance;
+int64_t& ImageMemoryLimit = RunningGame.program.Startup.ImageMemoryLimit;
 
 
 GameIniValues& GameSettings = RunningGame.program.GameSettings;

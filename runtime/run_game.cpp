@@ -87,6 +87,7 @@ void ReadCommandLine(const std::vector<std::string>& argv)
     CommandLineOptions options = ParseCommandTokens(commandTokens);
     TestPlay = options.testPlay;
     DataFolderName = options.dataFolderName;
+    ImageMemoryLimit = options.imageMemoryLimit;
     MessageLanguage = platform::GetLocaleLanguageName() == "Japanese" ? 0 : 1;
     TestPlayLog("Main 初期化開始\n");
     ExeFolder = gameFolder;

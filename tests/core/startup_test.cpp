@@ -38,6 +38,27 @@ TEST(CommandTokens, OnlyFortyPositionsAreExamined)
     EXPECT_EQ(ParseCommandTokens(tokens).testPlay, 1);
 }
 
+TEST(CommandTokens, ImageMemoryInMiBWithinItsRangeOrTheDefault)
+{
+    constexpr int64_t MIB = int64_t{1} << 20;
+    const std::pair<const char*, int64_t> cases[] = {
+        {"--image-memory=1", MIB},
+        {"--image-memory=64", 64 * MIB},
+        {"--image-memory=1048576", 1048576 * MIB},
+        {"--image-memory=1048577", DEFAULT_IMAGE_MEMORY_LIMIT},
+        {"--image-memory=0", DEFAULT_IMAGE_MEMORY_LIMIT},
+        {"--image-memory=", DEFAULT_IMAGE_MEMORY_LIMIT},
+        {"--image-memory=-5", DEFAULT_IMAGE_MEMORY_LIMIT},
+        {"--image-memory=12M", DEFAULT_IMAGE_MEMORY_LIMIT},
+        {"--image-memory=99999999999999999999", DEFAULT_IMAGE_MEMORY_LIMIT},
+    };
+    for (auto [token, limit] : cases) {
+        EXPECT_EQ(ParseCommandTokens({"Test_Of_Main", token}).imageMemoryLimit, limit) << token;
+    }
+    EXPECT_EQ(ParseCommandTokens({}).imageMemoryLimit, DEFAULT_IMAGE_MEMORY_LIMIT);
+    EXPECT_EQ(DEFAULT_IMAGE_MEMORY_LIMIT, 1024 * MIB);
+}
+
 TEST(CommandTokens, SplitKeepsFiftyTokensOf255Bytes)
 {
     std::vector<std::string> args(60, "a");

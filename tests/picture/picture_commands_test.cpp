@@ -734,6 +734,31 @@ TEST_F(PictureCommands, ImagesAreReleasedWhenTheirLastPictureIsErased)
     EXPECT_EQ(PictureCache.Count(), 0);
 }
 
+// A game that shows portraits and erases them at once keeps them cached
+// (shown again, each is found without a read), but only while the image
+// memory has room: 16 x 16 images take 1 KiB, the limit holds three.
+TEST_F(PictureCommands, ImagesErasedAtOnceStayCachedOnlyWhileTheImageMemoryHasRoom)
+{
+    ImageMemoryLimit = 3 * 1024;
+    WriteImage("kept.png", 16, 16);
+    ShowImage(2, "kept.png", 0, 0);
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".png";
+        WriteImage(name, 16, 16);
+        ShowImage(1, name, 0, 0);
+        Picture(1).EraseWithFade(0, 0, NEUTRAL);
+        UpdatePictures();
+        EXPECT_LE(PictureCache.UsedBytes(), ImageMemoryLimit) << name;
+    }
+    EXPECT_EQ(PictureCache.names, (std::vector<std::string>{"kept.png", "p10.png", "p11.png"}));
+    const size_t reads = Recorder().Lines("LoadImageFile").size();
+    ShowImage(1, "p10.png", 0, 0);
+    EXPECT_EQ(Recorder().Lines("LoadImageFile").size(), reads);
+    EXPECT_EQ(Picture(2).imageHandle, PictureCache.images[0]);
+    EXPECT_EQ(TakeReport(), "");
+    EXPECT_EQ(Recorder().foreignReleases, 0);
+}
+
 TEST_F(PictureCommands, ShowingAnotherFileOffersTheOldOne)
 {
     ShowImage(1, "a.png", 0, 0);

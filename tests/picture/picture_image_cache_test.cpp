@@ -172,6 +172,71 @@ TEST_F(PictureImageCacheTest, TestPlayDecodesFileBytesAndMoviesGoThroughTheFileL
     EXPECT_EQ(p.movieState, 1);
 }
 
+// 16 x 16 images take 1 KiB decoded; the limit holds three.
+TEST_F(PictureImageCacheTest, AFullImageMemoryDropsTheLeastRecentlyShownUnusedImagesAndRefusesBeyond)
+{
+    ImageMemoryLimit = 3 * 1024;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) WriteImage(name, 16, 16);
+    WriteImage("big.png", 64, 64);
+    Game_ScreenPicture shown;
+    shown.id = 1;
+    ASSERT_TRUE(LoadPictureImage(shown, 1, 1, "a.png"));
+    Pictures.pictures.push_back(shown);
+    Game_ScreenPicture gone;
+    ASSERT_TRUE(LoadPictureImage(gone, 1, 1, "b.png"));
+    ASSERT_TRUE(LoadPictureImage(gone, 1, 1, "c.png"));
+    // Shown again after c: c is now the one shown longest ago.
+    ASSERT_TRUE(LoadPictureImage(gone, 1, 1, "b.png"));
+    EXPECT_EQ(PictureCache.UsedBytes(), 3 * 1024);
+    const int cImage = PictureCache.images[2];
+
+    ASSERT_TRUE(LoadPictureImage(gone, 1, 1, "d.png"));
+    EXPECT_EQ(PictureCache.names, (std::vector<std::string>{"a.png", "b.png", "d.png"}));
+    EXPECT_TRUE(Recorder().live.count(cImage) == 0);
+    EXPECT_EQ(PictureCache.UsedBytes(), 3 * 1024);
+    EXPECT_EQ(TakeReport(), "");
+
+    // More than dropping every unused image would free: refused as an image
+    // that could not be made, the decoded one released, the cache as it was.
+    Game_ScreenPicture refused;
+    refused.imageHandle = 12;
+    const size_t liveBefore = Recorder().live.size();
+    EXPECT_FALSE(LoadPictureImage(refused, 1, 1, "big.png"));
+    EXPECT_EQ(TakeReport(), "[Picture display] File Read Error\nLoaded Data/big.png but could not convert to "
+                            "image data. Suspect insufficient memory.\n" +
+                                FormatProcessingPoint());
+    EXPECT_EQ(refused.imageHandle, 12);
+    EXPECT_EQ(Recorder().live.size(), liveBefore);
+    EXPECT_EQ(PictureCache.names, (std::vector<std::string>{"a.png", "b.png", "d.png"}));
+
+    // With every image in use nothing can go: the next one is refused.
+    Pictures.pictures.push_back(gone);
+    Game_ScreenPicture third;
+    third.id = 3;
+    ASSERT_TRUE(LoadPictureImage(third, 1, 1, "b.png"));
+    Pictures.pictures.push_back(third);
+    EXPECT_FALSE(LoadPictureImage(refused, 1, 1, "c.png"));
+    EXPECT_NE(TakeReport(), "");
+    EXPECT_EQ(PictureCache.Count(), 3);
+
+    Pictures.Clear(true);
+    EXPECT_EQ(PictureCache.UsedBytes(), 0);
+    EXPECT_EQ(Recorder().foreignReleases, 0);
+}
+
+TEST_F(PictureImageCacheTest, CapturesTakeNoImageMemoryOfTheCache)
+{
+    ImageMemoryLimit = 1024;
+    ASSERT_EQ(SystemState.CaptureScreen(2), 1);
+    Game_ScreenPicture p;
+    ASSERT_TRUE(LoadPictureImage(p, 1, 1, "<SCREENSHOT>"));
+    EXPECT_EQ(PictureCache.UsedBytes(), 0);
+    WriteImage("a.png", 16, 16);
+    ASSERT_TRUE(LoadPictureImage(p, 1, 1, "a.png"));
+    EXPECT_EQ(PictureCache.UsedBytes(), 1024);
+    EXPECT_EQ(PictureCache.Find("<SCREENSHOT>", 1, 1), 0);
+}
+
 TEST(PictureMovieNames, IsMovieFileTable)
 {
     const std::pair<const char*, bool> cases[] = {

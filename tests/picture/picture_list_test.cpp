@@ -179,6 +179,8 @@ TEST_F(PictureListTest, ClearWithoutTheFlagKeepsTheCache)
                     &PictureCache.cellHeights, &PictureCache.cutAcross, &PictureCache.cutDown})
         v->push_back(1);
     PictureCache.cells.emplace_back();
+    PictureCache.chargedBytes.push_back(0);
+    PictureCache.lastShown.push_back(0);
     Fill({1, 2});
     Pictures.Clear(false);
     EXPECT_TRUE(Pictures.pictures.empty());

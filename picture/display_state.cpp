@@ -1,6 +1,7 @@
 #include "picture/display_state.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/startup.h"
 #include "data/basic_game_data.h"
@@ -26,11 +27,6 @@ int LoadRule(const std::string& path)
     if (path.compare(0, DataFolderPath.size(), DataFolderPath) != 0) return -1;
     if (!IsSafeRelativePath(std::string_view(path).substr(DataFolderPath.size()))) return -1;
     return GetPictureGraphics().LoadRuleImage(path);
-}
-
-void ReleaseRule(int32_t image)
-{
-    if (image >= 1) GetPictureGraphics().ReleaseHandle(image);
 }
 
 // The update part captures the last finished frame, which the screen
@@ -75,8 +71,7 @@ void DisplayState::ClipMouse(int on)
 
 void DisplayState::SetTransition(int number, int frames, uint8_t wait)
 {
-    // The running transition keeps its own rule image until it ends.
-    if (transitionRuleImage != transitionRuleInUse) ReleaseRule(transitionRuleImage);
+    // Releases the prepared rule unless the running transition owns it.
     transitionRuleImage = 0;
     if (number >= 0) {
         transitionRuleName = DataFolderPath + SystemDatabase.GetString(RULE_IMAGE_TYPE, number, 0);
@@ -102,9 +97,10 @@ void DisplayState::StartTransition()
     transitionHeld = 0;
     transitionRunning = 1;
     transitionFramesLeft = transitionFrames;
-    if (transitionRuleInUse != transitionRuleImage) ReleaseRule(transitionRuleInUse);
     transitionMode = transitionPlainFade;
-    transitionRuleInUse = transitionRuleImage;
+    // Takes the prepared rule over, releasing the one of the last run
+    // unless it is the same image.
+    transitionRuleInUse = std::move(transitionRuleImage);
     transitionLength = transitionFrames;
     transitionDrawCounter = transitionFrames;
 }
@@ -147,10 +143,8 @@ void DisplayState::DrawTransition()
     }
     transitionRunning = 0;
     transitionMode = -1;
-    if (transitionRuleInUse != transitionRuleImage) {
-        ReleaseRule(transitionRuleInUse);
-        transitionRuleInUse = -1;
-    }
+    // A rule still prepared for the next run stays with its owner.
+    if (transitionRuleInUse != transitionRuleImage) transitionRuleInUse = -1;
 }
 
 bool PrepareTransition()

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/copyable_atomic.h"
+#include "picture/picture_graphics.h"
 #include "platform/owned_handle.h"
 
 class DisplayState {
@@ -66,8 +67,11 @@ public:
     uint8_t transitionPlainFade = 1;
     int32_t transitionFramesLeft = 20;
     int32_t transitionFrames = 20;
-    // 0 none, -1 a failed load.
-    int32_t transitionRuleImage = 0;
+    // The rule image the next transition takes: 0 none, -1 a failed load.
+    // It owns the image until a transition starts with it; the running
+    // transition's transitionRuleInUse then owns it, and this one names the
+    // same image until another rule is chosen.
+    OwnedPictureImage transitionRuleImage{0};
     platform::OwnedImage transitionScreen;
     uint8_t transitionTwoPhase = 0;
     // The next frame performs the restart set-up.
@@ -115,7 +119,7 @@ public:
     int32_t mouseClipAllowed = 0;
     // -1 idle, 1 plain fade, 0 rule image.
     int32_t transitionMode = -1;
-    int32_t transitionRuleInUse = -1;
+    OwnedPictureImage transitionRuleInUse;
     int32_t transitionDrawCounter = -1;
     int32_t transitionLength = -1;
     int32_t ScreenModeRequest = 0;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/owned_handle.h"
 #include "platform/text_input.h"
 
 class PictureGraphics {
@@ -117,3 +118,11 @@ void SetPictureGraphics(PictureGraphics* graphics);
 
 // Releases each handle through the operations in use.
 void ReleaseHandles(const std::vector<int32_t>& handles);
+
+// An image a record of the picture layer owns (see platform/owned_handle.h):
+// released through the operations in use, so a recorder sees who releases
+// what.
+struct PictureImageKind {
+    static void Release(int handle) { GetPictureGraphics().ReleaseHandle(handle); }
+};
+using OwnedPictureImage = platform::OwnedHandle<PictureImageKind>;

@@ -51,6 +51,8 @@ template <class Kind>
 class OwnedHandle {
 public:
     OwnedHandle() = default;
+    // Adopts a handle this record made (0 or -1: none).
+    explicit OwnedHandle(int32_t handle) { *this = handle; }
     OwnedHandle(const OwnedHandle& other) : handle_(other.handle_) {}
     OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.handle_), owned_(other.owned_) { other.owned_ = false; }
     ~OwnedHandle() { ReleaseOwned(); }

@@ -443,4 +443,6 @@ void ReleaseImageMovie(int image) { Movies().erase(image); }
 
 void ReleaseAllImageMovies() { Movies().clear(); }
 
+int CountImageMovies() { return static_cast<int>(Movies().size()); }
+
 } // namespace platform

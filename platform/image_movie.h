@@ -45,6 +45,8 @@ void UpdateImageMovies();
 // Frees the movie of an image (ReleaseHandle calls it).
 void ReleaseImageMovie(int image);
 void ReleaseAllImageMovies();
+// Images that carry a movie now.
+int CountImageMovies();
 
 // Writes RGBA pixels over a whole image of that size; -1 when the image
 // is gone or of another size.

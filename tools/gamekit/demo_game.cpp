@@ -216,6 +216,79 @@ DatabaseSpec DemoGameSystemDatabase(const DemoGameOptions& options)
     return system;
 }
 
+std::vector<CommonEventData> DemoCommonEvents(const DemoGameOptions& options)
+{
+    // An autorun (condition: variable == 0, always true) that greets
+    // the player with a message and its choice.
+    CommonEventData greeting = MakeCommonEvent(3, "Greeting", 0x21);
+    EventCommand message;
+    message.Numbers = {101};
+    message.Strings = {DEMO_MESSAGE_TEXT};
+    EventCommand choice;
+    choice.Numbers = {102, 2 | (1 << 4)};
+    choice.Strings = {DEMO_CHOICE_FIRST, DEMO_CHOICE_SECOND};
+    greeting.Commands.insert(greeting.Commands.begin(), {message, choice});
+    std::vector<CommonEventData> events = {
+        MakeStartEvent(),
+        MakeCommonEvent(1, "Clock", 0x23),
+        MakeCommonEvent(2, "Name Entry", 0x22),
+    };
+    // A second in, the name entry opens on string variable 0, starting
+    // with the demo's name; then the event rests, so it opens once.
+    events[2].Commands = MakeCommands({
+        Wait(DEMO_NAME_ENTRY_FRAME),
+        Cmd(122, {DEMO_NAME_VARIABLE, 0, 0}, 0, {DEMO_NAME_START}),
+        Cmd(122, {DEMO_NAME_VARIABLE, 0x2000 | 0x1000 | 3, 8}),
+        LoopStart(),
+        Wait(600, 1),
+        LoopEnd(),
+    });
+    if (options.greeting) events.push_back(greeting);
+    // The wipe starts at once, then the event rests.
+    CommonEventData wipe = MakeCommonEvent(static_cast<int>(events.size()), "Wipe", 0x22);
+    wipe.Commands = MakeCommands({
+        Cmd(161),
+        Cmd(160, {0, DEMO_WIPE_FRAMES}),
+        Cmd(162),
+        LoopStart(),
+        Wait(600, 1),
+        LoopEnd(),
+    });
+    events.push_back(wipe);
+    if (options.playMusic) {
+        // Plays the tune (BGM 0) at once, then after five seconds the
+        // song (BGM 1) with a cross-fade, and rests.
+        CommonEventData music = MakeCommonEvent(static_cast<int>(events.size()), "Music", 0x22);
+        constexpr int32_t PLAY_BGM = 0;  // operation 0 (play), type 0 (BGM); the entry from bit 8
+        music.Commands = MakeCommands({
+            Cmd(140, {PLAY_BGM | (0 << 8), 0}),
+            Wait(DEMO_MUSIC_SWITCH_FRAMES),
+            Cmd(140, {PLAY_BGM | ((options.switchMusic ? 1 : 0) << 8), options.musicFadeFrames}),
+            LoopStart(),
+            Wait(600, 1),
+            LoopEnd(),
+        });
+        events.push_back(music);
+    }
+    // The movie shows once, with its sound, and goes a second after
+    // its end; then the event rests.
+    CommonEventData movie = MakeCommonEvent(static_cast<int>(events.size()), "Movie", 0x22);
+    constexpr int32_t NEUTRAL_COLOUR = 0x646464;
+    constexpr int32_t ERASE = 2;
+    movie.Commands = MakeCommands({
+        Wait(DEMO_MOVIE_FRAME),
+        Cmd(150, {0, DEMO_MOVIE_PICTURE, 0, 1, 1, 1, 255, DEMO_MOVIE_X, DEMO_MOVIE_Y, 100, 0, 0, NEUTRAL_COLOUR}, 0,
+            {DEMO_MOVIE_FILE}),
+        Wait(DEMO_MOVIE_FRAMES * 60 / DEMO_MOVIE_FPS + 60),
+        Cmd(150, {ERASE, DEMO_MOVIE_PICTURE, 0}),
+        LoopStart(),
+        Wait(600, 1),
+        LoopEnd(),
+    });
+    events.push_back(movie);
+    return events;
+}
+
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options)
 {
     const auto basic = folder / "Data" / "BasicData";
@@ -234,77 +307,8 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     game.stringSettings[7] = DEMO_HERO_FILE;
     WriteFileBytes(basic / "Game.dat", WriteGameDat(game));
 
-    if (options.writeCommonEvents) {
-        // An autorun (condition: variable == 0, always true) that greets
-        // the player with a message and its choice.
-        CommonEventData greeting = MakeCommonEvent(3, "Greeting", 0x21);
-        EventCommand message;
-        message.Numbers = {101};
-        message.Strings = {DEMO_MESSAGE_TEXT};
-        EventCommand choice;
-        choice.Numbers = {102, 2 | (1 << 4)};
-        choice.Strings = {DEMO_CHOICE_FIRST, DEMO_CHOICE_SECOND};
-        greeting.Commands.insert(greeting.Commands.begin(), {message, choice});
-        std::vector<CommonEventData> events = {
-            MakeStartEvent(),
-            MakeCommonEvent(1, "Clock", 0x23),
-            MakeCommonEvent(2, "Name Entry", 0x22),
-        };
-        // A second in, the name entry opens on string variable 0, starting
-        // with the demo's name; then the event rests, so it opens once.
-        events[2].Commands = MakeCommands({
-            Wait(DEMO_NAME_ENTRY_FRAME),
-            Cmd(122, {DEMO_NAME_VARIABLE, 0, 0}, 0, {DEMO_NAME_START}),
-            Cmd(122, {DEMO_NAME_VARIABLE, 0x2000 | 0x1000 | 3, 8}),
-            LoopStart(),
-            Wait(600, 1),
-            LoopEnd(),
-        });
-        if (options.greeting) events.push_back(greeting);
-        // The wipe starts at once, then the event rests.
-        CommonEventData wipe = MakeCommonEvent(static_cast<int>(events.size()), "Wipe", 0x22);
-        wipe.Commands = MakeCommands({
-            Cmd(161),
-            Cmd(160, {0, DEMO_WIPE_FRAMES}),
-            Cmd(162),
-            LoopStart(),
-            Wait(600, 1),
-            LoopEnd(),
-        });
-        events.push_back(wipe);
-        if (options.playMusic) {
-            // Plays the tune (BGM 0) at once, then after five seconds the
-            // song (BGM 1) with a cross-fade, and rests.
-            CommonEventData music = MakeCommonEvent(static_cast<int>(events.size()), "Music", 0x22);
-            constexpr int32_t PLAY_BGM = 0;  // operation 0 (play), type 0 (BGM); the entry from bit 8
-            music.Commands = MakeCommands({
-                Cmd(140, {PLAY_BGM | (0 << 8), 0}),
-                Wait(DEMO_MUSIC_SWITCH_FRAMES),
-                Cmd(140, {PLAY_BGM | ((options.switchMusic ? 1 : 0) << 8), options.musicFadeFrames}),
-                LoopStart(),
-                Wait(600, 1),
-                LoopEnd(),
-            });
-            events.push_back(music);
-        }
-        // The movie shows once, with its sound, and goes a second after
-        // its end; then the event rests.
-        CommonEventData movie = MakeCommonEvent(static_cast<int>(events.size()), "Movie", 0x22);
-        constexpr int32_t NEUTRAL_COLOUR = 0x646464;
-        constexpr int32_t ERASE = 2;
-        movie.Commands = MakeCommands({
-            Wait(DEMO_MOVIE_FRAME),
-            Cmd(150, {0, DEMO_MOVIE_PICTURE, 0, 1, 1, 1, 255, DEMO_MOVIE_X, DEMO_MOVIE_Y, 100, 0, 0, NEUTRAL_COLOUR}, 0,
-                {DEMO_MOVIE_FILE}),
-            Wait(DEMO_MOVIE_FRAMES * 60 / DEMO_MOVIE_FPS + 60),
-            Cmd(150, {ERASE, DEMO_MOVIE_PICTURE, 0}),
-            LoopStart(),
-            Wait(600, 1),
-            LoopEnd(),
-        });
-        events.push_back(movie);
-        WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(events));
-    }
+    if (options.writeCommonEvents)
+        WriteFileBytes(basic / "CommonEvent.dat", WriteCommonEventDat(DemoCommonEvents(options)));
     WriteMapFiles(folder, std::string(DEMO_MAP_FILE).substr(std::string("MapData/").size()), DemoMap(),
                   DemoTileSet());
     WriteMapFiles(folder, std::string(DEMO_FIELD_FILE).substr(std::string("MapData/").size()), DemoFieldMap(),

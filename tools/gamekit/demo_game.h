@@ -163,6 +163,9 @@ inline constexpr const char* DEMO_CHOICE_FIRST = "Look around";
 inline constexpr const char* DEMO_CHOICE_SECOND = "Listen";
 
 void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& options = {});
+// The demo's common events, as WriteDemoGame writes them (for a test that
+// adds its own after them: the next id is the list's size).
+std::vector<CommonEventData> DemoCommonEvents(const DemoGameOptions& options = {});
 // The system database WriteDemoGame writes for `options`, for tests that
 // change it and write it again.
 DatabaseSpec DemoGameSystemDatabase(const DemoGameOptions& options);

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/image_movie.h"
+#include "platform/process.h"
 #include "platform/sound.h"
 #include "sound/sound_manager.h"
 #include "tests/support/test_env.h"
@@ -80,18 +80,9 @@ Counts CountNow()
     return c;
 }
 
-long ResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
-
 struct Sample {
     Counts counts;
-    long residentKb = 0;
+    int residentMb = 0;
 };
 
 // Every sample (each taken after the warm-up, at the same point of a cycle)
@@ -106,11 +97,11 @@ void ExpectFlat(const std::vector<Sample>& samples, size_t expected)
     ASSERT_GE(samples.size(), 3u);
     for (size_t i = 1; i < samples.size(); ++i) EXPECT_EQ(samples[i].counts, samples[0].counts) << "cycle " << i;
     if (testsupport::SANITIZED) return;
-    long settled = 0;
-    for (size_t i = 0; i <= samples.size() / 2; ++i) settled = std::max(settled, samples[i].residentKb);
-    EXPECT_LE(samples.back().residentKb, settled + settled / 20)
-        << "resident set at most " << settled << " KiB in the first half, " << samples.back().residentKb
-        << " KiB at the end";
+    int settled = 0;
+    for (size_t i = 0; i <= samples.size() / 2; ++i) settled = std::max(settled, samples[i].residentMb);
+    EXPECT_LE(samples.back().residentMb, settled + settled / 20)
+        << "resident set at most " << settled << " MiB in the first half, " << samples.back().residentMb
+        << " MiB at the end";
 }
 
 std::vector<uint8_t> SoakBeep()
@@ -167,7 +158,7 @@ TEST(Soak, TitleReturnsLeaveNothingBehind)
             return;
         }
         if (SystemState.frameCounter == 10) PlaySeByName(SOAK_SE);
-        if (SystemState.frameCounter == SAMPLE_FRAME && cyclesRun++ > 0) samples.push_back({CountNow(), ResidentKb()});
+        if (SystemState.frameCounter == SAMPLE_FRAME && cyclesRun++ > 0) samples.push_back({CountNow(), platform::GetProcessMemoryMb()});
     };
     const auto r = testdriver::RunGameHeadless(o);
     EXPECT_EQ(r.exitStatus, 0);
@@ -236,7 +227,7 @@ TEST(Soak, PicturesErasedAtOnceAndSoundsPlayedByNameStayBounded)
         }
         if (shown > sampledAt && shown >= warmUpShows && (shown - warmUpShows) % cycleShows == 0) {
             sampledAt = shown;
-            samples.push_back({CountNow(), ResidentKb()});
+            samples.push_back({CountNow(), platform::GetProcessMemoryMb()});
         }
         for (int k = 0; k < SE_PER_FRAME; ++k) PlaySeByName(seNames[static_cast<size_t>(plays++) % seNames.size()]);
     };

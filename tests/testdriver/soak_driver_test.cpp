@@ -3,8 +3,8 @@
 // once while sound effects play by file name. At the same point of each
 // cycle, once a first cycle has warmed everything up, the platform's image,
 // sound, font and movie handles, the picture image cache and the sound name
-// caches count the same, and the resident set stays within 5 % of where it
-// stood after that first cycle.
+// caches count the same, and the resident set ends within 5 % of where it
+// settled in the first half of the run.
 //
 // CI runs a short soak that shows any per-cycle leak; ZORV_SOAK_FULL=1 runs
 // the long one (100 title returns, 2,000 pictures, 10,000 sound effects).

@@ -4,7 +4,8 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(ZORV_PKG REQUIRED IMPORTED_TARGET
   sdl2 glesv2 egl libpng libjpeg libtiff-4 zlib freetype2 fontconfig
-  libcurl vorbisfile vorbis opusfile sndfile samplerate fluidsynth theoradec ogg x11)
+  libcurl vorbisfile vorbis opusfile sndfile samplerate fluidsynth ogg x11
+  libavformat libavcodec libavutil libswscale libswresample)
 add_library(zorv_deps INTERFACE)
 target_link_libraries(zorv_deps INTERFACE PkgConfig::ZORV_PKG Threads::Threads ${CMAKE_DL_LIBS})
 # The Vorbis and Theora encoders only write fixtures, the demo's music and

@@ -24,7 +24,8 @@ int64_t Count(const std::vector<uint8_t>& bytes) { return static_cast<int64_t>(b
 // refused before it is read.
 constexpr uint64_t MAX_MOVIE_FILE_BYTES = uint64_t{1} << 30;
 
-// .avi, .mp4, .mpg and .ogv in any letter case: only Ogg Theora plays.
+// .avi, .mp4, .mpg and .ogv in any letter case; the content decides how
+// the movie decodes.
 bool HasMovieExtension(std::string_view path)
 {
     if (path.size() < 4 || path[path.size() - 4] != '.') return false;
@@ -41,11 +42,10 @@ int LoadImageFile(std::string_view path, int mirror)
     if (HasMovieExtension(path)) {
         auto bytes = ReadWholeDataFile(path, MAX_MOVIE_FILE_BYTES);
         if (!bytes) return -1;
-        if (!platform::IsOggTheora(bytes->data(), bytes->size())) {
-            platform::LogLine("ERROR: " + std::string(path) + ": unsupported movie format");
-            return -1;
-        }
-        return platform::CreateImageMovie(std::move(*bytes));
+        std::string why;
+        const int image = platform::CreateImageMovie(std::move(*bytes), &why);
+        if (image == -1) platform::LogLine("ERROR: " + std::string(path) + ": " + why);
+        return image;
     }
     auto bytes = ReadImageFile(path);
     if (!bytes) return -1;

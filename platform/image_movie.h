@@ -1,29 +1,38 @@
 #pragma once
-// Movies shown as images. An Ogg Theora file becomes an image whose pixels
-// show the movie's current frame, with the movie attached to it. A movie's
+// Movies shown as images. A movie file (MP4, MPEG, AVI or Ogg Theora, see
+// platform/movie_video.h) becomes an image whose pixels show the movie's
+// current frame, with the movie attached to it. A movie's
 // clock is the platform clock (platform/clock.h) times its speed; before
 // each present, playing movies decode up to their clock, and a movie that
 // reaches its end stops there (state 0, position = length). Every operation
 // names the movie by its image and answers -1 when the image carries none.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "platform/image_codec.h"
 
 namespace platform {
 
-// The bytes begin with an Ogg page whose first stream is Theora.
-bool IsOggTheora(const uint8_t* bytes, size_t count);
+// The frame sizes a movie may have: every movie source asks this before
+// it allocates anything for its frames, and its decoders refuse frames of
+// more pixels than MAX_MOVIE_FRAME_PIXELS.
+bool MovieFrameSizeAllowed(int width, int height);
+inline constexpr int64_t MAX_MOVIE_FRAME_PIXELS = MAX_IMAGE_PIXELS;
+
 // An image showing the first frame of the movie in `bytes`, stopped at 0;
-// -1 when the bytes hold no decodable Ogg Theora movie (damaged headers
-// included).
-int CreateImageMovie(std::vector<uint8_t> bytes);
+// -1 when the bytes hold no movie we play (damaged ones included), with
+// the reason in `why` when given.
+int CreateImageMovie(std::vector<uint8_t> bytes, std::string* why = nullptr);
 
 // Starts or resumes playing from the current position (play type and flag
 // are taken for the caller's record only: the platform never loops).
 int PlayImageMovie(int image, int playType, int flag);
 int PauseImageMovie(int image);
 // Moves to the frame that holds `milliseconds` (decoding forward from the
-// start of the stream when the frame lies behind the shown one).
+// keyframe at or before it when the frame lies behind the shown one or
+// past a later keyframe).
 int SeekImageMovie(int image, int milliseconds);
 // 1.0 is the movie's own rate; 0 or less holds the clock.
 int SetImageMovieSpeed(int image, double speed);

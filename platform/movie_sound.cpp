@@ -8,7 +8,7 @@
 #include "platform/audio_device.h"
 #include "platform/rate_converter.h"
 #include "platform/sound.h"
-#include "platform/vorbis_track_decoder.h"
+#include "platform/movie_track_decoder.h"
 
 namespace platform {
 namespace {
@@ -66,7 +66,7 @@ struct MovieSound::Track {
 
 std::unique_ptr<MovieSound> MovieSound::Open(const SoundBytes& bytes)
 {
-    auto decoder = OpenVorbisTrackDecoder(bytes);
+    auto decoder = OpenMovieTrackDecoder(bytes);
     if (!decoder) return nullptr;
     auto track = std::make_shared<Track>(std::move(decoder));
     if (!track->converter.Ready()) return nullptr;

@@ -13,8 +13,8 @@ namespace platform {
 
 class MovieSound {
 public:
-    // The first Vorbis track of the movie in `bytes`, held at 0; nothing
-    // when there is none that decodes or the mixer takes no more inputs.
+    // The sound track of the movie in `bytes`, held at 0; nothing when
+    // there is none that decodes or the mixer takes no more inputs.
     static std::unique_ptr<MovieSound> Open(const SoundBytes& bytes);
     // Takes the input out of the mixer: no frame of it plays afterwards.
     ~MovieSound();

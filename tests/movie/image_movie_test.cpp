@@ -10,13 +10,13 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/log.h"
-#include "platform/ogg_page_feed.h"
 #include "tests/picture/picture_fixture.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/movie_files.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +33,21 @@ int GreyOf(int image)
 {
     const std::vector<uint8_t> rgba = platform::ReadImagePixels(image);
     return rgba.empty() ? -1 : rgba[1];
+}
+
+// The pages of an Ogg file that continue a packet begun on an earlier one.
+int ContinuedPages(const std::vector<uint8_t>& bytes)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+    int continued = 0;
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1) continued += ogg_page_continued(&page) ? 1 : 0;
+    ogg_sync_clear(&sync);
+    return continued;
 }
 
 // Frame k of a gamekit clip is grey 5k.
@@ -171,9 +186,7 @@ TEST_F(ImageMovie, SeeksShowTheFramesADecodeFromTheStartShows)
     textured.tone = false;
     textured.texture = 160;
     const std::vector<uint8_t> ownClip = gamekit::TheoraMovie(textured);
-    int continued = 0;
-    platform::ForEachOggPage(ownClip, [&](size_t, ogg_page& page) { continued += ogg_page_continued(&page) ? 1 : 0; });
-    ASSERT_GT(continued, 0) << "the clip should have packets that span pages";
+    ASSERT_GT(ContinuedPages(ownClip), 0) << "the clip should have packets that span pages";
     const std::vector<uint8_t> otherClip =
         testsupport::ReadFileBytes(testsupport::SourceDir() / "tests/fixtures/theora_ffmpeg_1500ms.ogv");
 

@@ -157,7 +157,7 @@ TEST_F(PictureImageCacheTest, MessagesOfMissingAndUnreadableFiles)
 TEST_F(PictureImageCacheTest, TestPlayDecodesFileBytesAndMoviesGoThroughTheFileLoad)
 {
     WriteImage("still.png", 8, 8);
-    gamekit::WriteFileBytes(Data() / "clip.ogv", gamekit::TheoraMovie({.width = 8, .height = 8, .frames = 2}));
+    gamekit::WriteFileBytes(Data() / "clip.ogv", gamekit::TheoraMovie({.width = 32, .height = 24, .frames = 2}));
     TestPlay = 1;
     Game_ScreenPicture p;
     ASSERT_TRUE(LoadPictureImage(p, 1, 1, "still.png"));

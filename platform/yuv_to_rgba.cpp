@@ -49,6 +49,14 @@ inline uint8_t Clip(int32_t v)
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+inline void Put(uint8_t* out, int32_t l, int32_t r, int32_t g, int32_t b)
+{
+    out[0] = Clip(l + r);
+    out[1] = Clip(l + g);
+    out[2] = Clip(l + b);
+    out[3] = 255;
+}
+
 } // namespace
 
 void YuvToRgba(const YuvPlanes& planes, int left, int top, int width, int height, uint8_t* rgba)
@@ -62,15 +70,26 @@ void YuvToRgba(const YuvPlanes& planes, int left, int top, int width, int height
         const uint8_t* cbRow = planes.data[1] + static_cast<ptrdiff_t>(cy) * planes.stride[1];
         const uint8_t* crRow = planes.data[2] + static_cast<ptrdiff_t>(cy) * planes.stride[2];
         uint8_t* out = rgba + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-        for (int x = 0; x < width; ++x, out += 4) {
+        int x = 0;
+        // Two pixels share each chroma sample across in 4:2:0 and 4:2:2:
+        // their chroma terms are looked up once.
+        if (sx == 1 && left % 2 == 0) {
+            for (; x + 1 < width; x += 2, out += 8) {
+                const int cx = (left + x) >> 1;
+                const uint8_t cb = cbRow[cx];
+                const uint8_t cr = crRow[cx];
+                const int32_t r = t.rCr[cr];
+                const int32_t g = t.gCb[cb] + t.gCr[cr];
+                const int32_t b = t.bCb[cb];
+                Put(out, t.y[yRow[x]], r, g, b);
+                Put(out + 4, t.y[yRow[x + 1]], r, g, b);
+            }
+        }
+        for (; x < width; ++x, out += 4) {
             const int cx = (left + x) >> sx;
-            const int32_t l = t.y[yRow[x]];
             const uint8_t cb = cbRow[cx];
             const uint8_t cr = crRow[cx];
-            out[0] = Clip(l + t.rCr[cr]);
-            out[1] = Clip(l + t.gCb[cb] + t.gCr[cr]);
-            out[2] = Clip(l + t.bCb[cb]);
-            out[3] = 255;
+            Put(out, t.y[yRow[x]], t.rCr[cr], t.gCb[cb] + t.gCr[cr], t.bCb[cb]);
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "tools/gamekit/map_fixture.h"
 #include "tools/gamekit/map_images.h"
 #include "tools/gamekit/midi_files.h"
+#include "tools/gamekit/ffmpeg_movies.h"
 #include "tools/gamekit/movie_files.h"
 #include "tools/gamekit/test_game.h"
 
@@ -125,6 +126,22 @@ const std::vector<uint8_t>& DemoMovieOgv()
     static const std::vector<uint8_t> ogv =
         TheoraMovie({DEMO_MOVIE_WIDTH, DEMO_MOVIE_HEIGHT, DEMO_MOVIE_FPS, DEMO_MOVIE_FRAMES, true});
     return ogv;
+}
+
+const std::vector<uint8_t>& DemoMovieMp4()
+{
+    static const std::vector<uint8_t> mp4 = [] {
+        FfmpegMovieSpec spec;
+        spec.width = DEMO_MOVIE_WIDTH;
+        spec.height = DEMO_MOVIE_HEIGHT;
+        spec.fps = DEMO_MOVIE_FPS;
+        spec.frames = DEMO_MOVIE_FRAMES;
+        spec.red = DEMO_MP4_RED;
+        spec.blue = DEMO_MP4_BLUE;
+        spec.toneHz = 660;
+        return FfmpegMovie(spec);
+    }();
+    return mp4;
 }
 
 } // namespace
@@ -270,8 +287,8 @@ std::vector<CommonEventData> DemoCommonEvents(const DemoGameOptions& options)
         });
         events.push_back(music);
     }
-    // The movie shows once, with its sound, and goes a second after
-    // its end; then the event rests.
+    // The movies show once, with their sound, and go a second after
+    // their end; then the event rests.
     CommonEventData movie = MakeCommonEvent(static_cast<int>(events.size()), "Movie", 0x22);
     constexpr int32_t NEUTRAL_COLOUR = 0x646464;
     constexpr int32_t ERASE = 2;
@@ -279,8 +296,11 @@ std::vector<CommonEventData> DemoCommonEvents(const DemoGameOptions& options)
         Wait(DEMO_MOVIE_FRAME),
         Cmd(150, {0, DEMO_MOVIE_PICTURE, 0, 1, 1, 1, 255, DEMO_MOVIE_X, DEMO_MOVIE_Y, 100, 0, 0, NEUTRAL_COLOUR}, 0,
             {DEMO_MOVIE_FILE}),
+        Cmd(150, {0, DEMO_MP4_PICTURE, 0, 1, 1, 1, 255, DEMO_MP4_X, DEMO_MP4_Y, 100, 0, 0, NEUTRAL_COLOUR}, 0,
+            {DEMO_MP4_FILE}),
         Wait(DEMO_MOVIE_FRAMES * 60 / DEMO_MOVIE_FPS + 60),
         Cmd(150, {ERASE, DEMO_MOVIE_PICTURE, 0}),
+        Cmd(150, {ERASE, DEMO_MP4_PICTURE, 0}),
         LoopStart(),
         Wait(600, 1),
         LoopEnd(),
@@ -336,6 +356,7 @@ void WriteDemoGame(const std::filesystem::path& folder, const DemoGameOptions& o
     WriteFileBytes(folder / "Data" / DEMO_PICTURE_FILE, GradientPng(DEMO_PICTURE_WIDTH, DEMO_PICTURE_HEIGHT, 200));
     WriteFileBytes(folder / "Data" / DEMO_FRAME_FILE, DemoFramePng());
     WriteFileBytes(folder / "Data" / DEMO_MOVIE_FILE, DemoMovieOgv());
+    WriteFileBytes(folder / "Data" / DEMO_MP4_FILE, DemoMovieMp4());
     WriteDemoWindowImages(folder / "Data");
     WriteFileBytes(folder / "Data" / DEMO_RULE_FILE, HorizontalRampPng(options.width, options.height));
     // One icon for texts, listed so that it loads from an archive too.

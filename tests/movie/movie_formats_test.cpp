@@ -31,29 +31,29 @@ namespace {
 
 constexpr int32_t NEUTRAL = 0x646464;
 
+const gamekit::MovieKind KINDS[] = {gamekit::MovieKind::Mp4, gamekit::MovieKind::Mpg, gamekit::MovieKind::Avi};
+
 struct Format {
-    gamekit::MovieKind kind;
-    const char* name;
+    gamekit::FfmpegMovieSpec spec;
+    std::string name;  // the extension without its dot
     int red;
     int blue;
     double toneHz;
 };
 
-const Format FORMATS[] = {
-    {gamekit::MovieKind::Mp4, "mp4", 200, 40, 440.0},
-    {gamekit::MovieKind::Mpg, "mpg", 40, 200, 660.0},
-    {gamekit::MovieKind::Avi, "avi", 120, 120, 880.0},
-};
-
-std::vector<uint8_t> Clip(const Format& f)
+std::vector<Format> Formats()
 {
-    gamekit::FfmpegMovieSpec spec;
-    spec.kind = f.kind;
-    spec.red = f.red;
-    spec.blue = f.blue;
-    spec.toneHz = f.toneHz;
-    return gamekit::FfmpegMovie(spec);
+    std::vector<Format> formats;
+    for (gamekit::MovieKind kind : KINDS) {
+        const gamekit::FfmpegMovieSpec spec = gamekit::FixtureMovieSpec(kind);
+        formats.push_back({spec, gamekit::MovieExtension(kind) + 1, spec.red, spec.blue, spec.toneHz});
+    }
+    return formats;
 }
+
+const std::vector<Format> FORMATS = Formats();
+
+std::vector<uint8_t> Clip(const Format& f) { return gamekit::FfmpegMovie(f.spec); }
 
 // The colour of an image's top-left pixel.
 std::array<int, 3> ColourOf(int image)

@@ -495,7 +495,7 @@ TEST(DriverScenarios, TheTitleSetupPlacesTheWindowsAutomatically)
 // The demo's movies play from frame DEMO_MOVIE_FRAME: the shot of
 // ./run-demo's cadence at 750 presents shows, over the whole Ogg movie, the
 // flat grey 5k of the frame k that 110 frames (1.83 s) into it holds, and
-// over the whole MP4 movie below it the colour of the same frame.
+// over the whole MP4 movie below the pond the colour of the same frame.
 TEST(DriverScenarios, HeadlessDemoShotShowsTheMoviesFrameByItsGrey)
 {
     testsupport::TempFolder game("demomovie");
@@ -525,12 +525,12 @@ TEST(DriverScenarios, HeadlessDemoShotShowsTheMoviesFrameByItsGrey)
     const double expected = (750.0 - gamekit::DEMO_MOVIE_FRAME) * gamekit::DEMO_MOVIE_FPS / 60.0;
     EXPECT_NEAR(frame, expected, 2.0) << "grey " << middle[1];
 
-    const auto mp4 = at(gamekit::DEMO_MP4_X + gamekit::DEMO_MOVIE_WIDTH / 2,
-                        gamekit::DEMO_MP4_Y + gamekit::DEMO_MOVIE_HEIGHT / 2);
+    const auto mp4 = at(gamekit::DEMO_MP4_X + gamekit::DEMO_MP4_WIDTH / 2,
+                        gamekit::DEMO_MP4_Y + gamekit::DEMO_MP4_HEIGHT / 2);
     EXPECT_NEAR(mp4[0], gamekit::DEMO_MP4_RED, 4);
     EXPECT_NEAR(mp4[1], 5 * frame, 6);
     EXPECT_NEAR(mp4[2], gamekit::DEMO_MP4_BLUE, 4);
-    for (int y = gamekit::DEMO_MP4_Y + 2; y < gamekit::DEMO_MP4_Y + gamekit::DEMO_MOVIE_HEIGHT - 2; y += 7)
-        for (int x = gamekit::DEMO_MP4_X + 2; x < gamekit::DEMO_MP4_X + gamekit::DEMO_MOVIE_WIDTH - 2; x += 7)
+    for (int y = gamekit::DEMO_MP4_Y + 2; y < gamekit::DEMO_MP4_Y + gamekit::DEMO_MP4_HEIGHT - 2; y += 7)
+        for (int x = gamekit::DEMO_MP4_X + 2; x < gamekit::DEMO_MP4_X + gamekit::DEMO_MP4_WIDTH - 2; x += 7)
             for (int c = 0; c < 3; ++c) ASSERT_NEAR(at(x, y)[c], mp4[c], 3) << x << "," << y;
 }

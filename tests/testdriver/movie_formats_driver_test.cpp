@@ -37,7 +37,7 @@ constexpr int CLIP_Y = 100;
 constexpr int LOOP_Y = 250;
 
 struct Format {
-    gamekit::MovieKind kind;
+    gamekit::FfmpegMovieSpec spec;  // the fixture clip of its kind
     const char* extension;
     int red;
     int blue;
@@ -45,11 +45,14 @@ struct Format {
     int x;
 };
 
-const Format FORMATS[] = {
-    {gamekit::MovieKind::Mp4, ".mp4", 200, 40, 440.0, 40},
-    {gamekit::MovieKind::Mpg, ".mpg", 40, 200, 660.0, 200},
-    {gamekit::MovieKind::Avi, ".avi", 120, 120, 880.0, 360},
-};
+Format FormatOf(gamekit::MovieKind kind, int x)
+{
+    const gamekit::FfmpegMovieSpec spec = gamekit::FixtureMovieSpec(kind);
+    return {spec, gamekit::MovieExtension(kind), spec.red, spec.blue, spec.toneHz, x};
+}
+
+const Format FORMATS[] = {FormatOf(gamekit::MovieKind::Mp4, 40), FormatOf(gamekit::MovieKind::Mpg, 200),
+                          FormatOf(gamekit::MovieKind::Avi, 360)};
 
 gamekit::Cmd Show(int32_t id, int32_t x, int32_t y, const std::string& name)
 {
@@ -85,12 +88,7 @@ void WriteGame(const testsupport::TempFolder& game, const std::vector<gamekit::C
     demo.playMusic = false;
     gamekit::WriteDemoGame(game.Path(), demo);
     for (const Format& f : FORMATS) {
-        gamekit::FfmpegMovieSpec spec;
-        spec.kind = f.kind;
-        spec.red = f.red;
-        spec.blue = f.blue;
-        spec.toneHz = f.toneHz;
-        const auto clip = gamekit::FfmpegMovie(spec);
+        const auto clip = gamekit::FfmpegMovie(f.spec);
         ASSERT_FALSE(clip.empty()) << "ffmpeg made no " << f.extension;
         gamekit::WriteFileBytes(game.Path() / "Data" / "Picture" / (std::string("clip") + f.extension), clip);
         gamekit::WriteFileBytes(game.Path() / "Data" / "Picture" / (std::string("clip_loop") + f.extension), clip);

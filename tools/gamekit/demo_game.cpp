@@ -132,8 +132,8 @@ const std::vector<uint8_t>& DemoMovieMp4()
 {
     static const std::vector<uint8_t> mp4 = [] {
         FfmpegMovieSpec spec;
-        spec.width = DEMO_MOVIE_WIDTH;
-        spec.height = DEMO_MOVIE_HEIGHT;
+        spec.width = DEMO_MP4_WIDTH;
+        spec.height = DEMO_MP4_HEIGHT;
         spec.fps = DEMO_MOVIE_FPS;
         spec.frames = DEMO_MOVIE_FRAMES;
         spec.red = DEMO_MP4_RED;

@@ -144,14 +144,16 @@ inline constexpr int DEMO_MOVIE_WIDTH = 128;
 inline constexpr int DEMO_MOVIE_HEIGHT = 96;
 inline constexpr int DEMO_MOVIE_FPS = 10;
 inline constexpr int DEMO_MOVIE_FRAMES = 40;
-// Beside it, below, the same event shows an MP4 movie (H.264 with an AAC
-// tone of 660 Hz, made by the ffmpeg command; frame k is the colour
-// (DEMO_MP4_RED, 5k, DEMO_MP4_BLUE)) as picture DEMO_MP4_PICTURE, of the
-// same size, rate and length.
+// Beside it, below the room's pond, the same event shows an MP4 movie
+// (H.264 with an AAC tone of 660 Hz, made by the ffmpeg command; frame k is
+// the colour (DEMO_MP4_RED, 5k, DEMO_MP4_BLUE)) as picture
+// DEMO_MP4_PICTURE, wide, of the same rate and length.
 inline constexpr const char* DEMO_MP4_FILE = "Picture/demo_movie.mp4";
 inline constexpr int32_t DEMO_MP4_PICTURE = 11;
 inline constexpr int DEMO_MP4_X = DEMO_MOVIE_X;
-inline constexpr int DEMO_MP4_Y = DEMO_MOVIE_Y + DEMO_MOVIE_HEIGHT + 8;
+inline constexpr int DEMO_MP4_Y = 400;
+inline constexpr int DEMO_MP4_WIDTH = 128;
+inline constexpr int DEMO_MP4_HEIGHT = 72;
 inline constexpr int DEMO_MP4_RED = 200;
 inline constexpr int DEMO_MP4_BLUE = 40;
 

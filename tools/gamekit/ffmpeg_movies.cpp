@@ -101,6 +101,18 @@ const char* MovieExtension(MovieKind kind)
     return "";
 }
 
+FfmpegMovieSpec FixtureMovieSpec(MovieKind kind)
+{
+    FfmpegMovieSpec spec;
+    spec.kind = kind;
+    switch (kind) {
+    case MovieKind::Mp4: spec.red = 200, spec.blue = 40, spec.toneHz = 440.0; break;
+    case MovieKind::Mpg: spec.red = 40, spec.blue = 200, spec.toneHz = 660.0; break;
+    case MovieKind::Avi: spec.red = 120, spec.blue = 120, spec.toneHz = 880.0; break;
+    }
+    return spec;
+}
+
 std::vector<uint8_t> FfmpegMovie(const FfmpegMovieSpec& spec)
 {
     static std::mutex lock;

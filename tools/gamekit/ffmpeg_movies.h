@@ -28,6 +28,11 @@ struct FfmpegMovieSpec {
 // ".mp4", ".mpg" or ".avi".
 const char* MovieExtension(MovieKind kind);
 
+// The fixtures' clip of each kind: 64 x 48, 25 frames a second, 2 s, in
+// a colour and with a tone of its own (MP4 (200, 5k, 40) at 440 Hz, MPG
+// (40, 5k, 200) at 660 Hz, AVI (120, 5k, 120) at 880 Hz).
+FfmpegMovieSpec FixtureMovieSpec(MovieKind kind);
+
 // The file's bytes; empty when ffmpeg is missing or fails (it says why on
 // standard error). Each spec is made once per process.
 std::vector<uint8_t> FfmpegMovie(const FfmpegMovieSpec& spec);

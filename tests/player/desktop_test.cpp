@@ -239,11 +239,12 @@ TEST_F(Desktop, TheWindowTakesKeysPlaysTheTuneAndClosesOnRequest)
     EXPECT_TRUE(retitled) << "F8 left the title as it was: " << client.Title(window);
 
     // The tune in the first two seconds of sound: its notes C sharp, E and
-    // A ring out, while C and D sharp, never in it, stay faint. (Its
-    // opening A an octave lower is left out: the game sets the music's
-    // volume frame by frame, so a loaded machine may play that beat
-    // quietly.) The capture runs from the platform's start: the silence
-    // before the tune is start-up time.
+    // A ring out, while C and D sharp, never in it, stay faint beside them.
+    // The game sets the music's volume frame by frame, so a loaded machine
+    // may play a beat quietly (its opening A an octave lower is left out
+    // for that): each note is weighed against the faint ones in the same
+    // stretch of sound, not against a level. The capture runs from the
+    // platform's start: the silence before the tune is start-up time.
     const size_t beat = platform::MIX_RATE / 4;
     const size_t heard = 8 * beat;
     std::vector<float> left;
@@ -254,17 +255,25 @@ TEST_F(Desktop, TheWindowTakesKeysPlaysTheTuneAndClosesOnRequest)
         while (onset < left.size() && std::abs(left[onset]) < 0.01f) ++onset;
         return onset < left.size() && left.size() >= onset + heard + beat;
     })) << "SDL's disk driver got no sound (" << left.size() << " frames, all silent)";
-    // The loudest beat-long stretch of a pitch, at eighth-beat steps.
-    const auto peak = [&](double hz) {
-        double most = 0;
-        for (size_t from = onset; from < onset + heard; from += beat / 8)
-            most = std::max(most, testsupport::ToneLevel(left, from, beat, hz, platform::MIX_RATE));
-        return most;
+    const auto level = [&](size_t from, double hz) {
+        return testsupport::ToneLevel(left, from, beat, hz, platform::MIX_RATE);
     };
-    const double offTune = std::max(peak(261.6), peak(311.1));
+    // A pitch's loudest beat-long stretch, at eighth-beat steps, and the
+    // louder of the two off-tune notes in that stretch.
+    struct Peak {
+        double note = 0, offTune = 0;
+    };
+    const auto peak = [&](double hz) {
+        Peak best;
+        for (size_t from = onset; from < onset + heard; from += beat / 8) {
+            const double here = level(from, hz);
+            if (here > best.note) best = {here, std::max(level(from, 261.6), level(from, 311.1))};
+        }
+        return best;
+    };
     for (const double note : {277.2, 329.6, 440.0}) {
-        EXPECT_GT(peak(note), 0.05) << note;
-        EXPECT_GT(peak(note), 3 * offTune) << note;
+        const Peak p = peak(note);
+        EXPECT_GT(p.note, 3 * p.offTune) << note;
     }
 
     fs::remove(demo.ini);

@@ -65,6 +65,20 @@ double CpuSecondsOf(pid_t pid)
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
+// The spawned program starts in this process's memory, and the kernel
+// keeps the highest resident size of that memory as the program's peak
+// too. Resetting it first leaves only what this process holds now,
+// which is returned.
+long ResetOwnPeakRssKb()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
 std::vector<char*> Pointers(std::vector<std::string>& words)
 {
     std::vector<char*> out;
@@ -99,6 +113,7 @@ BackgroundProgram::BackgroundProgram(const std::filesystem::path& program, const
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!options.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+    inheritedRssKb_ = ResetOwnPeakRssKb();
     startSeconds_ = SecondsNow();
     pid_t pid = 0;
     if (posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) pid_ = pid;
@@ -156,6 +171,7 @@ ToolRun BackgroundProgram::Wait(double killAfterSeconds)
     run.seconds = SecondsNow() - startSeconds_;
     run.peakRssKb = peakRssKb_;
     run.cpuSeconds = cpuSeconds_;
+    run.inheritedRssKb = inheritedRssKb_;
     if (Started() && waitStatus_ != -1 && WIFEXITED(waitStatus_)) run.status = WEXITSTATUS(waitStatus_);
     if (Started() && waitStatus_ != -1 && WIFSIGNALED(waitStatus_)) run.signal = WTERMSIG(waitStatus_);
     run.out = Out();

@@ -19,6 +19,10 @@ struct ToolRun {
     std::string out;
     std::string err;
     long peakRssKb = -1; // the program's peak resident memory (getrusage of the child)
+    // The test's own resident memory when it started the program: the
+    // kernel counts it in the program's peak, so a peak below it says
+    // only that the program stayed below it.
+    long inheritedRssKb = 0;
 };
 
 struct ToolOptions {
@@ -68,6 +72,7 @@ private:
     int waitStatus_ = 0;
     bool reaped_ = false;
     long peakRssKb_ = -1;
+    long inheritedRssKb_ = 0;
     double cpuSeconds_ = 0;
     double startSeconds_ = 0;
 };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -232,8 +233,9 @@ TEST(HostileFolders, StayInsideEndPromptlyAndSayWhy)
             EXPECT_FALSE(run.killed) << "still running after " << run.seconds << " s";
             EXPECT_LT(run.cpuSeconds, MOST_TIMES_BASELINE_CPU * baseline.cpuSeconds + CPU_SLACK_SECONDS)
                 << "the undamaged demo took " << baseline.cpuSeconds << " s";
-            EXPECT_LT(run.peakRssKb, baseline.peakRssKb + MOST_PEAK_RSS_OVER_BASELINE_KB)
-                << "the undamaged demo peaked at " << baseline.peakRssKb << " KiB";
+            EXPECT_LT(run.peakRssKb, std::max(baseline.peakRssKb, run.inheritedRssKb) + MOST_PEAK_RSS_OVER_BASELINE_KB)
+                << "the undamaged demo peaked at " << baseline.peakRssKb << " KiB, the test held "
+                << run.inheritedRssKb << " KiB";
             // Ending by the SIGTERM the test sent is an ordinary end.
             const bool endedNormally = run.signal == 0 || (run.stopped && run.signal == SIGTERM);
             EXPECT_TRUE(endedNormally) << "signal " << run.signal << "\n" << run.out;

@@ -5,6 +5,7 @@
 #include "files/path_utilities.h"
 #include "messages/system_message.h"
 #include "platform/clock.h"
+#include "platform/file_replace.h"
 #include "platform/file_seam.h"
 #include "platform/http_client.h"
 #include "platform/log.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -21,19 +23,26 @@
 namespace {
 
 constexpr const char* USER_AGENT = "ZORV RPG EDITOR";
-// "_tmp", then "_tmp1" ... "_tmp99": names another program holds are
-// skipped, never opened.
+constexpr const char* TEMP_ENDING = "_tmp";
+// A kept temporary file goes under "_tmp", else "_tmp1" ... "_tmp99":
+// names another program holds are skipped, never opened.
 constexpr int TEMP_NAME_TRIES = 100;
 constexpr size_t MAX_FILE_NAME_BYTES = 255;
+// The body is flushed to the disk every so many bytes, so the flush before
+// the move never has much left to write while the program waits to end.
+constexpr int64_t SYNC_EVERY_BYTES = 32ll << 20;
+const char* const TEMP_FILE_FAILED = "ネット接続エラー：一時ファイルが作成できませんでした";
 
 // One accepted request as the worker sees it: its own copy of the
 // request, the figures it publishes, and its results. The main thread reads
 // the figures any time and the results once `finished` is set.
 struct DownloadJob {
     std::string url;
+    std::string fileName;
     bool post = false;
     std::string postBody;
     std::string proxy;
+    DownloadLimits limits;
     bool textOnly = false;
     int32_t stringVariable = 0;
     bool convertCodePage = false;
@@ -52,7 +61,9 @@ struct DownloadJob {
     std::atomic<int32_t> remainingSeconds{0};
 
     std::mutex mutex;
-    std::string tempPath; // set once the worker created the file
+    // The file the body streams into: a fresh name beside the temp path,
+    // which the start-up sweep knows as ours. Set once the worker made it.
+    std::string tempPath;
     std::string error1, error2;
     std::string resultText;
 };
@@ -90,17 +101,38 @@ void UpdateProgress(DownloadJob& job, int64_t received)
 
 int CreateTempFile(DownloadJob& job)
 {
-    for (int n = 0; n < TEMP_NAME_TRIES; ++n) {
-        const std::string path = n == 0 ? job.tempBase : job.tempBase + std::to_string(n);
-        const int fd = platform::ActiveFileSeam().Open(
-            path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            std::lock_guard lock(job.mutex);
-            job.tempPath = path;
-            return fd;
-        }
+    // The fresh name must still fit a file name: a long one is cut before
+    // its "_tmp".
+    std::string base = job.tempBase;
+    const size_t nameStart = base.rfind('/') + 1;
+    const size_t room = MAX_FILE_NAME_BYTES - platform::TEMPORARY_SUFFIX_BYTES - std::strlen(TEMP_ENDING);
+    if (base.size() - nameStart > room + std::strlen(TEMP_ENDING))
+        base = base.substr(0, nameStart + room) + TEMP_ENDING;
+    std::string path;
+    const int fd = platform::CreateTemporaryBeside(base, 0644, path);
+    if (fd >= 0) {
+        std::lock_guard lock(job.mutex);
+        job.tempPath = path;
     }
-    return -1;
+    return fd;
+}
+
+// Gives a finished body the temporary name a request for the staging
+// variables keeps: the first of "_tmp", "_tmp1" ... that is free is taken
+// and the body renamed over it. False when none could be taken.
+bool KeepUnderTempName(const std::string& body, const std::string& base)
+{
+    platform::FileSeam& seam = platform::ActiveFileSeam();
+    for (int n = 0; n < TEMP_NAME_TRIES; ++n) {
+        const std::string path = n == 0 ? base : base + std::to_string(n);
+        const int fd = seam.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        seam.Close(fd);
+        if (seam.Rename(body.c_str(), path.c_str()) == 0) return true;
+        ::unlink(path.c_str());
+        return false;
+    }
+    return false;
 }
 
 void Fail(DownloadJob& job, std::string line1 = {}, std::string line2 = {})
@@ -113,18 +145,42 @@ void Fail(DownloadJob& job, std::string line1 = {}, std::string line2 = {})
     job.state.store(-1);
 }
 
+// One of the request's limits ended it: said with the file and the URL,
+// the reason in the log.
+void FailAtLimit(DownloadJob& job, const std::string& reason)
+{
+    platform::LogLine("download stopped, " + reason + ": " + job.url);
+    Fail(job, FormatSystemMessage("ファイル %s のダウンロードが途中中断されてしまいました", job.fileName),
+         "URL : " + job.url);
+}
+
 void RunDownloadWorker(DownloadJob& job)
 {
     Publish(-1);
     const int fd = CreateTempFile(job);
     if (fd < 0) {
-        Fail(job, SystemMessage("ネット接続エラー：一時ファイルが作成できませんでした"), job.tempBase);
+        Fail(job, SystemMessage(TEMP_FILE_FAILED), job.tempBase);
         return;
     }
     const bool keepText = job.stringVariable > 0;
     std::string text;
     bool writeFailed = false;
-    bool tooLong = false;
+    // The most body bytes this request may take, and what set it.
+    int64_t cap = job.limits.maxBytes;
+    std::string capReason = "the body passes the download limit of ";
+    if (keepText && MAX_DOWNLOAD_TEXT_BYTES < cap) {
+        cap = MAX_DOWNLOAD_TEXT_BYTES;
+        capReason = "the text passes its limit of ";
+    }
+    if (!job.textOnly) {
+        const std::optional<uint64_t> free = platform::FreeBytesBeside(job.tempBase);
+        if (free && static_cast<int64_t>(std::min<uint64_t>(*free, INT64_MAX)) < cap) {
+            cap = static_cast<int64_t>(*free);
+            capReason = "the body passes the free space of the disk, ";
+        }
+    }
+    capReason += std::to_string(cap) + " bytes";
+    bool overCap = false;
 
     platform::HttpRequest request;
     request.url = job.url;
@@ -132,25 +188,34 @@ void RunDownloadWorker(DownloadJob& job)
     request.body = job.postBody;
     request.userAgent = USER_AGENT;
     request.proxy = job.proxy;
+    request.lowSpeedBytesPerSecond = job.limits.lowSpeedBytesPerSecond;
+    request.lowSpeedSeconds = job.limits.lowSpeedSeconds;
+    request.timeoutSeconds = job.limits.timeoutSeconds;
+    platform::FileSeam& seam = platform::ActiveFileSeam();
     platform::HttpCallbacks callbacks;
     callbacks.onResponse = [&](long status, int64_t length) {
         Publish(static_cast<int32_t>(status));
         job.total.store(length < 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)));
-        return status == 200;
+        // A body announced past the cap is refused before a byte of it.
+        if (status == 200 && length > cap) overCap = true;
+        return status == 200 && !overCap;
     };
     int64_t received = 0;
+    int64_t unsynced = 0;
     callbacks.onData = [&](const char* data, size_t size) {
+        if (received + static_cast<int64_t>(size) > cap) {
+            overCap = true;
+            return false;
+        }
         received += static_cast<int64_t>(size);
-        if (keepText) {
-            if (text.size() + size > static_cast<size_t>(MAX_DOWNLOAD_TEXT_BYTES)) {
-                tooLong = true;
+        if (keepText) text.append(data, size);
+        if (!job.textOnly) {
+            unsynced += static_cast<int64_t>(size);
+            if (!platform::WriteAll(fd, data, size) || (unsynced >= SYNC_EVERY_BYTES && seam.Sync(fd) != 0)) {
+                writeFailed = true;
                 return false;
             }
-            text.append(data, size);
-        }
-        if (!job.textOnly && !platform::WriteAll(fd, data, size)) {
-            writeFailed = true;
-            return false;
+            if (unsynced >= SYNC_EVERY_BYTES) unsynced = 0;
         }
         UpdateProgress(job, received);
         return true;
@@ -159,20 +224,29 @@ void RunDownloadWorker(DownloadJob& job)
     const platform::HttpResult result = platform::PerformHttpRequest(request, callbacks);
     UpdateProgress(job, received);
 
-    platform::FileSeam& seam = platform::ActiveFileSeam();
-    if (!writeFailed && seam.Sync(fd) != 0) writeFailed = true;
-    if (seam.Close(fd) != 0) writeFailed = true;
-    if (writeFailed) {
-        std::string path;
-        {
-            std::lock_guard lock(job.mutex);
-            path = job.tempPath;
-        }
-        Fail(job, SystemMessage("ネット接続エラー：一時ファイルが作成できませんでした"), path);
+    // A body that goes anyway is not flushed: a stop of the program would
+    // wait for it.
+    const bool keep = result.complete && !overCap && !writeFailed && !job.stop.load();
+    if (keep && seam.Sync(fd) != 0) writeFailed = true;
+    if (seam.Close(fd) != 0 && keep) writeFailed = true;
+    if (job.stop.load()) {
+        Fail(job);
         return;
     }
-    if (!result.complete || tooLong) {
-        if (!result.error.empty() && !job.stop.load()) platform::LogLine("download failed: " + result.error);
+    if (writeFailed) {
+        Fail(job, SystemMessage(TEMP_FILE_FAILED), job.tempBase);
+        return;
+    }
+    if (overCap) {
+        FailAtLimit(job, capReason);
+        return;
+    }
+    if (result.timedOut) {
+        FailAtLimit(job, result.error);
+        return;
+    }
+    if (!result.complete) {
+        if (!result.error.empty()) platform::LogLine("download failed: " + result.error);
         Fail(job);
         return;
     }
@@ -189,6 +263,12 @@ void RunDownloadWorker(DownloadJob& job)
         tempPath = job.tempPath;
     }
     if (job.stringVariable == -5 || job.stringVariable == -2) {
+        if (!KeepUnderTempName(tempPath, job.tempBase)) {
+            Fail(job, SystemMessage(TEMP_FILE_FAILED), job.tempBase);
+            return;
+        }
+        std::lock_guard lock(job.mutex);
+        job.tempPath.clear();
         job.state.store(1);
         return;
     }
@@ -345,11 +425,13 @@ bool StartHttpDownload(const std::string& url, const std::string& targetPath, bo
     d.stringVariable = stringVariable;
     d.startTick = platform::GetMillisecondTick();
     d.bytesPerSecond = 0;
-    d.tempPath = folder + fileName + "_tmp";
+    d.tempPath = folder + fileName + TEMP_ENDING;
     d.state = 0;
 
     auto job = std::make_shared<DownloadJob>();
     job->url = url;
+    job->fileName = fileName;
+    job->limits = DownloadLimitSettings;
     job->post = post;
     job->postBody = postBody;
     job->proxy = hooks.proxy ? hooks.proxy() : std::string();
@@ -416,6 +498,8 @@ bool DownloadHoldsCaller(uint64_t serial)
 {
     return serial != 0 && ActiveDownload.busy && ActiveDownload.callerSerial == serial;
 }
+
+void RemoveStaleDownloadFiles(const std::string& folder) { platform::RemoveStaleTemporaries(folder, TEMP_ENDING); }
 
 void InitHttpDownloadState()
 {

@@ -74,6 +74,28 @@ bool DownloadHoldsCaller(uint64_t serial);
 
 // The largest body kept as text for a string variable.
 inline constexpr int64_t MAX_DOWNLOAD_TEXT_BYTES = 64ll << 20;
+// No real game fetches near this much at once: a cap against a server
+// that would fill the disk, not a tuning knob.
+inline constexpr int64_t DEFAULT_DOWNLOAD_LIMIT_BYTES = 512ll << 20;
+
+// What one download may take, so that a hostile or broken server can
+// neither fill the disk nor hold a waiting script for ever: at most
+// maxBytes of body (and never more than the disk has free), no stretch of
+// lowSpeedSeconds below lowSpeedBytesPerSecond once the request is sent,
+// and timeoutSeconds in all. Passing one ends the request in state -1
+// with a report, and its temporary file goes. 0 switches a time limit off.
+struct DownloadLimits {
+    int64_t maxBytes = DEFAULT_DOWNLOAD_LIMIT_BYTES;
+    int32_t lowSpeedBytesPerSecond = 1024;
+    int32_t lowSpeedSeconds = 30;
+    int32_t timeoutSeconds = 30 * 60;
+};
+// Taken by each request as it starts.
+extern DownloadLimits& DownloadLimitSettings;
+
+// Removes the partial downloads that a killed run left in the game folder
+// (`folder`); a file a finished request kept under its temporary name stays.
+void RemoveStaleDownloadFiles(const std::string& folder);
 
 struct HttpDownloadHooks {
     std::function<void(const std::string&, const std::string&, const std::string&)> showError;

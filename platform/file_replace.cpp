@@ -27,6 +27,7 @@ constexpr int TEMPORARY_NAME_TRIES = 64;
 // digits and ".tmp".
 constexpr size_t SUFFIX_HEX_DIGITS = 12;
 constexpr std::string_view SUFFIX_END = ".tmp";
+static_assert(1 + SUFFIX_HEX_DIGITS + SUFFIX_END.size() == TEMPORARY_SUFFIX_BYTES);
 
 std::string FreshSuffix()
 {
@@ -42,7 +43,7 @@ std::string FreshSuffix()
 
 bool IsTemporaryName(std::string_view name, std::string_view stemEnding)
 {
-    const size_t suffix = 1 + SUFFIX_HEX_DIGITS + SUFFIX_END.size();
+    const size_t suffix = TEMPORARY_SUFFIX_BYTES;
     if (name.size() <= suffix + stemEnding.size()) return false;
     const std::string_view stem = name.substr(0, name.size() - suffix);
     const std::string_view tail = name.substr(stem.size());

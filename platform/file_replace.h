@@ -17,6 +17,8 @@ namespace platform {
 // name is never opened. The descriptor holds a lock on the file until it is
 // closed. -1 when none could be made.
 int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary);
+// How many bytes that name adds to the target's.
+inline constexpr size_t TEMPORARY_SUFFIX_BYTES = 17;
 
 // Removes the temporaries that CreateTemporaryBeside made in `folder` and a
 // killed writer left there: regular files whose names are a stem ending in

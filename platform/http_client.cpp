@@ -38,6 +38,7 @@ struct Transfer {
     HttpResult* result = nullptr;
     bool responseSeen = false;
     bool stopped = false;
+    bool connected = false;
 
     bool SeeResponse()
     {
@@ -68,6 +69,13 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
         return CURL_WRITEFUNC_ERROR;
     }
     return bytes;
+}
+
+// Called once the connection stands (TLS included), before the request goes.
+int Connected(void* user, char*, char*, int, int)
+{
+    static_cast<Transfer*>(user)->connected = true;
+    return CURL_PREREQFUNC_OK;
 }
 
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -120,6 +128,13 @@ HttpResult PerformHttpRequest(const HttpRequest& request, const HttpCallbacks& c
     // time-out.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    if (request.lowSpeedBytesPerSecond > 0 && request.lowSpeedSeconds > 0) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytesPerSecond);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, request.lowSpeedSeconds);
+    }
+    if (request.timeoutSeconds > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, Connected);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
     if (request.proxy == "NO")
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
     else if (!request.proxy.empty())
@@ -133,6 +148,7 @@ HttpResult PerformHttpRequest(const HttpRequest& request, const HttpCallbacks& c
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) transfer.SeeResponse();
     if (code != CURLE_OK) result.error = curl_easy_strerror(code);
+    result.timedOut = code == CURLE_OPERATION_TIMEDOUT && transfer.connected;
     result.complete = code == CURLE_OK && !transfer.stopped && result.status == 200 &&
                       (result.contentLength < 0 || result.received == result.contentLength);
     curl_slist_free_all(headers);

@@ -20,6 +20,12 @@ struct HttpRequest {
     // anything else: host:port of the proxy to use.
     std::string proxy;
     long maxRedirects = 10;
+    // Limits that end the transfer once the request is on its way (0: no
+    // limit): fewer than lowSpeedBytesPerSecond a second for
+    // lowSpeedSeconds on end, and timeoutSeconds from the start.
+    long lowSpeedBytesPerSecond = 0;
+    long lowSpeedSeconds = 0;
+    long timeoutSeconds = 0;
 };
 
 // What the transfer reports while it runs. Every callback runs on the
@@ -31,7 +37,8 @@ struct HttpCallbacks {
     // Body bytes of the final response, in order.
     std::function<bool(const char* data, size_t size)> onData;
     // Polled during the transfer, also while no byte arrives (about once a
-    // second then): false aborts it.
+    // second then): false aborts it. A stop of the program can wait this
+    // long, no longer.
     std::function<bool()> keepGoing;
 };
 
@@ -42,6 +49,9 @@ struct HttpResult {
     long status = -1;
     int64_t contentLength = -1;
     int64_t received = 0;
+    // The request's speed or time limit ended it after the connection was
+    // made (a connection that never came about is a network failure).
+    bool timedOut = false;
     // libcurl's text for a failure, for the log; empty on success.
     std::string error;
 };

@@ -133,6 +133,7 @@ int32_t& VariableOverlayOffset = RunningGame.program.VariableOverlayOffset;
 CopyableAtomic<int>& GameLanguage = RunningGame.program.GameLanguage;
 CopyableAtomic<int>& MessageLanguage = RunningGame.program.MessageLanguage;
 HttpDownloadState& ActiveDownload = RunningGame.program.ActiveDownload;
+DownloadLimits& DownloadLimitSettings = RunningGame.program.DownloadLimitSettings;
 FontHandleCache& FontCache = RunningGame.program.FontCache;
 int32_t& TextScale = RunningGame.program.TextScale;
 int32_t& TextCodePage = RunningGame.program.TextCodePage;

@@ -97,6 +97,7 @@ struct ProgramObjects {
     CopyableAtomic<int> GameLanguage{1};
     CopyableAtomic<int> MessageLanguage{1};
     HttpDownloadState ActiveDownload;
+    DownloadLimits DownloadLimitSettings;
     FontHandleCache FontCache;
     int32_t TextScale = 100;
     int32_t TextCodePage = 65001;

@@ -347,6 +347,7 @@ int RunGame(const std::vector<std::string>& argv)
     ReadCommandLine(argv);
     // What an earlier run left half written when it was killed.
     RemoveStaleSaveTemporaries();
+    RemoveStaleDownloadFiles(ExeFolder);
     if (!LocateGameData({ExeFolder, DataFolderName}, ArchiveExtension)) return -1;
     ReadGameDataAndGeometry();
     SystemState.ResetDefaults();

@@ -2,6 +2,8 @@
 // server: files, texts, POST bodies, refusals, failures and cancels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "runtime/frame_services.h"
 #include "tests/interpreter/harness.h"
 #include "tests/support/http_test_server.h"
+#include "tools/gamekit/data_files.h"
 
 namespace {
 
@@ -78,6 +81,7 @@ protected:
     void TearDown() override
     {
         CancelHttpDownload();
+        DownloadLimitSettings = DownloadLimits();
         platform::SetHttpTestCaFile("");
         SetProxy(savedProxy);
         SetExeFolder(savedFolder);
@@ -379,6 +383,8 @@ TEST_F(Download, TextBeyondTheCapFailsInsteadOfGrowing)
     Run({Fetch(over, "", TEXT_ONLY, S(2))});
     EXPECT_EQ(ActiveDownload.published[5], -1);
     EXPECT_EQ(h.Text(S(2)), "before");
+    ASSERT_EQ(h.Errors().size(), 1u);
+    EXPECT_EQ(h.Errors()[0].line1, "ファイル fast のダウンロードが途中中断されてしまいました");
     // A file download has no such cap: it streams to the disk.
     Run({Fetch(over, "big.bin")});
     EXPECT_EQ(ActiveDownload.published[5], 1);
@@ -454,6 +460,149 @@ TEST_F(Download, CopiedInterpreterDoesNotWaitForAnotherOnesDownload)
     copy.Update();
     EXPECT_EQ(copy.downloadWait, 0);
     EXPECT_EQ(h.Main().downloadWait, 1);
+}
+
+// Counts what reaches a download's temporary file; with `freeBytes` set,
+// the disk looks that full.
+class CountingSeam : public platform::FileSeam {
+public:
+    int Open(const char* path, int flags, mode_t mode) override
+    {
+        const int fd = FileSeam::Open(path, flags, mode);
+        if (std::string_view(path).find("_tmp.") != std::string_view::npos) tempFd = fd;
+        return fd;
+    }
+    ssize_t Write(int fd, const void* data, size_t size) override
+    {
+        const ssize_t wrote = FileSeam::Write(fd, data, size);
+        if (wrote > 0 && fd == tempFd) written += wrote;
+        return wrote;
+    }
+    int Sync(int fd) override
+    {
+        if (fd == tempFd) ++syncs;
+        return FileSeam::Sync(fd);
+    }
+    int Close(int fd) override
+    {
+        // The number may come back for another file.
+        if (fd == tempFd) tempFd = -1;
+        return FileSeam::Close(fd);
+    }
+    int StatFs(const char* path, struct statvfs* info) override
+    {
+        const int result = FileSeam::StatFs(path, info);
+        if (freeBytes >= 0) {
+            info->f_frsize = 1;
+            info->f_bavail = static_cast<fsblkcnt_t>(freeBytes);
+        }
+        return result;
+    }
+    std::atomic<int> tempFd{-1};
+    std::atomic<int64_t> written{0};
+    std::atomic<int> syncs{0};
+    int64_t freeBytes = -1;
+};
+
+TEST_F(Download, EachLimitEndsTheRequestWithItsReportAndLeavesNothing)
+{
+    constexpr int64_t CAP = 1 << 20;
+    const auto limited = [](int64_t maxBytes, int32_t lowSpeedSeconds, int32_t timeoutSeconds) {
+        DownloadLimits limits;
+        limits.maxBytes = maxBytes;
+        limits.lowSpeedSeconds = lowSpeedSeconds;
+        limits.timeoutSeconds = timeoutSeconds;
+        return limits;
+    };
+    struct Case {
+        const char* what;
+        std::string path;
+        DownloadLimits limits;
+        int64_t freeBytes;
+        int32_t flags;
+        // The most that may reach the disk before the stop.
+        int64_t mostWritten;
+    };
+    const std::vector<Case> cases = {
+        {"an endless body stops at the cap", "/endless", limited(CAP, 0, 0), -1, WAIT, CAP},
+        {"an endless text stops at the cap", "/endless", limited(CAP, 0, 0), -1, TEXT_ONLY | WAIT, 0},
+        {"a length past the cap is refused before its body", "/fast?size=2097152", limited(CAP, 0, 0), -1, WAIT, 0},
+        {"a length past the free space is refused", "/dir/f.bin", DownloadLimits(), 4096, WAIT, 0},
+        {"a body past the free space stops", "/chunked", DownloadLimits(), 4096, WAIT, 4096},
+        {"a server that never answers is too slow", "/stall", limited(CAP, 1, 0), -1, WAIT, 0},
+        {"a body that stops coming is too slow", "/stall?after=headers", limited(CAP, 1, 0), -1, WAIT, 100},
+        {"a slow endless body runs out of time", "/endless?block=4096&pause=0.05", limited(CAP, 0, 1), -1, WAIT, CAP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.reports.clear();
+        fs::remove_all(game.Path() / "out");
+        h.SetText(S(1), "before");
+        DownloadLimitSettings = c.limits;
+        CountingSeam seam;
+        seam.freeBytes = c.freeBytes;
+        const std::string url = server->Url(c.path);
+        {
+            platform::ScopedFileSeam scoped(seam);
+            Run({Fetch(url, "out/", c.flags, S(1))});
+        }
+        EXPECT_FALSE(ActiveDownload.busy);
+        EXPECT_EQ(ActiveDownload.published[5], -1);
+        EXPECT_EQ(h.Main().downloadWait, 0);
+        const std::string name = c.path.substr(1, c.path.find('?') - 1);
+        const std::string file = name.substr(name.rfind('/') + 1);
+        ASSERT_EQ(h.Errors().size(), 1u);
+        EXPECT_EQ(h.Errors()[0].line1, "ファイル " + file + " のダウンロードが途中中断されてしまいました");
+        EXPECT_EQ(h.Errors()[0].line2, "URL : " + url);
+        EXPECT_LE(seam.written.load(), c.mostWritten);
+        // A body that goes is never flushed first.
+        EXPECT_EQ(seam.syncs.load(), 0);
+        EXPECT_EQ(h.Text(S(1)), "before");
+        EXPECT_FALSE(HasTempFile(game.Path()));
+        EXPECT_TRUE(!fs::exists(game.Path() / "out") || fs::is_empty(game.Path() / "out"));
+    }
+    // Within the limits the same server's files arrive, one of the longest
+    // name too, though its temporary file's name had to be cut.
+    DownloadLimitSettings = limited(CAP, 1, 5);
+    const std::string longName = std::string(251, 'n');
+    for (const std::string& name : {std::string("ok.bin"), longName}) {
+        Run({Fetch(server->Url("/dir/" + name), "out/", WAIT)});
+        EXPECT_EQ(ActiveDownload.published[5], 1);
+        EXPECT_EQ(fs::file_size(game.Path() / "out" / name), 10240u);
+    }
+}
+
+TEST_F(Download, AStopOfTheProgramEndsAnEndlessBodyWithoutFlushingIt)
+{
+    CountingSeam seam;
+    platform::ScopedFileSeam scoped(seam);
+    h.SetCommonEvent(1, {Fetch(server->Url("/endless?block=65536&pause=0.01"), "e.bin", WAIT)});
+    h.RunCommonEvent(1, 1);
+    WaitForBytes(200000);
+    ASSERT_GE(ActiveDownload.received, 200000);
+    ASSERT_TRUE(HasTempFile(game.Path()));
+    // What the end of the program does: the worker is stopped and joined.
+    DestroyHttpDownloadState();
+    EXPECT_FALSE(ActiveDownload.busy);
+    EXPECT_EQ(seam.syncs.load(), 0);
+    EXPECT_FALSE(HasTempFile(game.Path()));
+    EXPECT_FALSE(fs::exists(game.Path() / "e.bin"));
+    EXPECT_TRUE(h.Errors().empty());
+}
+
+TEST_F(Download, PartialDownloadsOfAKilledRunAreRemovedAndKeptOnesStay)
+{
+    // A killed run's partial body under its fresh name, a finished request's
+    // kept file, and a game's own file with a look-alike name.
+    gamekit::WriteFileBytes(game.Path() / "a.bin_tmp.0123456789ab.tmp", std::vector<uint8_t>(5000, 1));
+    Run({Fetch(server->Url("/dir/k.bin"), "", 0, -5)});
+    ASSERT_EQ(ActiveDownload.published[5], 1);
+    gamekit::WriteFileBytes(game.Path() / "notes_tmp", {'n'});
+    RemoveStaleDownloadFiles(game.Str());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(game.Path())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"k.bin_tmp", "notes_tmp"}));
 }
 
 } // namespace

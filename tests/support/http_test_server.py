@@ -17,6 +17,12 @@ Paths:
     /fast?size=N         N bytes at once
     /truncated           Content-Length 1000, 500 bytes, then the connection ends
     /chunked             10000 bytes in chunks, no Content-Length
+    /endless?block=N&pause=S
+                         blocks of N bytes (1 MiB unless given) for ever, S
+                         seconds apart, without a length
+    /stall               reads the request and never answers
+    /stall?after=headers headers promising 1000000 bytes and 100 of them,
+                         then nothing
     /redirect?to=URL     302 to URL
     /echo                the request: method, path, Content-Type, User-Agent
                          and body, one a line
@@ -107,6 +113,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     chunk = bytes([ord("a") + i]) * 1000
                     self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
                 self.wfile.write(b"0\r\n\r\n")
+            elif url.path == "/endless":
+                self.start(200, [])
+                block = b"e" * int(query.get("block", [str(1 << 20)])[0])
+                pause = float(query.get("pause", ["0"])[0])
+                while True:
+                    self.wfile.write(block)
+                    self.wfile.flush()
+                    if pause:
+                        time.sleep(pause)
+            elif url.path == "/stall":
+                if query.get("after", [""])[0] == "headers":
+                    self.start(200, [("Content-Length", "1000000")])
+                    self.wfile.write(b"h" * 100)
+                    self.wfile.flush()
+                # Until the client gives up and closes.
+                self.rfile.read(1)
             elif url.path == "/redirect":
                 self.start(302, [("Location", query.get("to", ["/"])[0]), ("Content-Length", "0")])
             elif url.path == "/echo":

@@ -143,6 +143,26 @@ TEST(DownloadDriver, ClosingTheWindowMidTransferEndsPromptly)
     EXPECT_FALSE(fs::exists(game.Path() / "big.bin_tmp"));
 }
 
+TEST(DownloadDriver, StartRemovesWhatAKilledRunLeftHalfWritten)
+{
+    testsupport::TempFolder game("leftovers");
+    WriteGame(game, {});
+    const std::vector<uint8_t> bytes(4096, 7);
+    for (const char* name : {"a.bin_tmp.0123456789ab.tmp", "Save/SaveData01.sav.00000000beef.tmp", "k.bin_tmp",
+                             "Save/SaveData01.sav", "Data/x.0123456789ab.tmp"})
+        gamekit::WriteFileBytes(game.Path() / name, bytes);
+    testdriver::DriverOptions options;
+    options.gameFolder = game.Str();
+    options.frames = 2;
+    EXPECT_EQ(testdriver::RunGameHeadless(options).exitStatus, 0);
+    // A killed download's body and a killed save's temporary go; a kept
+    // download, the save itself and files outside those two places stay.
+    EXPECT_FALSE(fs::exists(game.Path() / "a.bin_tmp.0123456789ab.tmp"));
+    EXPECT_FALSE(fs::exists(game.Path() / "Save/SaveData01.sav.00000000beef.tmp"));
+    for (const char* name : {"k.bin_tmp", "Save/SaveData01.sav", "Data/x.0123456789ab.tmp"})
+        EXPECT_EQ(fs::file_size(game.Path() / name), bytes.size()) << name;
+}
+
 TEST(DownloadDriver, ScreenCaptureCoversTheWholeDrawingScreen)
 {
     testsupport::TempFolder game("jpeg");

@@ -16,17 +16,18 @@ std::vector<std::string> SplitCommandTokens(const std::vector<std::string>& args
 
 namespace {
 
-int64_t ParseMemoryLimitMiB(std::string_view digits)
+// A count of MiB from 1 to 1 TiB's worth, in bytes; `otherwise` for
+// anything else.
+int64_t ParseMebibytes(std::string_view digits, int64_t otherwise)
 {
     constexpr int64_t MAX_MIB = int64_t{1} << 20;
-    if (digits.empty() || digits.size() > 7) return DEFAULT_IMAGE_MEMORY_LIMIT;
+    if (digits.empty() || digits.size() > 7) return otherwise;
     int64_t mib = 0;
     for (char c : digits) {
-        if (c < '0' || c > '9') return DEFAULT_IMAGE_MEMORY_LIMIT;
+        if (c < '0' || c > '9') return otherwise;
         mib = mib * 10 + (c - '0');
     }
-    if (mib < 1 || mib > MAX_MIB) return DEFAULT_IMAGE_MEMORY_LIMIT;
-    return mib << 20;
+    return mib >= 1 && mib <= MAX_MIB ? mib << 20 : otherwise;
 }
 
 } // namespace
@@ -41,7 +42,10 @@ CommandLineOptions ParseCommandTokens(const std::vector<std::string>& tokens)
         if (t == "Test_Of_Main") {
             options.testPlay = 1;
         } else if (t.starts_with(IMAGE_MEMORY_TOKEN)) {
-            options.imageMemoryLimit = ParseMemoryLimitMiB(t.substr(IMAGE_MEMORY_TOKEN.size()));
+            options.imageMemoryLimit =
+                ParseMebibytes(std::string_view(t).substr(IMAGE_MEMORY_TOKEN.size()), DEFAULT_IMAGE_MEMORY_LIMIT);
+        } else if (t.starts_with(DOWNLOAD_LIMIT_TOKEN)) {
+            options.downloadLimitBytes = ParseMebibytes(std::string_view(t).substr(DOWNLOAD_LIMIT_TOKEN.size()), 0);
         } else if (t == "-f") {
             // A trailing "-f" takes the missing token as empty: the folder "/".
             std::string next = i + 1 < tokens.size() ? tokens[i + 1] : std::string();

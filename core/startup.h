@@ -125,10 +125,14 @@ struct CommandLineOptions {
     int testPlay = 0;
     std::string dataFolderName = "Data/";
     int64_t imageMemoryLimit = DEFAULT_IMAGE_MEMORY_LIMIT;
+    // The largest body one download may take, in bytes; 0 when not given.
+    int64_t downloadLimitBytes = 0;
 };
-// The token that sets the image memory limit, followed by a count of MiB
-// (1 to 1048576; anything else keeps the default).
+// The tokens that set the image memory limit and the download limit, each
+// followed by a count of MiB (1 to 1048576; anything else keeps the
+// default).
 inline constexpr std::string_view IMAGE_MEMORY_TOKEN = "--image-memory=";
+inline constexpr std::string_view DOWNLOAD_LIMIT_TOKEN = "--download-limit=";
 // Examines at most the first 40 tokens, stopping at the first empty one.
 CommandLineOptions ParseCommandTokens(const std::vector<std::string>& tokens);
 // True when "Use_Debug_Window" lies among the examined tokens.

@@ -88,6 +88,7 @@ void ReadCommandLine(const std::vector<std::string>& argv)
     TestPlay = options.testPlay;
     DataFolderName = options.dataFolderName;
     ImageMemoryLimit = options.imageMemoryLimit;
+    if (options.downloadLimitBytes > 0) DownloadLimitSettings.maxBytes = options.downloadLimitBytes;
     MessageLanguage = platform::GetLocaleLanguageName() == "Japanese" ? 0 : 1;
     TestPlayLog("Main 初期化開始\n");
     ExeFolder = gameFolder;

@@ -38,24 +38,33 @@ TEST(CommandTokens, OnlyFortyPositionsAreExamined)
     EXPECT_EQ(ParseCommandTokens(tokens).testPlay, 1);
 }
 
-TEST(CommandTokens, ImageMemoryInMiBWithinItsRangeOrTheDefault)
+TEST(CommandTokens, CountsOfMiBWithinTheirRangeOrTheDefault)
 {
     constexpr int64_t MIB = int64_t{1} << 20;
-    const std::pair<const char*, int64_t> cases[] = {
-        {"--image-memory=1", MIB},
-        {"--image-memory=64", 64 * MIB},
-        {"--image-memory=1048576", 1048576 * MIB},
-        {"--image-memory=1048577", DEFAULT_IMAGE_MEMORY_LIMIT},
-        {"--image-memory=0", DEFAULT_IMAGE_MEMORY_LIMIT},
-        {"--image-memory=", DEFAULT_IMAGE_MEMORY_LIMIT},
-        {"--image-memory=-5", DEFAULT_IMAGE_MEMORY_LIMIT},
-        {"--image-memory=12M", DEFAULT_IMAGE_MEMORY_LIMIT},
-        {"--image-memory=99999999999999999999", DEFAULT_IMAGE_MEMORY_LIMIT},
+    constexpr int64_t DEFAULT = -1;
+    struct Token {
+        std::string prefix;
+        int64_t CommandLineOptions::*field;
+        int64_t otherwise;
     };
-    for (auto [token, limit] : cases) {
-        EXPECT_EQ(ParseCommandTokens({"Test_Of_Main", token}).imageMemoryLimit, limit) << token;
+    const Token tokens[] = {
+        {"--image-memory=", &CommandLineOptions::imageMemoryLimit, DEFAULT_IMAGE_MEMORY_LIMIT},
+        // 0: the download service keeps its own default.
+        {"--download-limit=", &CommandLineOptions::downloadLimitBytes, 0},
+    };
+    const std::pair<const char*, int64_t> values[] = {
+        {"1", MIB},         {"64", 64 * MIB}, {"1048576", 1048576 * MIB}, {"1048577", DEFAULT},
+        {"0", DEFAULT},     {"", DEFAULT},    {"-5", DEFAULT},            {"12M", DEFAULT},
+        {"99999999999999999999", DEFAULT},
+    };
+    for (const Token& token : tokens) {
+        for (auto [value, bytes] : values) {
+            const std::string text = token.prefix + value;
+            EXPECT_EQ(ParseCommandTokens({"Test_Of_Main", text}).*token.field, bytes == DEFAULT ? token.otherwise : bytes)
+                << text;
+        }
+        EXPECT_EQ(ParseCommandTokens({}).*token.field, token.otherwise) << token.prefix;
     }
-    EXPECT_EQ(ParseCommandTokens({}).imageMemoryLimit, DEFAULT_IMAGE_MEMORY_LIMIT);
     EXPECT_EQ(DEFAULT_IMAGE_MEMORY_LIMIT, 1024 * MIB);
 }
 

@@ -2,6 +2,7 @@
 // driver, against the local test server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,36 @@ TEST(DownloadDriver, FileDownloadFinishesOneFrameLateAndTheScriptWaitsForIt)
     for (int i = 0; i < 40; ++i)
         for (int b = 0; b < 256; ++b) expected += static_cast<char>(b);
     EXPECT_EQ(ReadFile(game.Path() / "dl/x/a.bin"), expected);
+    for (const auto& entry : fs::recursive_directory_iterator(game.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("_tmp"), std::string::npos) << entry.path();
+}
+
+TEST(DownloadDriver, TheCommandLinesDownloadLimitStopsAnEndlessBody)
+{
+    testsupport::HttpTestServer server;
+    ASSERT_TRUE(server.Ready());
+    testsupport::TempFolder game("dllimit");
+    WriteGame(game, {Cmd(260, {2, 0}, 0, {server.Url("/endless"), "e.bin"}), Cmd(121, {V(10), 9000048, 0, 0})});
+    testdriver::DriverOptions options;
+    options.gameFolder = game.Str();
+    options.arguments = {"--download-limit=1"};
+    options.frames = 20000;
+    bool resumed = false;
+    options.onFrame = [&](int) {
+        // Frames go on until the waiting script resumes, then end.
+        if (Variables.GetVariable(V(0)) == 1) {
+            resumed = true;
+            platform::RequestWindowClose();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const auto result = testdriver::RunGameHeadless(options);
+    EXPECT_EQ(result.exitStatus, 0);
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(Variables.GetVariable(V(10)), -1);
+    const std::string report = "ERROR: The download of file endless was interrupted | URL : " + server.Url("/endless");
+    EXPECT_TRUE(std::any_of(result.logLines.begin(), result.logLines.end(),
+                            [&](const std::string& line) { return line.starts_with(report); }));
     for (const auto& entry : fs::recursive_directory_iterator(game.Path()))
         EXPECT_EQ(entry.path().filename().string().find("_tmp"), std::string::npos) << entry.path();
 }

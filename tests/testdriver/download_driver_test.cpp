@@ -66,17 +66,37 @@ std::pair<int, int> JpegSize(const std::string& jpeg)
     return {0, 0};
 }
 
+// A script that downloads and waits, then keeps the download's state in
+// variable 10.
+std::vector<Cmd> WaitForDownload(const std::string& url, const std::string& target)
+{
+    return {Cmd(260, {2, 0}, 0, {url, target}), Cmd(121, {V(10), 9000048, 0, 0})};
+}
+
+void ExpectNoTemporaryFile(const testsupport::TempFolder& game)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(game.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("_tmp"), std::string::npos) << entry.path();
+}
+
+// Options that run the game until it ends itself.
+testdriver::DriverOptions RunUntilItEnds(const testsupport::TempFolder& game)
+{
+    testdriver::DriverOptions options;
+    options.gameFolder = game.Str();
+    options.frames = 1'000'000;
+    return options;
+}
+
 TEST(DownloadDriver, FileDownloadFinishesOneFrameLateAndTheScriptWaitsForIt)
 {
     testsupport::HttpTestServer server;
     ASSERT_TRUE(server.Ready());
     testsupport::TempFolder game("dlgame");
-    WriteGame(game, {Cmd(260, {2, 0}, 0, {server.Url("/dir/a.bin"), "dl/x/"}), Cmd(121, {V(10), 9000048, 0, 0})});
-    testdriver::DriverOptions options;
-    options.gameFolder = game.Str();
+    WriteGame(game, WaitForDownload(server.Url("/dir/a.bin"), "dl/x/"));
     // The run ends a few frames after the script went on; the frame limit
     // only catches a download that never ends.
-    options.frames = 1'000'000;
+    testdriver::DriverOptions options = RunUntilItEnds(game);
     std::vector<int32_t> states;
     int resumedFrame = 0, firstDoneFrame = 0;
     options.onFrame = [&](int frame) {
@@ -100,8 +120,7 @@ TEST(DownloadDriver, FileDownloadFinishesOneFrameLateAndTheScriptWaitsForIt)
     for (int i = 0; i < 40; ++i)
         for (int b = 0; b < 256; ++b) expected += static_cast<char>(b);
     EXPECT_EQ(ReadFile(game.Path() / "dl/x/a.bin"), expected);
-    for (const auto& entry : fs::recursive_directory_iterator(game.Path()))
-        EXPECT_EQ(entry.path().filename().string().find("_tmp"), std::string::npos) << entry.path();
+    ExpectNoTemporaryFile(game);
 }
 
 TEST(DownloadDriver, TheCommandLinesDownloadLimitStopsAnEndlessBody)
@@ -109,11 +128,9 @@ TEST(DownloadDriver, TheCommandLinesDownloadLimitStopsAnEndlessBody)
     testsupport::HttpTestServer server;
     ASSERT_TRUE(server.Ready());
     testsupport::TempFolder game("dllimit");
-    WriteGame(game, {Cmd(260, {2, 0}, 0, {server.Url("/endless"), "e.bin"}), Cmd(121, {V(10), 9000048, 0, 0})});
-    testdriver::DriverOptions options;
-    options.gameFolder = game.Str();
+    WriteGame(game, WaitForDownload(server.Url("/endless"), "e.bin"));
+    testdriver::DriverOptions options = RunUntilItEnds(game);
     options.arguments = {"--download-limit=1"};
-    options.frames = 20000;
     bool resumed = false;
     options.onFrame = [&](int) {
         // Frames go on until the waiting script resumes, then end.
@@ -130,8 +147,7 @@ TEST(DownloadDriver, TheCommandLinesDownloadLimitStopsAnEndlessBody)
     const std::string report = "ERROR: The download of file endless was interrupted | URL : " + server.Url("/endless");
     EXPECT_TRUE(std::any_of(result.logLines.begin(), result.logLines.end(),
                             [&](const std::string& line) { return line.starts_with(report); }));
-    for (const auto& entry : fs::recursive_directory_iterator(game.Path()))
-        EXPECT_EQ(entry.path().filename().string().find("_tmp"), std::string::npos) << entry.path();
+    ExpectNoTemporaryFile(game);
 }
 
 TEST(DownloadDriver, ClosingTheWindowMidTransferEndsPromptly)

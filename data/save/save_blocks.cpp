@@ -95,12 +95,26 @@ void ResetSaveBlocks() { blocks = DEFAULT_BLOCKS; }
 
 void SetSaveTextMarkerUpgrade(std::string (*upgrade)(std::string text)) { textMarkerUpgrade = upgrade; }
 
-bool ReadSaveText(SaveBuffer& buffer, std::string& text)
+namespace {
+
+// A save text whose length field has `lengthBytes` bytes: in the game's
+// code page when the body is not UTF-8, old markers upgraded below 125.
+bool ReadText(SaveBuffer& buffer, int lengthBytes, std::string& text)
 {
-    if (!buffer.ReadString(buffer.Version < 111 ? 2 : 4, text)) return false;
+    if (!buffer.ReadString(lengthBytes, text)) return false;
     if (!buffer.Utf8) text = CodePageToUtf8KeepEscapes(std::move(text), std::string(GameLocaleName()));
     if (buffer.Version < 125 && textMarkerUpgrade) text = textMarkerUpgrade(std::move(text));
     return true;
+}
+
+// Database row texts kept their 4-byte length through every version.
+constexpr int ROW_TEXT_LENGTH_BYTES = 4;
+
+} // namespace
+
+bool ReadSaveText(SaveBuffer& buffer, std::string& text)
+{
+    return ReadText(buffer, buffer.Version < 111 ? 2 : 4, text);
 }
 
 // ---- variables ---------------------------------------------------------------
@@ -256,7 +270,7 @@ bool ReadTypeBlock(SaveBuffer& buffer, DatabaseTypeData& type)
     type.itemCodes.assign(static_cast<size_t>(items), 0);
     if (!ReadInts(buffer, type.itemCodes, static_cast<size_t>(items))) return false;
     const int32_t c = type.NumberCount(), s = type.StringCount();
-    const int64_t rowBytes = int64_t{c} * 4 + int64_t{s} * (buffer.Version < 111 ? 2 : 4);
+    const int64_t rowBytes = int64_t{c} * 4 + int64_t{s} * ROW_TEXT_LENGTH_BYTES;
     int32_t rows = 0;
     if (!buffer.ReadInt32(rows) || rows < 0 || !CountFits(buffer, rows, std::max<int64_t>(rowBytes, 1)))
         return false;
@@ -266,7 +280,7 @@ bool ReadTypeBlock(SaveBuffer& buffer, DatabaseTypeData& type)
         if (!ReadInts(buffer, row.numbers, static_cast<size_t>(c))) return false;
         row.strings.assign(static_cast<size_t>(s), std::string());
         for (auto& text : row.strings)
-            if (!ReadSaveText(buffer, text)) return false;
+            if (!ReadText(buffer, ROW_TEXT_LENGTH_BYTES, text)) return false;
     }
     return true;
 }

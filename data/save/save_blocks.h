@@ -27,9 +27,9 @@ void ResetSaveBlocks();
 // registered by the text subsystem. Without one, texts pass unchanged.
 void SetSaveTextMarkerUpgrade(std::string (*upgrade)(std::string text));
 
-// Reads one save text with the stream's version rules: int16 lengths below
-// 111, the game's code page when the body is not UTF-8, old markers
-// upgraded below 125.
+// Reads one text of the variables block with the stream's version rules:
+// int16 lengths below 111, the game's code page when the body is not
+// UTF-8, old markers upgraded below 125.
 bool ReadSaveText(SaveBuffer& buffer, std::string& text);
 
 bool WriteVariablesBlock(SaveBuffer& buffer, const SaveSlot& slot);

@@ -103,8 +103,58 @@ TEST_F(SaveFileTest, DatabaseTypeBlockFollowsTheTable)
                             0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0, 0x61, 0};
     EXPECT_EQ(Bytes(buffer.Data.begin(), buffer.Data.begin() + buffer.Position), expected);
     // The independent writer agrees.
-    const Bytes kit = gamekit::SaveDatabaseTypeBlock({0, {1000, 2000}, {{{5}, {"a"}}}}, 138, true, 932);
+    const Bytes kit = gamekit::SaveDatabaseTypeBlock({0, {1000, 2000}, {{{5}, {"a"}}}}, true, 932);
     EXPECT_EQ(Bytes(expected.begin() + 5, expected.end()), kit);
+}
+
+// Row texts have a 4-byte length in saves of every version: only the
+// variables block's texts had an int16 one before version 111.
+TEST_F(SaveFileTest, DatabaseTextsReadBackInEveryVersion)
+{
+    for (int16_t version : {95, 110, 111, 125, 138}) {
+        // The block alone: one type, one row (7, "abc"), read to its end.
+        Bytes block = {111, 1, 0, 0, 0};
+        const Bytes type = gamekit::SaveDatabaseTypeBlock({0, {1000, 2000}, {{{7}, {"abc"}}}}, true, 932);
+        block.insert(block.end(), type.begin(), type.end());
+        SaveSlot slot;
+        SaveBuffer buffer;
+        buffer.LoadForRead(block);
+        buffer.Version = version;
+        ASSERT_TRUE(ReadDatabaseBlock(buffer, slot, false)) << version;
+        EXPECT_FALSE(buffer.Overrun) << version;
+        EXPECT_EQ(buffer.Position, static_cast<int32_t>(block.size())) << version;
+        ASSERT_EQ(slot.database.typeData.size(), 1u) << version;
+        ASSERT_EQ(slot.database.typeData[0].rows.size(), 1u) << version;
+        EXPECT_EQ(slot.database.typeData[0].rows[0].numbers, std::vector<int32_t>{7}) << version;
+        EXPECT_EQ(slot.database.typeData[0].rows[0].strings, std::vector<std::string>{"abc"}) << version;
+
+        // A whole save, UTF-8 and in the code page: every cell as written.
+        for (uint8_t utf8Flag : {uint8_t{'U'}, uint8_t{0}}) {
+            gamekit::SaveFileSpec spec = DemoSpec();
+            spec.version = version;
+            spec.utf8Flag = utf8Flag;
+            spec.database = {{0, {1000, 2000, 2001}, {{{5}, {"", "abc"}}, {{-6}, {"あいう", std::string(300, 'q')}}}},
+                             {2, {2000, 1000, 1001}, {{{1, 2}, {"x"}}}}};
+            gamekit::WriteFileBytes(Path("Save/SaveData07.sav"), gamekit::SaveFile(spec));
+            SaveManager.Clear();
+            platform::ClearLog();
+            ASSERT_TRUE(SaveManager.ReadSaveFile(7, false, false, "Save/SaveData")) << version;
+            EXPECT_TRUE(TakeReports().empty()) << version;
+            const Database& db = SaveManager.cache.begin()->second.database;
+            ASSERT_EQ(db.typeData.size(), spec.database.size()) << version;
+            for (size_t t = 0; t < spec.database.size(); ++t) {
+                const gamekit::SaveDatabaseType& want = spec.database[t];
+                const DatabaseTypeData& got = db.typeData[t];
+                EXPECT_EQ(got.dataNameMode, want.dataNameMode) << version << " " << t;
+                EXPECT_EQ(got.itemCodes, want.itemCodes) << version << " " << t;
+                ASSERT_EQ(got.rows.size(), want.rows.size()) << version << " " << t;
+                for (size_t r = 0; r < want.rows.size(); ++r) {
+                    EXPECT_EQ(got.rows[r].numbers, want.rows[r].first) << version << " " << t << " " << r;
+                    EXPECT_EQ(got.rows[r].strings, want.rows[r].second) << version << " " << t << " " << r;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SaveFileTest, TextLengthsFollowTheVersion)

@@ -9,15 +9,6 @@
 namespace gamekit {
 namespace {
 
-void Text(ByteWriter& out, const std::string& text, int16_t version)
-{
-    const std::string bytes = out.Utf8() ? text : EncodeForCodePage(text, 932);
-    // Before version 111 a text's length is an int16.
-    if (version < 111) out.I16(static_cast<int>(bytes.size()) + 1);
-    else out.I32(static_cast<int64_t>(bytes.size()) + 1);
-    out.Raw(bytes).U8(0);
-}
-
 // A text whose length has the given width (2 or 4 bytes), counting its NUL.
 void SizedText(ByteWriter& out, const std::string& text, int width, int codePage)
 {
@@ -25,6 +16,12 @@ void SizedText(ByteWriter& out, const std::string& text, int width, int codePage
     if (width == 2) out.I16(static_cast<int>(bytes.size()) + 1);
     else out.I32(static_cast<int64_t>(bytes.size()) + 1);
     out.Raw(bytes).U8(0);
+}
+
+// A text of the variables block: before version 111 its length is an int16.
+void VariableText(ByteWriter& out, const std::string& text, int16_t version, int codePage)
+{
+    SizedText(out, text, version < 111 ? 2 : 4, codePage);
 }
 
 } // namespace
@@ -199,7 +196,7 @@ std::vector<uint8_t> SaveVariablesBlock(const SaveVariables& v, int16_t version,
         for (int32_t value : set) out.I32(value);
     }
     out.I32(static_cast<int64_t>(v.strings.size()));
-    for (const auto& text : v.strings) Text(out, text, version);
+    for (const auto& text : v.strings) VariableText(out, text, version, codePage);
     out.I32(static_cast<int64_t>(v.commonNumbers.size()));
     for (const auto& row : v.commonNumbers) {
         out.U8(static_cast<int>(row.size()));
@@ -208,12 +205,12 @@ std::vector<uint8_t> SaveVariablesBlock(const SaveVariables& v, int16_t version,
     out.I32(static_cast<int64_t>(v.commonStrings.size()));
     for (const auto& row : v.commonStrings) {
         out.U8(static_cast<int>(row.size()));
-        for (const auto& text : row) Text(out, text, version);
+        for (const auto& text : row) VariableText(out, text, version, codePage);
     }
     return out.bytes;
 }
 
-std::vector<uint8_t> SaveDatabaseTypeBlock(const SaveDatabaseType& type, int16_t version, bool utf8, int codePage)
+std::vector<uint8_t> SaveDatabaseTypeBlock(const SaveDatabaseType& type, bool utf8, int codePage)
 {
     ByteWriter out(utf8, codePage);
     out.I32(-2).I32(type.dataNameMode).I32(static_cast<int64_t>(type.itemCodes.size()));
@@ -221,7 +218,8 @@ std::vector<uint8_t> SaveDatabaseTypeBlock(const SaveDatabaseType& type, int16_t
     out.I32(static_cast<int64_t>(type.rows.size()));
     for (const auto& [numbers, texts] : type.rows) {
         for (int32_t value : numbers) out.I32(value);
-        for (const auto& text : texts) Text(out, text, version);
+        // Row texts have a 4-byte length in every version.
+        for (const auto& text : texts) SizedText(out, text, 4, codePage);
     }
     return out.bytes;
 }
@@ -244,7 +242,7 @@ std::vector<uint8_t> SaveBody(const SaveFileSpec& spec)
     } else {
         out.U8(111).I32(static_cast<int64_t>(spec.database.size()));
         for (const auto& type : spec.database)
-            out.Raw(SaveDatabaseTypeBlock(type, spec.version, utf8, spec.codePage));
+            out.Raw(SaveDatabaseTypeBlock(type, utf8, spec.codePage));
     }
     out.U8(spec.replayFlag);
     if (spec.replayFlag == 1) {

@@ -178,7 +178,7 @@ std::vector<uint8_t> SavePictureList(const std::vector<SavePicture>& pictures, i
                                      int codePage);
 // The variables block alone.
 std::vector<uint8_t> SaveVariablesBlock(const SaveVariables& variables, int16_t version, bool utf8, int codePage);
-// One database type block.
-std::vector<uint8_t> SaveDatabaseTypeBlock(const SaveDatabaseType& type, int16_t version, bool utf8, int codePage);
+// One database type block (the same in every version).
+std::vector<uint8_t> SaveDatabaseTypeBlock(const SaveDatabaseType& type, bool utf8, int codePage);
 
 } // namespace gamekit

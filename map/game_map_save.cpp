@@ -95,7 +95,8 @@ bool Game_Map::ReadSave(SaveBuffer& in, bool setUp)
     if (v >= 105) {
         int32_t w = 0, h = 0, first = 0;
         if (!in.ReadInt32(w) || !in.ReadInt32(h)) return false;
-        if (w < 1 || h < 1 || int64_t{w} * h > MAX_MAP_CHIPS) {
+        // A side of 0 stores no chips; only the bytes present bound the rest.
+        if (w < 0 || h < 0 || int64_t{w} * h > MAX_MAP_CHIPS) {
             in.Overrun = 1;
             return false;
         }

@@ -78,7 +78,7 @@ protected:
         m.height = h;
         if (layers) {
             m.layers.assign(3, std::vector<int32_t>(static_cast<size_t>(w * h), 100000));
-            m.layers[0][5] = 9;
+            if (w * h > 5) m.layers[0][5] = 9;
         }
         m.tilesetImageName = "MapChip/fixture.png";
         m.tileFlags.assign(48, 1);
@@ -318,14 +318,37 @@ TEST_F(MapSaveTest, BadBlocks)
             EXPECT_LE(read.spareList.size(), 1u);
         }
     }
-    // A zero side is no map, even with the layers left to the file.
-    for (size_t at : {w, h}) {
-        Bytes bad = gamekit::SaveMapBlock(Stored(0, 3, 2, false), 138, true, 932);
-        PutI32(bad, at, 0);
-        Game_Map read;
-        SaveBuffer in = Reading(bad, 138);
-        EXPECT_FALSE(read.ReadSave(in, false)) << at;
-        EXPECT_EQ(in.Overrun, 1) << at;
+}
+
+// A side of 0 holds 3 x W x H = no chips: the block is only as long as
+// its fields, and the map read from it is empty along that side.
+TEST_F(MapSaveTest, ASideOfZeroHoldsNoChips)
+{
+    struct Case {
+        int32_t w, h;
+        bool layers;
+    } cases[] = {{0, 0, true}, {0, 3, true}, {3, 0, true}, {0, 3, false}};
+    for (const Case& c : cases) {
+        const Bytes block = gamekit::SaveMapBlock(Stored(2, c.w, c.h, c.layers), 138, true, 932);
+        for (bool setUp : {false, true}) {
+            Game_Map cached;
+            Game_Map& read = setUp ? GameMap : cached;
+            SaveBuffer in = Reading(block, 138);
+            ASSERT_TRUE(read.ReadSave(in, setUp)) << c.w << "x" << c.h;
+            EXPECT_EQ(in.Overrun, 0);
+            EXPECT_EQ(in.Position, in.Size) << c.w << "x" << c.h;
+            EXPECT_EQ(read.GetWidth(), c.w);
+            EXPECT_EQ(read.GetHeight(), c.h);
+            ASSERT_EQ(read.data.Layers.size(), 3u);
+            EXPECT_TRUE(read.data.Layers[2].Chips().empty());
+            EXPECT_EQ(read.tileFlags.size(), 48u);
+            EXPECT_EQ(read.events.size(), setUp ? 3u : 2u);
+            EXPECT_EQ(read.spareList, std::vector<int32_t>{5});
+        }
+        // The running game goes on over the empty map.
+        GameMap.Update();
+        EXPECT_EQ(GameMap.GetTileId(0, 0, 0), -1);
+        EXPECT_FALSE(GameMap.IsPassable(0, 0, 2, 0));
     }
 }
 

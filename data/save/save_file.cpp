@@ -91,7 +91,12 @@ void SaveSlot::LinkOwnSystemState()
 bool SaveSlot::ApplySaveSlot(SaveBuffer& buffer, bool apply)
 {
     const LoadHooks& hooks = GetLoadHooks();
-    if (apply && hooks.resetRunningGame) hooks.resetRunningGame();
+    if (apply) {
+        if (hooks.resetRunningGame) hooks.resetRunningGame();
+        // The reset read the game's data again: the loaded variables take
+        // the sizes the game has now.
+        variables = VariableStore();
+    }
     for (const SaveBlock& block : SaveBlocks())
         if (!block.read(buffer, *this, apply)) {
             buffer.Overrun = 1;
@@ -362,6 +367,10 @@ bool SaveDataManager::ReadSaveImage(const std::string& path, std::vector<uint8_t
     if (!facts.checksumGood) ReportBrokenDataFile(path);
 
     fresh.saveDataFlag = 1;
+    // A file without replay data leaves the entry's record as it was made.
+    if (!fresh.replayRead) {
+        if (const auto found = cache.find(path); found != cache.end()) fresh.replay = found->second.replay;
+    }
     if (replay) {
         ReplayPlaying = true;
         ReplayEnded = false;

@@ -80,9 +80,13 @@ struct SaveSlot {
     // values through the slot's own system state, never a copied link.
     void LinkOwnSystemState();
 
-    VariableStore variables{VariableStore::Unloaded{}};
+    // Sized by the running game's common events and system database, so
+    // a save of a game that has grown since reads into the game's sizes.
+    VariableStore variables;
     Database database;
-    ReplayRecord replay{ReplayRecord::Empty{}};
+    // Starts with the seed of the moment the slot is made; only a file
+    // that holds replay data replaces it.
+    ReplayRecord replay;
     // The random seed the variables block stores.
     int32_t seed = 0;
     // What special value 9,000,024 reads: 1 once the slot holds a file.

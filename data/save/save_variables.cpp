@@ -2,6 +2,8 @@
 // so a script that reads many values of one file opens it once.
 #include "data/save/save_slot.h"
 
+#include <utility>
+
 #include "core/error_message.h"
 #include "files/game_folder.h"
 #include "messages/system_message.h"
@@ -42,9 +44,10 @@ SaveSlot* EntryToWrite(int32_t slot, const std::string& base)
                 *path, "");
             return nullptr;
         }
+        // A new game's state; the replay record stays as the entry was made.
+        ReplayRecord replay = std::move(entry.replay);
         entry = SaveSlot();
-        // A new game's variables, sized as the running game's start.
-        entry.variables = VariableStore();
+        entry.replay = std::move(replay);
     }
     entry.LinkOwnSystemState();
     return &entry;

@@ -1,9 +1,13 @@
 #include "data/save/save_blocks.h"
 #include "data/save/save_slot.h"
 
+#include "core/error_message.h"
 #include "core/random.h"
+#include "core/replay_record.h"
+#include "core/startup.h"
 #include "data/common_event.h"
 #include "files/path_utilities.h"
+#include "interpreter/game_interpreter.h"
 #include "messages/system_message.h"
 #include "platform/clock.h"
 #include "platform/file_seam.h"
@@ -733,6 +737,47 @@ TEST_F(SaveFileTest, ASaveKilledMidWriteLeavesTheOldFile)
 }
 
 // ---- the cache -------------------------------------------------------------
+
+// A game updated since its save (100 normal variables, now 300): a save
+// is read into the sizes the game has now, so the new variables can be
+// written into it.
+TEST_F(SaveFileTest, ASaveReadsIntoTheSizesOfTheGameAsItIsNow)
+{
+    SystemDatabase.typeData.resize(24);
+    SystemDatabase.typeData[14].rows.resize(300);
+    gamekit::SaveFileSpec spec = DemoSpec();
+    spec.variables.numberSets = {std::vector<int32_t>(100, 4)};
+    gamekit::WriteFileBytes(Path("Save/SaveData02.sav"), gamekit::SaveFile(spec));
+    platform::ClearLog();
+    EXPECT_EQ(ReadSaveNumber(2, 2'000'099, "Save/SaveData"), 4);
+    EXPECT_EQ(ReadSaveNumber(2, 2'000'250, "Save/SaveData"), 0);
+    ASSERT_EQ(SaveManager.cache.size(), 1u);
+    EXPECT_EQ(SaveManager.cache.begin()->second.variables.numberSets[0].size(), 300u);
+    WriteSaveNumber(2, 2'000'150, 7, "Save/SaveData");
+    EXPECT_EQ(TakeReports(), std::vector<std::string>());
+    SaveManager.Clear();
+    EXPECT_EQ(ReadSaveNumber(2, 2'000'150, "Save/SaveData"), 7);
+    EXPECT_EQ(ReadSaveNumber(2, 2'000'099, "Save/SaveData"), 4);
+}
+
+// A save without replay data replays from the seed its cache entry was
+// made with.
+TEST_F(SaveFileTest, AReplayOfOurOwnSaveStartsFromTheSeedOfItsEntry)
+{
+    GenerateRandom(2, 777);
+    ASSERT_TRUE(WriteSaveFile(1, true, "Save/SaveData"));
+    GenerateRandom(2, 999);
+    ASSERT_TRUE(SaveManager.ReadSaveFile(1, false, true, "Save/SaveData"));
+    EXPECT_TRUE(ReplayPlaying);
+    EXPECT_EQ(Replay.Codes, std::vector<uint8_t>{ReplayRecord::CODE_SEED});
+    EXPECT_EQ(Replay.Values, std::vector<int32_t>{777});
+    // A file the cache has not met yet: the seed of the read.
+    SaveManager.Clear();
+    GenerateRandom(2, 555);
+    ASSERT_TRUE(SaveManager.ReadSaveFile(1, false, true, "Save/SaveData"));
+    EXPECT_EQ(Replay.Values, std::vector<int32_t>{555});
+    ReplayPlaying = false;
+}
 
 TEST_F(SaveFileTest, CacheReadsAnswerFromMemoryAndTouchNoGlobal)
 {

@@ -20,6 +20,7 @@
 #include "platform/log.h"
 #include "tests/support/test_env.h"
 #include "tools/gamekit/data_files.h"
+#include "tools/gamekit/database_files.h"
 #include "tools/gamekit/demo_game.h"
 #include "tools/gamekit/event_pages.h"
 #include "tools/gamekit/map_fixture.h"
@@ -250,6 +251,76 @@ TEST_P(LoadDriver, ALoadFromAParallelScriptReplacesTheGameAtTheFrameEnd)
     EXPECT_TRUE(run.frames.back().laterSaveExists);
     EXPECT_EQ(run.laterSaveV1, 5);
     EXPECT_EQ(run.frames.back().v1, 6);
+}
+
+// A game saves with 100 normal variables; an update gives it 300; the old
+// save loads into the 300, and the new variables can be written into the
+// running game and into the old save alike.
+TEST(LoadDriverGrownGame, AnOldSaveLoadsIntoTheVariablesTheGameHasNow)
+{
+    constexpr int32_t V5 = 2'000'005;
+    constexpr int32_t SLOT = 1;
+    constexpr int32_t NEW_VARIABLE = 2'000'250, READ_BACK = 2'000'251, WRITTEN_INTO_SAVE = 2'000'150;
+    testsupport::TempFolder game("loadgrown");
+    gamekit::DemoGameOptions demo;
+    demo.greeting = false;
+    demo.playMusic = false;
+    demo.writeMusic = false;
+    demo.writeMidi = false;
+    gamekit::WriteDemoGame(game.Path(), demo);
+    const auto writeNormalVariables = [&](size_t count) {
+        gamekit::DatabaseSpec system = gamekit::DemoSystemDatabase();
+        system.types[14].rows.resize(count, gamekit::DatabaseRowSpec{{}, {""}});
+        gamekit::WriteDatabaseFiles(game.Path() / "Data" / "BasicData", "SysDataBase", system);
+    };
+    constexpr uint8_t AUTORUN_WHILE_EQUAL = 0x21;
+    writeNormalVariables(100);
+    gamekit::WriteCommonEvents(game.Path(), {Event(0, AUTORUN_WHILE_EQUAL, STARTED, 0,
+                                                   {Set(STARTED, 1), Set(V5, 55), Save(SLOT)})});
+    testdriver::DriverOptions o;
+    o.gameFolder = game.Str();
+    o.frames = 10;
+    size_t savedVariables = 0;
+    o.onFrame = [&](int frame) {
+        if (frame == o.frames) savedVariables = Variables.numberSets.at(0).size();
+    };
+    testdriver::DriverResult first = testdriver::RunGameHeadless(o);
+    ASSERT_EQ(first.exitStatus, 0);
+    ASSERT_TRUE(std::filesystem::exists(game.Path() / "Save" / "SaveData01.sav"));
+    EXPECT_EQ(savedVariables, 100u);
+
+    // The update: 300 normal variables, and scripts that load the save and
+    // then use the new variables.
+    writeNormalVariables(300);
+    gamekit::WriteCommonEvents(
+        game.Path(),
+        {Event(0, AUTORUN_WHILE_EQUAL, STARTED, 0, {Set(STARTED, 1), Load(SLOT)}),
+         Event(1, AUTORUN_WHILE_EQUAL, V5, 55,
+               {Set(NEW_VARIABLE, 250), Cmd(222, {77, SLOT, WRITTEN_INTO_SAVE}),
+                Cmd(221, {READ_BACK, SLOT, WRITTEN_INTO_SAVE}), Set(V5, 56)})});
+    struct Seen {
+        size_t normalVariables = 0;
+        int32_t v5 = 0, newVariable = 0, readBack = 0, inSave = 0;
+    } seen;
+    o.frames = 20;
+    o.onFrame = [&](int frame) {
+        if (frame != o.frames) return;
+        seen.normalVariables = Variables.numberSets.at(0).size();
+        seen.v5 = Variables.GetVariable(V5);
+        seen.newVariable = Variables.GetVariable(NEW_VARIABLE);
+        seen.readBack = Variables.GetVariable(READ_BACK);
+        SaveManager.Clear();
+        seen.inSave = ReadSaveNumber(SLOT, WRITTEN_INTO_SAVE, "Save/SaveData");
+    };
+    testdriver::DriverResult second = testdriver::RunGameHeadless(o);
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_TRUE(second.messageBoxes.empty());
+    for (const std::string& line : second.logLines) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+    EXPECT_EQ(seen.v5, 56) << "the loaded game ran its script to the end";
+    EXPECT_EQ(seen.normalVariables, 300u);
+    EXPECT_EQ(seen.newVariable, 250);
+    EXPECT_EQ(seen.readBack, 77);
+    EXPECT_EQ(seen.inSave, 77);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loaders, LoadDriver,

@@ -107,12 +107,13 @@ TEST_F(SaveCommand, NamesStayInsideTheGame)
 TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
 {
     // One file of our writer, one of the format tables in the demo's
-    // layout (its common events, its one changeable type), scrambled
-    // and plain.
+    // layout (its common events, its 100 variables a set, its one
+    // changeable type), scrambled and plain.
     ASSERT_EQ(Save({"--slot", "2", "set", "2000003", "-9", "sets", "3000000", "x"}).status, 0);
     gamekit::SaveFileSpec spec;
     spec.variables.mapSelf = {{}, {{1, 2, 3, 4}}};
-    spec.variables.numberSets = {{5, 6, 7}, {-1}};
+    spec.variables.numberSets = {std::vector<int32_t>(100, 5), std::vector<int32_t>(100, -1)};
+    spec.variables.numberSets[0][2] = 7;
     spec.variables.strings = {"hello", ""};
     // One row of self variables per common event of the demo.
     spec.variables.commonNumbers = {std::vector<int32_t>(100, 0), std::vector<int32_t>(100, 9),
@@ -180,6 +181,7 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
         EXPECT_EQ(Dump(out, {"--kind", "save", "--game", game.Str()}), Dump(in)) << name;
     }
     const std::string json = Dump(game.Path() / "Save" / "SaveData04.sav");
+    EXPECT_NE(json.find("\"Replay\":{\"Codes\":[],\"Values\":[]}"), std::string::npos);
     EXPECT_NE(json.find("\"Pictures\":[{\"id\":3,\"fadingOut\":0,\"erased\":0,\"anchor\":0,\"isStringPicture\":1,"
                         "\"isSizedPicture\":0,\"text\":\"Hi\","),
               std::string::npos)

@@ -303,10 +303,14 @@ bool DumpSave(const std::string& path, std::vector<uint8_t> bytes, JsonWriter& j
     j.Key("Pictures");
     if (const SaveSlotWorld* world = FindSlotWorld(slot)) WriteSavedPictures(j, world->pictures);
     else WriteSavedPictures(j, PictureList());
+    // Only what the file holds: without replay data a slot's record is the
+    // one it was made with.
+    const ReplayRecord none{ReplayRecord::Empty{}};
+    const ReplayRecord& replay = slot.replayRead ? slot.replay : none;
     j.Key("Replay");
     j.BeginObject();
-    j.Key("Codes"), j.IntArray(slot.replay.Codes);
-    j.Key("Values"), j.IntArray(slot.replay.Values);
+    j.Key("Codes"), j.IntArray(replay.Codes);
+    j.Key("Values"), j.IntArray(replay.Values);
     j.EndObject();
     j.EndObject();
     PrintReports();

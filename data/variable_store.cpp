@@ -82,11 +82,16 @@ void GrowTo(std::vector<T>& list, size_t size)
 } // namespace
 
 VariableStore::VariableStore(Unloaded)
-    : systemState(GetGameWorldAccess().runningSystemState), numberSets(NUMBER_SET_COUNT)
 {
+    systemState = GetGameWorldAccess().runningSystemState;
+    numberSets.resize(NUMBER_SET_COUNT);
 }
 
-VariableStore::VariableStore() : systemState(GetGameWorldAccess().runningSystemState) { Reset(); }
+VariableStore::VariableStore()
+{
+    systemState = GetGameWorldAccess().runningSystemState;
+    Reset();
+}
 
 void VariableStore::Reset()
 {

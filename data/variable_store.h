@@ -6,12 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Database;
 class Game_SystemState;
 
-class VariableStore {
+// What a store holds, copied and moved member by member.
+struct VariableStoreContents {
+    Game_SystemState* systemState = nullptr;
+    int32_t mapOverride = -1;
+    std::vector<std::vector<std::vector<int32_t>>> mapSelfVariables;
+    std::vector<std::vector<int32_t>> numberSets;
+    std::vector<std::string> stringVariables;
+    std::vector<std::vector<int32_t>> commonSelfNumbers;
+    std::vector<std::vector<std::string>> commonSelfStrings;
+};
+
+class VariableStore : public VariableStoreContents {
 public:
     VariableStore();
     // An empty store: no rows and ten empty sets,
@@ -22,7 +34,13 @@ public:
     VariableStore& operator=(const VariableStore&) = default;
     // A moved-from store is left with empty containers.
     VariableStore(VariableStore&&) noexcept = default;
-    VariableStore& operator=(VariableStore&&) noexcept = default;
+    // A store moved onto itself keeps its contents, which a container's
+    // own move assignment does not promise.
+    VariableStore& operator=(VariableStore&& other) noexcept
+    {
+        if (this != &other) VariableStoreContents::operator=(std::move(other));
+        return *this;
+    }
     ~VariableStore() = default;
 
     // Empties everything, then sizes the common-event rows after
@@ -51,14 +69,6 @@ public:
     void SetSpecialValue(int32_t index, int32_t value);
     std::string GetSpecialString(int32_t index);
     void SetSpecialString(int32_t index, std::string text);
-
-    Game_SystemState* systemState = nullptr;
-    int32_t mapOverride = -1;
-    std::vector<std::vector<std::vector<int32_t>>> mapSelfVariables;
-    std::vector<std::vector<int32_t>> numberSets;
-    std::vector<std::string> stringVariables;
-    std::vector<std::vector<int32_t>> commonSelfNumbers;
-    std::vector<std::vector<std::string>> commonSelfStrings;
 
 private:
     int32_t TakeMap();

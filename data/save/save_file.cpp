@@ -152,7 +152,7 @@ bool WriteSaveFile(int32_t slot, bool capture, std::string base)
     if (slot == 0 && !IsSafeRelativePath(base)) {
         if (TestPlay)
             ShowErrorMessage(GetSystemMessage("[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
-                             GetSystemMessage("ゲームフォルダ外部にはファイル出力できません。"));
+                             GetSystemMessage("ゲームフォルダ外部にはファイル出力できません。"), FormatProcessingPoint());
         return false;
     }
     const std::string name = SaveFileName(slot, base);

@@ -7,7 +7,6 @@
 #include "core/startup.h"
 #include "data/common_event.h"
 #include "files/path_utilities.h"
-#include "interpreter/game_interpreter.h"
 #include "messages/system_message.h"
 #include "platform/clock.h"
 #include "platform/file_seam.h"
@@ -345,9 +344,13 @@ TEST_F(SaveFileTest, NamesStayInsideTheGameFolder)
     fs::create_directory_symlink(game.Path().parent_path() / "outside", Path("Save/out"));
     gamekit::WriteFileBytes(game.Path().parent_path() / "outside.sav", {'o'});
     fs::create_symlink(game.Path().parent_path() / "outside.sav", Path("Save/SaveData02.sav"));
+    // The test-play report ends with where the script stands.
+    const std::string point = FormatProcessingPoint();
+    ASSERT_FALSE(point.empty());
     const std::string testOnly =
         "[Save process] Test error specify the absolute address specified level folder(..) | cannot output file to "
-        "external game folder. | ";
+        "external game folder. | " +
+        point;
     const auto refused = [](const std::string& name) {
         return "ERROR: Saved data could not be saved, please check file access permissions. | " + name + " | ";
     };

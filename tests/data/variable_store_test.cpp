@@ -119,6 +119,15 @@ TEST_F(VariableStoreTest, CopyIsDeepAndMoveEmptiesTheSource)
     EXPECT_TRUE(store.numberSets.empty());
     EXPECT_TRUE(store.stringVariables.empty());
     EXPECT_TRUE(store.commonSelfNumbers.empty());
+
+    // Moved onto itself, a store keeps everything.
+    VariableStore& same = moved;
+    moved = std::move(same);
+    ASSERT_FALSE(moved.numberSets.empty());
+    EXPECT_EQ(moved.numberSets[0][1], 5);
+    EXPECT_EQ(moved.stringVariables, std::vector<std::string>{"a"});
+    EXPECT_EQ(moved.mapOverride, 3);
+    EXPECT_FALSE(moved.commonSelfNumbers.empty());
 }
 
 TEST_F(VariableStoreTest, IsNumberReferenceSeparatesTextsFromNumbers)

@@ -181,7 +181,30 @@ TEST_F(SaveCommand, RoundTripGivesTheSameBytes)
         EXPECT_EQ(Dump(out, {"--kind", "save", "--game", game.Str()}), Dump(in)) << name;
     }
     const std::string json = Dump(game.Path() / "Save" / "SaveData04.sav");
+    // The system state by its members' names, between the map and the hero.
+    EXPECT_NE(json.find("\"SystemState\":{\"reservedByte1\":0,\"reservedByte2\":0,\"playTimeSeconds\":0,"
+                        "\"reservedInt1\":0,\"currentBgmIndex\":-3,\"currentBgsIndex\":-3,"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"partyStrings\":[\"Hero\"],\"followerIds\":[-1,-1,-1,-1,-1],"), std::string::npos);
+    EXPECT_NE(json.find("\"panoramaName\":\"sky.png\","), std::string::npos);
+    EXPECT_LT(json.find("\"Map\":"), json.find("\"SystemState\":"));
+    EXPECT_LT(json.find("\"SystemState\":"), json.find("\"Hero\":"));
     EXPECT_NE(json.find("\"Replay\":{\"Codes\":[],\"Values\":[]}"), std::string::npos);
+
+    // A body byte changed behind the checksum's back: a failed read, as
+    // the game's own, and the file keeps its name.
+    Bytes flipped = testsupport::ReadFileBytes(game.Path() / "Save" / "SaveData05.sav");
+    flipped[39] ^= 0x10;  // inside the map's display x: the body still parses
+    const fs::path damaged = game.Path() / "Save" / "SaveData06.sav";
+    gamekit::WriteFileBytes(damaged, flipped);
+    const testsupport::ToolRun bad = testsupport::RunZorvtool({"dump", damaged.string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("checksum"), std::string::npos) << bad.err;
+    EXPECT_EQ(testsupport::ReadFileBytes(damaged), flipped);
+    EXPECT_FALSE(fs::exists(game.Path() / "Save" / "SaveData06.sav.broken"));
+
     EXPECT_NE(json.find("\"Pictures\":[{\"id\":3,\"fadingOut\":0,\"erased\":0,\"anchor\":0,\"isStringPicture\":1,"
                         "\"isSizedPicture\":0,\"text\":\"Hi\","),
               std::string::npos)

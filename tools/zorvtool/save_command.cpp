@@ -11,7 +11,8 @@
 // the read- and write-save-data commands do (see RunSaveGet, RunSaveSet).
 //
 // Also the `save` kind of `zorvtool dump`: header, title, version and the
-// blocks by member names.
+// blocks by member names; a file the game could not read (a checksum that
+// fails included) exits 1.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -241,6 +242,11 @@ bool DumpSave(const std::string& path, std::vector<uint8_t> bytes, JsonWriter& j
         std::fprintf(stderr, "not a readable save of this game: %s\n", why);
         return false;
     }
+    // The game ends on such a file; the dump reports it and renames nothing.
+    if (!facts.checksumGood) {
+        std::fprintf(stderr, "not a readable save: its checksum does not match its body\n");
+        return false;
+    }
     j.BeginObject();
     j.Key("Header"), j.IntArray(std::vector<int>(facts.header.begin(), facts.header.end()));
     j.Key("Seeds"), j.IntArray(std::vector<int>{facts.header[0], facts.header[3], facts.header[9]});
@@ -251,6 +257,7 @@ bool DumpSave(const std::string& path, std::vector<uint8_t> bytes, JsonWriter& j
     j.Key("Version"), j.Int(facts.version);
     if (const SaveSlotWorld* world = FindSlotWorld(slot)) {
         j.Key("Map"), DumpMapJson(world->map, j);
+        j.Key("SystemState"), DumpSystemStateJson(world->systemState, j);
         j.Key("Hero"), DumpHeroJson(world->hero, j);
     }
     j.Key("Variables");

@@ -8,11 +8,11 @@
 #include "data/save_buffer.h"
 #include "picture/game_system_state.h"
 #include "tools/zorvtool/dump_kinds.h"
+#include "tools/zorvtool/world_dump.h"
 
 namespace zorvtool {
-namespace {
 
-void DumpState(const Game_SystemState& s, JsonWriter& j)
+void DumpSystemStateJson(const Game_SystemState& s, JsonWriter& j)
 {
     auto ints = [&](std::initializer_list<std::pair<const char*, int64_t>> fields) {
         for (const auto& [name, value] : fields) j.Key(name), j.Int(value);
@@ -98,6 +98,8 @@ void DumpState(const Game_SystemState& s, JsonWriter& j)
     j.EndObject();
 }
 
+namespace {
+
 bool DumpSystemState(const std::string& path, std::vector<uint8_t> bytes, JsonWriter& json)
 {
     const int version = DumpSaveVersion();
@@ -115,7 +117,7 @@ bool DumpSystemState(const std::string& path, std::vector<uint8_t> bytes, JsonWr
         std::fprintf(stderr, "%s: the block ends early for save version %d\n", path.c_str(), version);
         return false;
     }
-    DumpState(state, json);
+    DumpSystemStateJson(state, json);
     return true;
 }
 
